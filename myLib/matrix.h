@@ -1,0 +1,131 @@
+// Dense vectors and matrices of doubles, the library error, and the arithmetic
+// operators of myLib.
+#ifndef MYLIB_MATRIX_H
+#define MYLIB_MATRIX_H
+
+#ifdef __FAST_MATH__
+#error "myLib needs IEEE arithmetic in the written order"
+#endif
+
+#include <cstdint>
+#include <exception>
+#include <sstream>
+
+namespace myLib {
+
+/// The library error: raised for misuse (bad sizes, indexes out of range,
+/// operands that do not fit) and for a failed inversion in matrix division.
+/// Keeps its own copy of a text of at most 99 characters.
+class LibError : public std::exception {
+ public:
+  /// Copies at most 99 characters of `text`.
+  explicit LibError(const char* text) noexcept;
+  const char* what() const noexcept override { return text_; }
+
+ private:
+  char text_[100];
+};
+
+/// Copies the whole text of `os` into the caller's 100-character buffer `c`,
+/// cut to its first 99 characters, and terminates it with a NUL.
+void StrToPChar(std::ostringstream& os, char* c);
+
+/// Raises the library error with the text composed in `os` (cut to 99 characters).
+[[noreturn]] void raiseLibError(std::ostringstream& os);
+
+/// Dense vector of doubles with a range-tested element access.
+///
+/// Invariant: `vctrn` >= 0; `vctr` holds `vctrn` elements when `vctrn` > 0 and
+/// is null otherwise. A vector gets elements only through `set_vsize` or as a
+/// row of a `myMat`. The fields are public so that the library's own matrix
+/// operations can reach the elements directly once the sizes are known.
+class myVec {
+ public:
+  std::int32_t vctrn = 0;
+  double* vctr = nullptr;
+
+  myVec() = default;
+  myVec(const myVec& tmplt);
+  virtual ~myVec();
+
+  /// Discards the old elements and gives the vector `nn` zero elements.
+  /// Raises the library error when `nn` < 1 (the vector is then unchanged).
+  /// Returns 0.
+  int set_vsize(int nn);
+
+  /// Element `nn`; raises the library error when `nn` is outside 0..vctrn-1.
+  double& operator[](int nn);
+  const double& operator[](int nn) const;
+
+  /// Copies the elements of `R` (equal sizes only; the target is never
+  /// resized) and then writes an end-of-line to standard output and flushes it,
+  /// on every successful assignment, self-assignment included.
+  myVec& operator=(const myVec& R);
+};
+
+/// Dense matrix of doubles: `m` rows of `n` elements, each row a `myVec`.
+///
+/// Invariant: either m > 0, n > 0 and there are m rows of n elements each, or
+/// the matrix is empty (m = n = 0, no rows). Element (i, j) is a[i][j]; the row
+/// access tests that the matrix exists and that the row index is in range, the
+/// row's own access tests the column index. Assignment copies only between
+/// equal sizes; a matrix is sized only by a constructor or `set_size`.
+class myMat {
+ public:
+  std::int32_t m = 0;
+  std::int32_t n = 0;
+  myVec* mtrx = nullptr;
+
+  myMat() = default;
+  /// Sized matrix of zeros when both sizes are positive, otherwise an empty
+  /// matrix (no error).
+  myMat(int mm, int nn);
+  myMat(const myMat& tmplt);
+  virtual ~myMat();
+
+  /// Discards the old rows; the matrix then has `mm` rows of `nn` zeros.
+  /// Raises the library error when either size is not positive (the matrix is
+  /// then unchanged). Returns 0.
+  int set_size(int mm, int nn);
+
+  myVec& operator[](int mm);
+  const myVec& operator[](int mm) const;
+
+  /// Copies every element of `R`; sizes must be equal in both dimensions.
+  myMat& operator=(const myMat& R);
+
+  myMat& operator+=(const myMat& R);
+  myMat& operator-=(const myMat& R);
+  /// Replaces the matrix by this * R (the product is complete before the
+  /// target changes) and resizes it to m x R.n.
+  myMat& operator*=(const myMat& R);
+  /// Replaces the matrix by this / R (declared here, defined with the
+  /// inversion routines in inverse.cpp).
+  myMat& operator/=(const myMat& R);
+};
+
+/// L + R and L - R for equal sizes; L * R for L.n == R.m. Sums of products
+/// start at 0.0 and run in ascending k.
+myMat operator+(const myMat& L, const myMat& R);
+myMat operator-(const myMat& L, const myMat& R);
+myMat operator*(const myMat& L, const myMat& R);
+
+/// The transpose, a.n x a.m; `a` is not changed.
+myMat matTransp(const myMat& a);
+
+/// New m x n matrix holding A[i][j]; empty (and nothing read) unless both sizes
+/// are positive.
+myMat ConvToMat(const double* const* A, int m, int n);
+
+/// c(i, j) = a(i, j) + b(i, j) for i < m, j < n through the range-tested
+/// access; stops at the first failing access. Returns 0.
+int matAdd(myMat& a, myMat& b, myMat& c, int m, int n);
+
+double sqr(double x);
+void dswap(double& a, double& b);
+void swapd(double& a, double& b);
+void iswap(int& a, int& b);
+
+}  // namespace myLib
+
+#endif  // MYLIB_MATRIX_H
