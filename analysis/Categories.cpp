@@ -1,0 +1,160 @@
+#include "analysis/Categories.h"
+
+#include <cmath>
+#include <string>
+
+#include "analysis/FixedPoint.h"
+#include "myLib/eigen.h"
+#include "myLib/matrix.h"
+
+namespace analysis {
+
+namespace {
+
+void appendRightAligned(std::string& line, const std::string& text, std::size_t width) {
+  // Numbers are ASCII: one byte per character.
+  if (text.size() < width) line.append(width - text.size(), ' ');
+  line += text;
+}
+
+}  // namespace
+
+CodingOutcome CodeCategories(ReportLines& fout, int k, int p, const std::vector<std::int32_t>& X,
+                             int& nNotUsed) {
+  const int ncases = static_cast<int>(X.size());
+  for (int i = 0; i < ncases; ++i) {
+    if (X[i] < 1 || X[i] > p) {
+      fout.writeLine("");
+      fout.writeLine("The value read is Out of the range.");
+      fout.writeLine("item = " + std::to_string(k + 1) + ",  X[" + std::to_string(i + 1) +
+                     "] = " + std::to_string(X[i]));
+      return CodingOutcome::OutOfRange;
+    }
+  }
+
+  // Every printed row is one of p patterns: " 0 1 0 ..." with the 1 at the code.
+  std::vector<std::string> rowText(static_cast<std::size_t>(p));
+  for (int c = 0; c < p; ++c)
+    for (int j = 0; j < p; ++j) rowText[static_cast<std::size_t>(c)] += j == c ? " 1" : " 0";
+  fout.writeLine("");
+  fout.writeLine("G/Data matrices for k = " + std::to_string(k) + " ...");
+  for (int i = 0; i < ncases; ++i) fout.writeLine(rowText[static_cast<std::size_t>(X[i] - 1)]);
+  fout.writeLine("");
+
+  // Cases per category: a running integer total over the cases in order.
+  std::vector<std::int64_t> count(static_cast<std::size_t>(p), 0);
+  for (int i = 0; i < ncases; ++i) ++count[static_cast<std::size_t>(X[i] - 1)];
+  for (int j = 0; j < p; ++j) {
+    if (count[static_cast<std::size_t>(j)] == 0) {
+      ++nNotUsed;
+      fout.writeLine("Not used category...");
+      fout.writeLine("sum = 0, for item = " + std::to_string(k + 1) +
+                     ", category = " + std::to_string(j + 1));
+    }
+  }
+  return nNotUsed > 0 ? CodingOutcome::EmptyCategory : CodingOutcome::Valid;
+}
+
+void CalcWeights(ReportLines& fout, const std::vector<std::int32_t>& X, int ncases, int p,
+                 int& nweight, std::vector<double>& W, std::vector<double>& Lambda,
+                 std::vector<double>& GwCat) {
+  const std::size_t P = static_cast<std::size_t>(p);
+
+  // Column sums of G, ascending over the cases from 0.0: adding ones and zeros
+  // is exact, so each sum is its category's count.
+  std::vector<double> sum(P, 0.0);
+  for (int i = 0; i < ncases; ++i) sum[static_cast<std::size_t>(X[i] - 1)] += 1.0;
+
+  // Centred entries: Gc[i][j] = G[i][j] - sum[j] / ncases, which is one of two
+  // values per column, gcOne[j] for the case's own category and gcZero[j] else.
+  const double nc = static_cast<double>(ncases);
+  std::vector<double> gcOne(P), gcZero(P);
+  for (std::size_t j = 0; j < P; ++j) {
+    gcOne[j] = 1.0 - sum[j] / nc;
+    gcZero[j] = 0.0 - sum[j] / nc;
+  }
+  // Centred row of a case of category c.
+  auto centred = [&](std::size_t c, std::size_t j) { return j == c ? gcOne[j] : gcZero[j]; };
+
+  // Cross-product S[j][k] = sum over i of Gc[i][k] * Gc[i][j], ascending i from
+  // 0.0, for k >= j. The product for a case depends only on its category, so it
+  // is looked up; the sums still take every case in order, one chain per pair.
+  const std::size_t pairs = P * (P + 1) / 2;
+  std::vector<double> term(P * pairs);
+  for (std::size_t c = 0; c < P; ++c) {
+    std::size_t t = 0;
+    for (std::size_t j = 0; j < P; ++j)
+      for (std::size_t k = j; k < P; ++k) term[c * pairs + t++] = centred(c, k) * centred(c, j);
+  }
+  std::vector<double> acc(pairs, 0.0);
+  for (int i = 0; i < ncases; ++i) {
+    const double* row = &term[static_cast<std::size_t>(X[i] - 1) * pairs];
+    for (std::size_t t = 0; t < pairs; ++t) acc[t] += row[t];
+  }
+  myLib::myMat S(p, p);
+  {
+    std::size_t t = 0;
+    for (int j = 0; j < p; ++j)
+      for (int k = j; k < p; ++k) {
+        S.mtrx[j].vctr[k] = acc[t];
+        S.mtrx[k].vctr[j] = acc[t];
+        ++t;
+      }
+  }
+
+  myLib::QL_decom ql;
+  myLib::myMat Scopy(S);
+  myLib::myMat EigenVec(p, p);
+  myLib::myMat EigenVal(p, 1);
+  int n_eigen = 0;
+  static_cast<void>(ql.DoQL(Scopy, EigenVec, EigenVal, n_eigen));  // always 0
+
+  nweight = n_eigen < p - 1 ? n_eigen : p - 1;
+
+  Lambda.assign(P, 0.0);
+  for (int j = 0; j < nweight; ++j) Lambda[static_cast<std::size_t>(j)] = EigenVal.mtrx[j].vctr[0];
+
+  fout.writeLine("Lambda...");
+  std::string line;
+  for (int j = 0; j < nweight; ++j)
+    appendRightAligned(line, formatFixed(Lambda[static_cast<std::size_t>(j)], 5), 20);
+  fout.writeLine(line);
+  fout.writeLine("Omega...");
+
+  W.assign(P * P, 0.0);
+  for (int r = 0; r < p; ++r)
+    for (int j = 0; j < nweight; ++j)
+      W[static_cast<std::size_t>(r) * P + static_cast<std::size_t>(j)] = EigenVec.mtrx[r].vctr[j];
+
+  // Unscaled values: Gw[i][j] = sum over k of W[k][j] * Gc[i][k], ascending k.
+  GwCat.assign(P * P, 0.0);
+  for (std::size_t c = 0; c < P; ++c)
+    for (std::size_t j = 0; j < static_cast<std::size_t>(nweight); ++j) {
+      double s = 0.0;
+      for (std::size_t k = 0; k < P; ++k) s += W[k * P + j] * centred(c, k);
+      GwCat[c * P + j] = s;
+    }
+
+  for (int r = 0; r < p; ++r) {
+    line.clear();
+    for (int j = 0; j < nweight; ++j)
+      appendRightAligned(
+          line, formatFixed(W[static_cast<std::size_t>(r) * P + static_cast<std::size_t>(j)], 3),
+          20);
+    fout.writeLine(line);
+  }
+}
+
+std::vector<double> ScaleScores(int ncases, int p, int nweight, const std::vector<double>& Lambda,
+                                const std::vector<double>& GwCat) {
+  const std::size_t P = static_cast<std::size_t>(p);
+  const std::size_t nw = static_cast<std::size_t>(nweight);
+  std::vector<double> score(P * nw);
+  for (std::size_t c = 0; c < P; ++c)
+    for (std::size_t j = 0; j < nw; ++j)
+      score[c * nw + j] =
+          std::sqrt(static_cast<double>(ncases) / Lambda[j]) * GwCat[c * P + j];
+  return score;
+}
+
+}  // namespace analysis

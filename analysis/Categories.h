@@ -1,0 +1,69 @@
+// Indicator coding and validation of a categorical variable, its category
+// weights and its component scores.
+//
+// The indicator matrix G of a variable with p categories has one row per case
+// with 1.0 in column X[i]-1 and 0.0 elsewhere. It is never stored: every row is
+// one of p patterns, so the codes X stand for it, and every quantity that is
+// computed per case from G (centred rows, unscaled and scaled scores) depends
+// only on the case's category. Those quantities are computed once per category
+// with exactly the operations the per-case formulas use, which gives the same
+// bits for every case while keeping memory independent of p * cases.
+#ifndef ANALYSIS_CATEGORIES_H
+#define ANALYSIS_CATEGORIES_H
+
+#include <cstdint>
+#include <vector>
+
+#include "analysis/ReportLines.h"
+
+namespace analysis {
+
+/// How the validation of a categorical variable ended.
+enum class CodingOutcome {
+  Valid,          // every code in 1..p and every category used
+  OutOfRange,     // a code below 1 or above p: the run stops
+  EmptyCategory,  // a category without cases: the run stops
+};
+
+/// Checks the parsed codes `X` of variable `k` (0-based) with `p` categories
+/// and writes its report lines: the range-error lines for the first code
+/// outside 1..p (and nothing else), or else the printed indicator matrix
+/// followed by the lines of every empty category, each of which adds 1 to
+/// `nNotUsed`. Variables and cases are numbered from 1 in the error lines.
+CodingOutcome CodeCategories(ReportLines& fout, int k, int p, const std::vector<std::int32_t>& X,
+                             int& nNotUsed);
+
+/// Category weights of a validated categorical variable. Centres the indicator
+/// matrix given by the codes `X` (ncases cases, p categories) column by column,
+/// forms the cross-product matrix S (sums in ascending case order), decomposes
+/// it with QL_decom (tolerance 1e-14) and writes the eigenvalue and weight
+/// lines of the report (from "Lambda..." on; the caller writes the empty line
+/// before them).
+///
+/// Results (the vectors are resized here):
+///  - nweight: retained components. S is always singular (every centred row
+///    sums to zero) and its nonzero eigenvalues are at least the smallest
+///    category count, so at most p-1 components are kept; the rounding
+///    remainder of the zero eigenvalue, which passes the absolute retention
+///    threshold with many cases, is never a component.
+///  - Lambda (p): eigenvalue of component j for j < nweight, 0.0 after.
+///  - W (p*p, row r = category r+1): weight of category r+1 on component j
+///    for j < nweight, 0.0 after.
+///  - GwCat (p*p, row c = category c+1): the unscaled value on component j of
+///    every case of category c+1, sum over r of W[r][j] * Gc[r] in ascending r;
+///    0.0 for j >= nweight.
+/// Errors of the eigen-solver pass through.
+void CalcWeights(ReportLines& fout, const std::vector<std::int32_t>& X, int ncases, int p,
+                 int& nweight, std::vector<double>& W, std::vector<double>& Lambda,
+                 std::vector<double>& GwCat);
+
+/// Component scores per category: result[c * nweight + j] is
+/// sqrt(ncases / Lambda[j]) * GwCat[c * p + j] (quotient, square root, then
+/// product), the score of every case of category c+1 on component j. A
+/// negative eigenvalue gives not-a-number scores.
+std::vector<double> ScaleScores(int ncases, int p, int nweight, const std::vector<double>& Lambda,
+                                const std::vector<double>& GwCat);
+
+}  // namespace analysis
+
+#endif  // ANALYSIS_CATEGORIES_H
