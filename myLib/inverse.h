@@ -20,24 +20,68 @@ int calcInvMat(myMat a, myMat& invMat, int n, double rzero);
 /// inversion fails.
 myMat operator/(const myMat& L, const myMat& R);
 
-/// Determinant by complete pivoting; a remaining block whose largest entry is
-/// below `czero` gives 0.0. Raises the library error for a non-square matrix.
+/// Determinant of the square `a` (a private copy) by Gaussian elimination with
+/// complete pivoting: the product of the pivots in elimination order, with one
+/// sign change per row exchange and one per column exchange.
+///
+/// Pivot choice: the first strict maximum of |a(i, j)| over the remaining block
+/// in row-major order; a NaN never becomes the pivot. Tolerance: `czero` is
+/// absolute and not scaled; a remaining block whose largest magnitude is below
+/// `czero` makes the result 0.0 at once (a magnitude equal to `czero` passes).
+/// A 1 x 1 matrix gives its element without consulting `czero`; an empty
+/// matrix gives 1.0. Raises the library error "Matrix Size Error in
+/// DetMat...a.m = <m>,  a.n = <n>" when `a` is not square.
 double DetMat(myMat a, double czero);
 
-/// Numerical rank by complete pivoting with the absolute threshold `czero`.
+/// Numerical rank of `a` (a private copy): the number of pivots of Gaussian
+/// elimination with complete pivoting, run on `a` or, when it is taller than
+/// wide, on its transpose, until the largest remaining magnitude is below the
+/// absolute, unscaled `czero`. A 1 x 1 matrix has rank 1 unless its element is
+/// exactly 0.0 (`czero` not consulted); an empty matrix has rank 0. Raises
+/// nothing of its own.
 int RankMat(myMat a, double czero);
 
-/// Cholesky factor L (a = L L') of the lower part of `a` written into the
-/// top-left block of `b`. Status: 0 success, 9 no rows, -1 order 1 and not
-/// positive, -2 a(0,0) <= 0, -3 a later diagonal not positive.
+/// Cholesky factor L of the symmetric positive definite `a` (a = L L'),
+/// written into the top-left N x N block of `b`, N = a.m; the diagonal and
+/// below hold L, the elements above the diagonal are set to 0.0, and `b` is
+/// not resized (it must be at least N x N; a smaller `b` raises the index error
+/// of its first missing element). Only a(i, j) with i >= j is read; symmetry is
+/// assumed, not tested. Computed column by column, each column top to bottom,
+/// sums from 0.0 in increasing index.
+///
+/// Status: 0 success; 9 `a` has no rows (`b` untouched); -1 N = 1 and a(0, 0)
+/// is not greater than 0.0, NaN included (`b` untouched); -2 N >= 2 and
+/// a(0, 0) <= 0.0 (`b` untouched); -3 N >= 2 and a(j, j) - s <= 0.0 for a
+/// column j >= 1 (`b` holds columns 0..j-1 of L and 0.0 above the diagonal of
+/// column j). For N >= 2 a NaN passes the "<= 0.0" tests.
 int CholeskyDecom(myMat a, myMat& b);
 
-/// Reflexive generalized inverse (n x m) by Gauss-Jordan elimination with
-/// complete pivoting; pivots below the absolute `czero` count as zero.
+/// Reflexive generalized inverse G (n x m) of the m x n `a` (a private copy):
+/// A G A = A and G A G = G. Gauss-Jordan elimination with complete pivoting and
+/// both row and column operations, on `a` or, when it is taller than wide, on
+/// its transpose (the result is then transposed back). The number of pivots is
+/// the numerical rank. G is the inverse of a nonsingular square A, a right
+/// inverse for full row rank and a left inverse for full column rank; in
+/// general it is not the Moore-Penrose inverse.
+///
+/// Tolerance: `czero` is absolute and not scaled; elimination stops when the
+/// largest remaining magnitude is below it, so no pivot smaller than a positive
+/// `czero` is divided by. The 1 x 1 case uses no tolerance: 0.0 exactly gives
+/// 0.0, anything else its reciprocal. An empty `a` gives an empty result.
 myMat gInv(myMat a, double czero);
 
-/// Moore-Penrose inverse (n x m) by the trace recursion on A'A; the recursion
-/// stops when a trace falls to `czero` or below, and at step n at the latest.
+/// Moore-Penrose inverse (n x m) of the m x n `a` (a private copy) by the
+/// Faddeev-LeVerrier trace recursion on S = A'A: B_0 = I, T_1 = S,
+/// c_k = trace(T_k), B_k = (c_k / k) I - T_k, T_(k+1) = B_k S; the result is
+/// (k / c_k) B_(k-1) A' for the step k where the recursion stops.
+///
+/// Tolerance: `czero` is absolute and not scaled. If trace(S), the sum of
+/// squares of A, is below `czero`, the result is the zero matrix. The recursion
+/// stops at the first k with |c_(k+1)| <= `czero` (a NaN trace also stops it),
+/// and at k = n at the latest: in exact arithmetic it ends at k = rank <= n,
+/// while rounding (or a `czero` <= 0) could keep it going without end, and
+/// steps beyond n carry no meaning. So it always ends, after at most n - 1
+/// products B_k S. An empty `a` gives an empty result.
 myMat MPInv(myMat a, double czero);
 
 /// Singular value decomposition A = U diag(lambda) V' through the eigen-solver

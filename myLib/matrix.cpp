@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <iostream>
+#include <locale>
+#include <memory>
 #include <string>
 
 namespace myLib {
@@ -22,9 +24,17 @@ void StrToPChar(std::ostringstream& os, char* c) {
   c[k] = '\0';
 }
 
+std::ostringstream libErrorStream() {
+  std::ostringstream os;
+  // The values are plain decimal whatever the global locale says: a locale
+  // with digit grouping would otherwise turn 1000 into "1,000".
+  os.imbue(std::locale::classic());
+  return os;
+}
+
 void raiseLibError(std::ostringstream& os) {
   char text[100];
-  StrToPChar(os, text);
+  StrToPChar(os, text);  // at most 99 characters
   throw LibError(text);
 }
 
@@ -43,7 +53,7 @@ myVec::~myVec() { delete[] vctr; }
 int myVec::set_vsize(int nn) {
   // Tested first, so the vector stays as it was.
   if (nn < 1) {
-    std::ostringstream os;
+    std::ostringstream os = libErrorStream();
     os << "Invalid value for set_vsize of class myVec...nn = " << nn;
     raiseLibError(os);
   }
@@ -56,7 +66,7 @@ int myVec::set_vsize(int nn) {
 
 double& myVec::operator[](int nn) {
   if (nn < 0 || nn >= vctrn) {
-    std::ostringstream os;
+    std::ostringstream os = libErrorStream();
     os << "Index Range Over Error in class myVec in myVec...Index = " << nn;
     raiseLibError(os);
   }
@@ -67,7 +77,7 @@ const double& myVec::operator[](int nn) const { return const_cast<myVec&>(*this)
 
 myVec& myVec::operator=(const myVec& R) {
   if (vctrn != R.vctrn) {
-    std::ostringstream os;
+    std::ostringstream os = libErrorStream();
     os << "Size Mis-Match Error in =(myVec)...L.vctrn = " << vctrn << ",   R.vctrn = " << R.vctrn;
     raiseLibError(os);
   }
@@ -85,20 +95,17 @@ myMat::myMat(int mm, int nn) {
 
 myMat::myMat(const myMat& tmplt) {
   if (tmplt.m > 0) {
-    myVec* rows = new myVec[tmplt.m];
-    try {
-      // Rows are filled directly: the vector's assignment would write to the
-      // console, and a row copy must not.
-      for (int i = 0; i < tmplt.m; ++i) {
-        rows[i].set_vsize(tmplt.n);
-        std::memcpy(rows[i].vctr, tmplt.mtrx[i].vctr,
-                    sizeof(double) * static_cast<std::size_t>(tmplt.n));
-      }
-    } catch (...) {
-      delete[] rows;
-      throw;
+    // The rows are owned by `rows` until complete, so an allocation failure
+    // part-way frees the rows made so far.
+    std::unique_ptr<myVec[]> rows(new myVec[tmplt.m]);
+    // Rows are filled directly: the vector's assignment would write to the
+    // console, and a row copy must not.
+    for (int i = 0; i < tmplt.m; ++i) {
+      rows[i].set_vsize(tmplt.n);
+      std::memcpy(rows[i].vctr, tmplt.mtrx[i].vctr,
+                  sizeof(double) * static_cast<std::size_t>(tmplt.n));
     }
-    mtrx = rows;
+    mtrx = rows.release();
     m = tmplt.m;
     n = tmplt.n;
   }
@@ -108,19 +115,16 @@ myMat::~myMat() { delete[] mtrx; }
 
 int myMat::set_size(int mm, int nn) {
   if (mm <= 0 || nn <= 0) {
-    std::ostringstream os;
+    std::ostringstream os = libErrorStream();
     os << "Error in set_size of class myMat...RowIndex = " << mm << "/ ColIndex = " << nn;
     raiseLibError(os);
   }
-  myVec* rows = new myVec[mm];
-  try {
-    for (int i = 0; i < mm; ++i) rows[i].set_vsize(nn);
-  } catch (...) {
-    delete[] rows;
-    throw;
-  }
+  // The new rows are complete before the old ones go, so an allocation
+  // failure leaves the matrix as it was.
+  std::unique_ptr<myVec[]> rows(new myVec[mm]);
+  for (int i = 0; i < mm; ++i) rows[i].set_vsize(nn);
   delete[] mtrx;
-  mtrx = rows;
+  mtrx = rows.release();
   m = mm;
   n = nn;
   return 0;
@@ -128,13 +132,13 @@ int myMat::set_size(int mm, int nn) {
 
 myVec& myMat::operator[](int mm) {
   if (m < 1 || n < 1) {
-    std::ostringstream os;
+    std::ostringstream os = libErrorStream();
     os << "The proper object of class myMat does not exist...RowSize = " << m
        << "/ ColSize = " << n;
     raiseLibError(os);
   }
   if (mm < 0 || mm >= m) {
-    std::ostringstream os;
+    std::ostringstream os = libErrorStream();
     os << "Index Range Over Error in class myMat...RowIndex = " << mm;
     raiseLibError(os);
   }
@@ -145,9 +149,9 @@ const myVec& myMat::operator[](int mm) const { return const_cast<myMat&>(*this)[
 
 myMat& myMat::operator=(const myMat& R) {
   if (m != R.m || n != R.n) {
-    std::ostringstream os;
-    os << "Size Mis-Match Error in =(myMat)...L.m = " << m << ",  L.n = " << n
-       << "/ R.m = " << R.m << " R.n = " << R.n;
+    std::ostringstream os = libErrorStream();
+    os << "Size Mis-Match Error in =(myMat)...L.m = " << m << ",  L.n = " << n << "/ R.m = " << R.m
+       << " R.n = " << R.n;
     raiseLibError(os);
   }
   if (&R != this)
@@ -159,7 +163,7 @@ myMat& myMat::operator=(const myMat& R) {
 namespace {
 
 [[noreturn]] void raiseSizeMismatch(const char* op, const myMat& L, const myMat& R) {
-  std::ostringstream os;
+  std::ostringstream os = libErrorStream();
   os << "Size Mis-Match Error in " << op << "(myMat)...L.m = " << L.m << ",  L.n = " << L.n
      << "/ R.m = " << R.m << " R.n = " << R.n;
   raiseLibError(os);
@@ -200,7 +204,7 @@ myMat& myMat::operator-=(const myMat& R) {
 
 myMat& myMat::operator*=(const myMat& R) {
   if (n != R.m) {
-    std::ostringstream os;
+    std::ostringstream os = libErrorStream();
     os << "Size Mis-Match Error in *=(myMat)...L.n = " << n << ",  R.m = " << R.m;
     raiseLibError(os);
   }
@@ -216,8 +220,7 @@ myMat operator+(const myMat& L, const myMat& R) {
   if (L.m != R.m || L.n != R.n) raiseSizeMismatch("+", L, R);
   myMat result(L.m, L.n);
   for (int i = 0; i < L.m; ++i)
-    for (int j = 0; j < L.n; ++j)
-      result.mtrx[i].vctr[j] = L.mtrx[i].vctr[j] + R.mtrx[i].vctr[j];
+    for (int j = 0; j < L.n; ++j) result.mtrx[i].vctr[j] = L.mtrx[i].vctr[j] + R.mtrx[i].vctr[j];
   return result;
 }
 
@@ -225,14 +228,13 @@ myMat operator-(const myMat& L, const myMat& R) {
   if (L.m != R.m || L.n != R.n) raiseSizeMismatch("-", L, R);
   myMat result(L.m, L.n);
   for (int i = 0; i < L.m; ++i)
-    for (int j = 0; j < L.n; ++j)
-      result.mtrx[i].vctr[j] = L.mtrx[i].vctr[j] - R.mtrx[i].vctr[j];
+    for (int j = 0; j < L.n; ++j) result.mtrx[i].vctr[j] = L.mtrx[i].vctr[j] - R.mtrx[i].vctr[j];
   return result;
 }
 
 myMat operator*(const myMat& L, const myMat& R) {
   if (L.n != R.m) {
-    std::ostringstream os;
+    std::ostringstream os = libErrorStream();
     os << "Matrix Size Error in *...r = " << L.m << ", s = " << L.n << ", t = " << R.m
        << ", u = " << R.n;
     raiseLibError(os);

@@ -30,7 +30,13 @@ class LibError : public std::exception {
 /// cut to its first 99 characters, and terminates it with a NUL.
 void StrToPChar(std::ostringstream& os, char* c);
 
+/// A stream for composing a library error text: imbued with the classic locale,
+/// so integer values come out in plain decimal, with no digit grouping, whatever
+/// the global locale is.
+std::ostringstream libErrorStream();
+
 /// Raises the library error with the text composed in `os` (cut to 99 characters).
+/// The library never catches it; it always passes on to the caller.
 [[noreturn]] void raiseLibError(std::ostringstream& os);
 
 /// Dense vector of doubles with a range-tested element access.
@@ -100,7 +106,7 @@ class myMat {
   /// target changes) and resizes it to m x R.n.
   myMat& operator*=(const myMat& R);
   /// Replaces the matrix by this / R (declared here, defined with the
-  /// inversion routines in inverse.cpp).
+  /// Gauss-Jordan inversion and matrix division).
   myMat& operator/=(const myMat& R);
 };
 
