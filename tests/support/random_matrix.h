@@ -1,0 +1,120 @@
+// Test helpers: matrices from literals, reproducible random matrices and
+// max-norm measures for property tests of the numerical routines.
+#ifndef TESTS_SUPPORT_RANDOM_MATRIX_H
+#define TESTS_SUPPORT_RANDOM_MATRIX_H
+
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <random>
+
+#include "myLib/matrix.h"
+
+namespace testsupport {
+
+/// The matrix with the given rows (all of one length); {} gives an empty matrix.
+inline myLib::myMat matrixOf(std::initializer_list<std::initializer_list<double>> rows) {
+  const int m = static_cast<int>(rows.size());
+  const int n = m > 0 ? static_cast<int>(rows.begin()->size()) : 0;
+  myLib::myMat a(m, n);
+  int i = 0;
+  for (const auto& row : rows) {
+    int j = 0;
+    for (double x : row) a[i][j++] = x;
+    ++i;
+  }
+  return a;
+}
+
+/// Uniform doubles from a fixed seed, the same on every machine: the 64-bit
+/// Mersenne Twister is fully specified, and its bits are turned into a double
+/// here because the standard distributions differ between libraries.
+class RandomDoubles {
+ public:
+  explicit RandomDoubles(std::uint64_t seed) : engine_(seed) {}
+  /// A value in [lo, hi).
+  double next(double lo, double hi) {
+    const double u = static_cast<double>(engine_() >> 11) * 0x1.0p-53;
+    return lo + (hi - lo) * u;
+  }
+
+ private:
+  std::mt19937_64 engine_;
+};
+
+/// Identity of the given order.
+inline myLib::myMat identityOf(int order) {
+  myLib::myMat I(order, order);
+  for (int i = 0; i < order; ++i) I[i][i] = 1.0;
+  return I;
+}
+
+/// m x n with entries uniform in [-1, 1) plus `diagonalBoost` on the entries
+/// (i, i); a boost of about 2 or more keeps the matrix well conditioned.
+inline myLib::myMat randomMatrix(RandomDoubles& rng, int m, int n, double diagonalBoost = 0.0) {
+  myLib::myMat a(m, n);
+  for (int i = 0; i < m; ++i)
+    for (int j = 0; j < n; ++j) a[i][j] = rng.next(-1.0, 1.0) + (i == j ? diagonalBoost : 0.0);
+  return a;
+}
+
+/// m x n of rank r (1 <= r <= min(m, n)): the product of a well-conditioned
+/// m x r and a well-conditioned r x n factor, so its r nonzero singular values
+/// stay well away from zero while the others are zero up to rounding.
+inline myLib::myMat randomMatrixOfRank(RandomDoubles& rng, int m, int n, int r) {
+  return randomMatrix(rng, m, r, 2.0) * randomMatrix(rng, r, n, 2.0);
+}
+
+/// A random orthogonal matrix of the given order: the product of `order`
+/// Householder reflections I - 2 v v' with random unit vectors v.
+inline myLib::myMat randomOrthogonal(RandomDoubles& rng, int order) {
+  myLib::myMat Q = identityOf(order);
+  for (int step = 0; step < order; ++step) {
+    myLib::myMat v = randomMatrix(rng, order, 1);
+    double length2 = 0.0;
+    for (int i = 0; i < order; ++i) length2 += v[i][0] * v[i][0];
+    const double length = std::sqrt(length2);
+    for (int i = 0; i < order; ++i) v[i][0] = v[i][0] / length;
+    myLib::myMat P = identityOf(order);
+    for (int i = 0; i < order; ++i)
+      for (int j = 0; j < order; ++j) P[i][j] -= 2.0 * v[i][0] * v[j][0];
+    Q = Q * P;
+  }
+  return Q;
+}
+
+/// m x n of rank r (0 <= r <= min(m, n)) as U D V' with random orthogonal U, V
+/// and r singular values uniform in [0.5, 1.5): every nonzero singular value
+/// is near 1, the condition is at most 3, and the others are zero up to rounding.
+inline myLib::myMat randomMatrixWithSingularValues(RandomDoubles& rng, int m, int n, int r) {
+  myLib::myMat D(m, n);
+  for (int i = 0; i < r; ++i) D[i][i] = rng.next(0.5, 1.5);
+  return randomOrthogonal(rng, m) * D * myLib::matTransp(randomOrthogonal(rng, n));
+}
+
+/// Symmetric positive definite of order n: M M' + n I with M random.
+inline myLib::myMat randomSpd(RandomDoubles& rng, int n) {
+  const myLib::myMat M = randomMatrix(rng, n, n);
+  myLib::myMat a = M * myLib::matTransp(M);
+  for (int i = 0; i < n; ++i) a[i][i] += n;
+  return a;
+}
+
+/// Largest |a(i, j)|; 0.0 for an empty matrix, NaN if any entry is NaN.
+inline double maxAbs(const myLib::myMat& a) {
+  double result = 0.0;
+  for (int i = 0; i < a.m; ++i)
+    for (int j = 0; j < a.n; ++j) {
+      const double x = std::fabs(a[i][j]);
+      if (std::isnan(x)) return x;
+      if (x > result) result = x;
+    }
+  return result;
+}
+
+/// Largest |a(i, j) - b(i, j)| of two matrices of equal size.
+inline double maxAbsDiff(const myLib::myMat& a, const myLib::myMat& b) { return maxAbs(a - b); }
+
+}  // namespace testsupport
+
+#endif  // TESTS_SUPPORT_RANDOM_MATRIX_H
