@@ -1,0 +1,163 @@
+#include "app/gui/MyForm.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRect>
+#include <QStringList>
+#include <exception>
+#include <utility>
+
+namespace Dravik {
+
+namespace {
+
+const char* const kInputTitle = "入力データファイル名 ?";
+const char* const kReportTitle = "出力データファイル名 ?";
+const char* const kTextFileFilter = "Text File (*.txt)";
+
+// Design sizes, at a font whose average character cell is 6 x 12 pixels.
+constexpr int kDesignCharWidth = 6;
+constexpr int kDesignCharHeight = 12;
+
+std::filesystem::path toPath(const QString& path) {
+  return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+}  // namespace
+
+MyForm::MyForm(QWidget* parent) : QDialog(parent) {
+  // Should a control fail to build, the QDialog base deletes the children made so far.
+  InitializeComponent();
+}
+
+MyForm::~MyForm() = default;
+
+void MyForm::InitializeComponent() {
+  setObjectName(QStringLiteral("MyForm"));
+  setWindowTitle(QStringLiteral("MyForm"));
+
+  // Scale the design layout by the font the window actually uses, so it keeps
+  // its proportions with large fonts and high font resolutions.
+  const QFontMetrics metrics(font());
+  const double scaleX = static_cast<double>(metrics.averageCharWidth()) / kDesignCharWidth;
+  const double scaleY = static_cast<double>(metrics.height()) / kDesignCharHeight;
+  const auto scaled = [scaleX, scaleY](int left, int top, int width, int height) {
+    return QRect(qRound(left * scaleX), qRound(top * scaleY), qRound(width * scaleX),
+                 qRound(height * scaleY));
+  };
+
+  buttonGO = new QPushButton(this);
+  buttonGO->setObjectName(QStringLiteral("buttonGO"));
+  buttonGO->setText(QStringLiteral("GO"));
+  buttonGO->setGeometry(scaled(39, 97, 75, 23));
+
+  buttonClose = new QPushButton(this);
+  buttonClose->setObjectName(QStringLiteral("buttonClose"));
+  buttonClose->setText(QStringLiteral("Close"));
+  buttonClose->setGeometry(scaled(177, 97, 75, 23));
+
+  setTabOrder(buttonGO, buttonClose);
+  resize(scaled(0, 0, 284, 262).size());  // the client area; the frame is the platform's
+
+  connect(buttonGO, &QPushButton::clicked, this, &MyForm::buttonGO_Click);
+  connect(buttonClose, &QPushButton::clicked, this, &MyForm::buttonClose_Click);
+  // The closing event is done(), which every way of closing a QDialog reaches.
+}
+
+void MyForm::done(int result) {
+  MyForm_FormClosing();
+  QDialog::done(result);
+}
+
+void MyForm::buttonGO_Click() {
+  try {
+    // The outcome needs no answer here: a completed or stopped run has already
+    // closed the window, a cancelled one leaves it as it was.
+    static_cast<void>(dravik::runConversion(*this));
+  } catch (const std::exception& e) {
+    // What was written stays in the report, which stays open until the window
+    // closes; GO stays disabled once the report exists, enabled before.
+    showWarning(QString::fromUtf8(e.what()));
+  }
+}
+
+void MyForm::buttonClose_Click() { reject(); }
+
+void MyForm::MyForm_FormClosing() {
+  if (!fout) return;
+  try {
+    fout->close();  // does nothing when a stop rule has already closed it
+  } catch (const std::exception& e) {
+    // The last lines could not be written: saying "was saved." would be false.
+    showWarning(QString::fromUtf8(e.what()));
+    return;
+  }
+  QMessageBox saved(QMessageBox::NoIcon, QString(), saveFileDialog1.fileName + " was saved.",
+                    QMessageBox::Ok, this);
+  execMessageBox(saved);
+}
+
+std::optional<QString> MyForm::execFileDialog(QFileDialog& dialog) {
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty()) return std::nullopt;
+  return chosen.front();
+}
+
+void MyForm::execMessageBox(QMessageBox& box) { box.exec(); }
+
+bool MyForm::showFileDialog(FileDialog& settings) {
+  QFileDialog dialog(this, settings.title);
+  dialog.setObjectName(settings.mode == FileDialog::Mode::Open ? "openFileDialog1"
+                                                               : "saveFileDialog1");
+  dialog.setNameFilter(settings.filter);
+  if (settings.mode == FileDialog::Mode::Open) {
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+  } else {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);  // asks before replacing a file
+    dialog.setFileMode(QFileDialog::AnyFile);
+  }
+  if (!settings.fileName.isEmpty()) dialog.selectFile(settings.fileName);
+  std::optional<QString> chosen = execFileDialog(dialog);
+  if (!chosen) return false;
+  settings.fileName = std::move(*chosen);
+  return true;
+}
+
+void MyForm::showWarning(const QString& text) {
+  QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+  execMessageBox(box);
+}
+
+std::optional<std::filesystem::path> MyForm::chooseInputFile() {
+  openFileDialog1.title = QString::fromUtf8(kInputTitle);
+  openFileDialog1.filter = QString::fromUtf8(kTextFileFilter);
+  openFileDialog1.fileName.clear();
+  if (!showFileDialog(openFileDialog1)) return std::nullopt;
+  return toPath(openFileDialog1.fileName);
+}
+
+std::optional<std::filesystem::path> MyForm::chooseReportFile() {
+  saveFileDialog1.title = QString::fromUtf8(kReportTitle);
+  saveFileDialog1.filter = QString::fromUtf8(kTextFileFilter);
+  saveFileDialog1.fileName.clear();
+  if (!showFileDialog(saveFileDialog1)) return std::nullopt;
+  return toPath(saveFileDialog1.fileName);
+}
+
+dravik::ReportWriter& MyForm::createReport(const std::filesystem::path& path) {
+  auto writer = std::make_unique<dravik::ReportWriter>();
+  writer->open(path);  // raises when the file cannot be created: no report, fout stays unset
+  fout = std::move(writer);
+  return *fout;
+}
+
+void MyForm::disableGo() { buttonGO->setEnabled(false); }
+
+void MyForm::closeWindow() { reject(); }
+
+}  // namespace Dravik

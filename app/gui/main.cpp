@@ -1,0 +1,38 @@
+// The window program: shows the main window modally and ends when it closes.
+#include <QApplication>
+#include <QByteArray>
+#include <cstring>
+#include <iostream>
+#include <memory>
+
+#include "app/gui/MyForm.h"
+
+namespace {
+
+// Qt aborts when it finds no display to open its window on; say so plainly
+// instead. A platform chosen explicitly (QT_QPA_PLATFORM or -platform) is left
+// to Qt.
+bool hasDisplay(int argc, char* argv[]) {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    if (!qEnvironmentVariableIsEmpty(name)) return true;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+      return true;
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (!hasDisplay(argc, argv)) {
+    std::cerr << "dravik: the window program needs a display, and neither DISPLAY nor "
+                 "WAYLAND_DISPLAY is set.\n"
+                 "To convert a file without a window, run: dravik-convert INPUT REPORT\n";
+    return 1;
+  }
+  QApplication app(argc, argv);
+  // Released when the window has closed, and also should an error escape exec().
+  const auto form = std::make_unique<Dravik::MyForm>();
+  form->exec();
+  return 0;
+}

@@ -1,0 +1,484 @@
+// The main window: its layout, how it closes, and whole conversion runs driven
+// through scripted dialogs and through Qt's own dialogs, all offscreen.
+#include "app/gui/MyForm.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFont>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const QString kInputTitle = QString::fromUtf8("入力データファイル名 ?");
+const QString kReportTitle = QString::fromUtf8("出力データファイル名 ?");
+
+QString fixture(const char* name) { return QStringLiteral(GUI_TEST_DATA_DIR "/") + name; }
+
+QByteArray contents(const QString& path) {
+  if (path.isEmpty()) return {};
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll();
+}
+
+QPushButton* button(QWidget& form, const char* name) {
+  return form.findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+/// A scratch directory holding a copy of one input fixture, and the place for
+/// the report.
+struct Scratch {
+  explicit Scratch(const char* fixtureName) {
+    input = dir.filePath(QString::fromLatin1(fixtureName));
+    QFile::copy(fixture(fixtureName), input);
+    report = dir.filePath(QStringLiteral("report.txt"));
+  }
+  QTemporaryDir dir;
+  QString input;
+  QString report;
+};
+
+/// The Qt file dialog the window built, as it was when it was shown.
+struct SeenDialog {
+  QString title;
+  QStringList nameFilters;
+  QFileDialog::AcceptMode acceptMode;
+  QFileDialog::FileMode fileMode;
+  QString initialName;
+  bool goEnabled;
+};
+
+/// A message box the window showed, and the state around it at that moment.
+struct SeenMessage {
+  QString title;
+  QString text;
+  QMessageBox::Icon icon;
+  QMessageBox::StandardButtons buttons;
+  bool windowVisible;
+  QByteArray reportOnDisk;  // the report file's bytes while the box is up
+};
+
+SeenDialog describe(QFileDialog& dialog, QWidget& form) {
+  const auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  return {dialog.windowTitle(),
+          dialog.nameFilters(),
+          dialog.acceptMode(),
+          dialog.fileMode(),
+          name != nullptr ? name->text() : QStringLiteral("<no file name field>"),
+          button(form, "buttonGO")->isEnabled()};
+}
+
+SeenMessage describe(QMessageBox& box, QWidget& form, const QString& report) {
+  return {box.windowTitle(),     box.text(),       box.icon(),
+          box.standardButtons(), form.isVisible(), contents(report)};
+}
+
+/// The window with its dialogs answered from a script and its message boxes
+/// recorded instead of shown.
+class ScriptedForm : public Dravik::MyForm {
+ public:
+  /// One answer per file dialog, in order; nullopt cancels it.
+  std::deque<std::optional<QString>> answers;
+  /// The file whose bytes are recorded whenever a message box is shown.
+  QString report;
+  std::vector<SeenDialog> dialogs;
+  std::vector<SeenMessage> messages;
+
+  void clickGo() { QTest::mouseClick(button(*this, "buttonGO"), Qt::LeftButton); }
+
+ protected:
+  std::optional<QString> execFileDialog(QFileDialog& dialog) override {
+    dialogs.push_back(describe(dialog, *this));
+    if (answers.empty()) {
+      ADD_FAILURE() << "unexpected file dialog " << dialog.windowTitle().toStdString();
+      return std::nullopt;
+    }
+    std::optional<QString> answer = std::move(answers.front());
+    answers.pop_front();
+    return answer;
+  }
+  void execMessageBox(QMessageBox& box) override {
+    messages.push_back(describe(box, *this, report));
+  }
+};
+
+/// Answers the modal windows that Qt really shows, one step for each in the
+/// order they appear, by looking for the active modal window on a timer.
+class ModalDriver {
+ public:
+  using Step = std::function<void(QWidget&)>;
+
+  explicit ModalDriver(std::vector<Step> steps) : steps_(std::move(steps)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+    timer_.start(20);
+    clock_.start();
+  }
+  bool allStepsTaken() const { return next_ == steps_.size(); }
+
+ private:
+  void poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    // A safety net, not a measurement: a window nobody answers would hang the test.
+    if (clock_.hasExpired(60000)) {
+      if (modal != nullptr) {
+        ADD_FAILURE() << "modal window left unanswered: " << modal->windowTitle().toStdString();
+        modal->close();
+      }
+      return;
+    }
+    if (modal == nullptr || modal == handled_ || !modal->isVisible()) return;
+    handled_ = modal;
+    if (next_ == steps_.size()) {
+      ADD_FAILURE() << "unexpected modal window: " << modal->windowTitle().toStdString();
+      modal->close();
+      return;
+    }
+    // Run the step from its own event, so a window it opens in turn can be answered.
+    QTimer::singleShot(0, modal, [step = steps_[next_++], modal] { step(*modal); });
+  }
+
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+  QPointer<QWidget> handled_;
+  QTimer timer_;
+  QElapsedTimer clock_;
+};
+
+/// A step that types `path` into Qt's file dialog and presses Enter, after
+/// checking it is the dialog titled `title`.
+ModalDriver::Step typeFileName(QString title, QString path) {
+  return [title = std::move(title), path = std::move(path)](QWidget& modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(&modal);
+    auto* name = modal.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (dialog == nullptr || name == nullptr) {
+      ADD_FAILURE() << "expected a file dialog with a file name field, got "
+                    << modal.metaObject()->className();
+      modal.close();
+      return;
+    }
+    EXPECT_EQ(dialog->windowTitle(), title);
+    QTest::keyClicks(name, path);
+    QTest::keyClick(name, Qt::Key_Return);
+    if (dialog->isVisible()) {
+      ADD_FAILURE() << "Enter in the file name field did not accept " << path.toStdString();
+      dialog->reject();
+    }
+  };
+}
+
+/// Closes the window the way `how` names, as a user would.
+void closeBy(const std::string& how, QWidget& form) {
+  if (how == "Close button") {
+    QTest::mouseClick(button(form, "buttonClose"), Qt::LeftButton);
+  } else if (how == "Esc") {
+    QTest::keyClick(button(form, "buttonGO"), Qt::Key_Escape);  // from a button up to the window
+  } else if (how == "frame close button") {
+    QCloseEvent close;  // what the window system sends for the frame's close button
+    QApplication::sendEvent(form.windowHandle(), &close);
+  } else {
+    FAIL() << "unknown way of closing: " << how;
+  }
+}
+
+const char* const kWaysToClose[] = {"Close button", "Esc", "frame close button"};
+
+void showForm(QWidget& form) {
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(MyFormLayout, NamesTextsAndTabOrder) {
+  Dravik::MyForm form;
+  EXPECT_EQ(form.objectName(), "MyForm");
+  EXPECT_EQ(form.windowTitle(), "MyForm");
+  const QList<QPushButton*> buttons = form.findChildren<QPushButton*>();
+  ASSERT_EQ(buttons.size(), 2);
+  QPushButton* go = button(form, "buttonGO");
+  QPushButton* close = button(form, "buttonClose");
+  ASSERT_NE(go, nullptr);
+  ASSERT_NE(close, nullptr);
+  EXPECT_EQ(go->text(), "GO");
+  EXPECT_EQ(close->text(), "Close");
+  EXPECT_TRUE(go->isEnabled());
+  EXPECT_TRUE(close->isEnabled());
+
+  showForm(form);
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  EXPECT_EQ(QApplication::focusWidget(), go) << "GO comes first in the tab order";
+  QTest::keyClick(go, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), close);
+  QTest::keyClick(close, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), go) << "only the two buttons take the focus";
+}
+
+// The design layout is in pixels of a font with a 6 x 12 character cell; the
+// window scales it by the metrics of its own font.
+TEST(MyFormLayout, DesignGeometryScaledByTheFontInUse) {
+  const QFont standard = QApplication::font();
+  QFont large = standard;
+  large.setPixelSize(3 * QFontMetrics(standard).height());
+  QSize clientAt[2];
+  const QFont fonts[] = {standard, large};
+  for (int f = 0; f < 2; ++f) {
+    SCOPED_TRACE(f == 0 ? "standard font" : "large font");
+    QApplication::setFont(fonts[f]);
+    Dravik::MyForm form;
+    QApplication::setFont(standard);
+    const QFontMetrics metrics(form.font());
+    const double sx = metrics.averageCharWidth() / 6.0;
+    const double sy = metrics.height() / 12.0;
+    const auto at = [&](int left, int top, int width, int height) {
+      return QRect(qRound(left * sx), qRound(top * sy), qRound(width * sx), qRound(height * sy));
+    };
+    showForm(form);
+    EXPECT_EQ(form.size(), at(0, 0, 284, 262).size()) << "client area";
+    EXPECT_EQ(button(form, "buttonGO")->geometry(), at(39, 97, 75, 23));
+    EXPECT_EQ(button(form, "buttonClose")->geometry(), at(177, 97, 75, 23));
+    clientAt[f] = form.size();
+  }
+  EXPECT_GT(clientAt[1].width(), 2 * clientAt[0].width()) << "a larger font, a larger window";
+  EXPECT_GT(clientAt[1].height(), 2 * clientAt[0].height());
+}
+
+TEST(MyFormClosing, NoMessageWhileNoReportExists) {
+  for (const char* how : kWaysToClose) {
+    SCOPED_TRACE(how);
+    ScriptedForm form;
+    showForm(form);
+    closeBy(how, form);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+    EXPECT_TRUE(form.messages.empty());
+  }
+}
+
+TEST(MyFormRun, CancelledDialogsWriteNothingAndKeepGoEnabled) {
+  Scratch scratch("sample_age_sex.txt");
+  const struct {
+    const char* what;
+    std::deque<std::optional<QString>> answers;
+  } cases[] = {
+      {"input dialog cancelled", {std::nullopt}},
+      {"report dialog cancelled", {scratch.input, std::nullopt}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedForm form;
+    showForm(form);
+    form.answers = c.answers;
+    form.clickGo();
+    EXPECT_TRUE(form.answers.empty()) << "every scripted dialog was shown";
+    EXPECT_TRUE(button(form, "buttonGO")->isEnabled());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.messages.empty());
+    EXPECT_FALSE(QFile::exists(scratch.report));
+
+    // GO again starts over from the input dialog.
+    form.answers = {std::nullopt};
+    form.clickGo();
+    ASSERT_EQ(form.dialogs.size(), c.answers.size() + 1);
+    EXPECT_EQ(form.dialogs.back().title, kInputTitle);
+
+    closeBy("Close button", form);
+    EXPECT_TRUE(form.messages.empty());
+  }
+}
+
+TEST(MyFormRun, DialogsAreSetUpForTextFiles) {
+  Scratch scratch("sample_age_sex.txt");
+  ScriptedForm form;
+  form.answers = {scratch.input, std::nullopt};
+  form.clickGo();
+  ASSERT_EQ(form.dialogs.size(), 2u);
+  const SeenDialog& input = form.dialogs[0];
+  const SeenDialog& report = form.dialogs[1];
+  EXPECT_EQ(input.title, kInputTitle);
+  EXPECT_EQ(report.title, kReportTitle);
+  for (const SeenDialog* d : {&input, &report}) {
+    EXPECT_EQ(d->nameFilters, QStringList{"Text File (*.txt)"});
+    EXPECT_EQ(d->initialName, "");
+    EXPECT_TRUE(d->goEnabled) << "GO is disabled only once the report exists";
+  }
+  EXPECT_EQ(input.acceptMode, QFileDialog::AcceptOpen);
+  EXPECT_EQ(input.fileMode, QFileDialog::ExistingFile);
+  EXPECT_EQ(report.acceptMode, QFileDialog::AcceptSave);
+}
+
+// A run that gets past both dialogs closes the window when it ends; the report
+// is complete on disk before the message names it.
+TEST(MyFormRun, FinishedRunsCloseTheWindowAndNameTheReport) {
+  const struct {
+    const char* fixture;
+    const char* reportEnd;
+  } cases[] = {
+      {"sample_age_sex.txt",
+       "  -1.34164         M\r\n   0.44721         F\r\n"
+       "   1.34164         F\r\n  -0.44721         M\r\n"},
+      {"stop_code_out_of_range.txt",
+       "\r\nThe value read is Out of the range.\r\nitem = 1,  X[2] = 4\r\n"},
+      {"stop_empty_category.txt",
+       "\r\nNot used category...\r\nsum = 0, for item = 2, category = 3\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    Scratch scratch(c.fixture);
+    ScriptedForm form;
+    form.report = scratch.report;
+    showForm(form);
+    form.answers = {scratch.input, scratch.report};
+    form.clickGo();
+
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(button(form, "buttonGO")->isEnabled());
+    ASSERT_EQ(form.messages.size(), 1u);
+    const SeenMessage& saved = form.messages[0];
+    EXPECT_EQ(saved.text, scratch.report + " was saved.");
+    EXPECT_EQ(saved.title, "") << "no caption";
+    EXPECT_EQ(saved.icon, QMessageBox::NoIcon);
+    EXPECT_EQ(saved.buttons, QMessageBox::Ok);
+    EXPECT_TRUE(saved.windowVisible) << "the message comes while the window closes";
+
+    const QByteArray report = contents(scratch.report);
+    EXPECT_EQ(saved.reportOnDisk, report) << "the report was closed before the message";
+    EXPECT_TRUE(report.startsWith("Data file..." + scratch.input.toUtf8() + "\r\n"));
+    EXPECT_TRUE(report.endsWith(c.reportEnd)) << report.toStdString();
+  }
+}
+
+// A failure after the report exists is shown and leaves the window open with GO
+// disabled; the report, cut short, is closed and named whenever the window closes.
+TEST(MyFormRun, FailureAfterTheReportExistsKeepsTheWindowOpen) {
+  for (const char* how : kWaysToClose) {
+    SCOPED_TRACE(how);
+    Scratch scratch("malformed_count_line.txt");
+    ScriptedForm form;
+    form.report = scratch.report;
+    showForm(form);
+    form.answers = {scratch.input, scratch.report};
+    form.clickGo();
+
+    ASSERT_EQ(form.messages.size(), 1u);
+    const SeenMessage& failure = form.messages[0];
+    EXPECT_EQ(failure.icon, QMessageBox::Warning);
+    EXPECT_EQ(failure.title, "MyForm");
+    EXPECT_TRUE(failure.text.contains("malformed_count_line.txt")) << failure.text.toStdString();
+    EXPECT_TRUE(failure.text.contains(":3:")) << "names the line: " << failure.text.toStdString();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(button(form, "buttonGO")->isEnabled());
+    EXPECT_TRUE(QFile::exists(scratch.report));
+
+    form.clickGo();  // disabled: nothing happens
+    EXPECT_EQ(form.dialogs.size(), 2u);
+
+    closeBy(how, form);
+    EXPECT_FALSE(form.isVisible());
+    ASSERT_EQ(form.messages.size(), 2u);
+    const SeenMessage& saved = form.messages[1];
+    EXPECT_EQ(saved.text, scratch.report + " was saved.");
+    EXPECT_EQ(saved.title, "");
+    EXPECT_EQ(saved.reportOnDisk, contents(scratch.report));
+    EXPECT_TRUE(saved.reportOnDisk.startsWith("Data file..." + scratch.input.toUtf8() + "\r\n"))
+        << "what was written before the failure is kept";
+  }
+}
+
+// Failures before the report exists leave nothing written and GO enabled.
+TEST(MyFormRun, FailureBeforeTheReportExistsKeepsGoEnabled) {
+  Scratch scratch("sample_age_sex.txt");
+  const QByteArray input = contents(scratch.input);
+  const QString missingInput = scratch.dir.filePath(QStringLiteral("no_such_input.txt"));
+  const QString reportInMissingDir = scratch.dir.filePath(QStringLiteral("no_such_dir/report.txt"));
+  const struct {
+    const char* what;
+    QString input, report;
+    QString named;  // the file the message must name
+  } cases[] = {
+      {"input file missing", missingInput, scratch.report, QStringLiteral("no_such_input.txt")},
+      {"report cannot be created", scratch.input, reportInMissingDir,
+       QStringLiteral("no_such_dir")},
+      {"report is the input file", scratch.input, scratch.input, QStringLiteral("sample_age_sex")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedForm form;
+    showForm(form);
+    // A missing input ends the attempt before the report dialog is shown.
+    form.answers = {c.input, c.report};
+    form.clickGo();
+    ASSERT_EQ(form.messages.size(), 1u);
+    EXPECT_EQ(form.messages[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(form.messages[0].text.contains(c.named)) << form.messages[0].text.toStdString();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(button(form, "buttonGO")->isEnabled());
+    EXPECT_EQ(contents(scratch.input), input) << "the input file is untouched";
+    EXPECT_FALSE(QFile::exists(scratch.report));
+
+    closeBy("Close button", form);
+    EXPECT_EQ(form.messages.size(), 1u) << "no saved message without a report";
+  }
+}
+
+// Qt's own file dialogs and message box, answered as a user would: the path is
+// typed into the file name field and confirmed with Enter.
+TEST(MyFormRealDialogs, CancelThenRunThroughQtDialogs) {
+  Scratch scratch("sample_age_sex.txt");
+  Dravik::MyForm form;
+  showForm(form);
+  QPushButton* go = button(form, "buttonGO");
+
+  {
+    ModalDriver cancel({[](QWidget& modal) {
+      EXPECT_EQ(modal.windowTitle(), kInputTitle);
+      QTest::keyClick(&modal, Qt::Key_Escape);
+    }});
+    QTest::mouseClick(go, Qt::LeftButton);
+    EXPECT_TRUE(cancel.allStepsTaken());
+  }
+  EXPECT_TRUE(go->isEnabled());
+  EXPECT_TRUE(form.isVisible());
+
+  std::optional<SeenMessage> saved;
+  ModalDriver run({typeFileName(kInputTitle, scratch.input),
+                   typeFileName(kReportTitle, scratch.report), [&](QWidget& modal) {
+                     auto* box = qobject_cast<QMessageBox*>(&modal);
+                     if (box == nullptr) {
+                       ADD_FAILURE() << "expected the saved message";
+                       modal.close();
+                       return;
+                     }
+                     saved = describe(*box, form, scratch.report);
+                     QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+                   }});
+  QTest::mouseClick(go, Qt::LeftButton);
+  EXPECT_TRUE(run.allStepsTaken());
+  EXPECT_FALSE(form.isVisible());
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->text, scratch.report + " was saved.");
+  EXPECT_EQ(saved->title, "");
+  const QByteArray report = contents(scratch.report);
+  EXPECT_EQ(saved->reportOnDisk, report);
+  EXPECT_TRUE(report.startsWith("Data file..." + scratch.input.toUtf8() + "\r\n"));
+  EXPECT_TRUE(report.endsWith("  -0.44721         M\r\n"));
+}
+
+}  // namespace

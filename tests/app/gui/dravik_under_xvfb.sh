@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Starts the real window program on a private Xvfb display and uses it as a
+# user would, through xdotool: GO, the input path typed into the open dialog,
+# the report path typed into the save dialog, Enter on the saved message. Checks
+# the report, that it was complete before the message came, and exit status 0.
+#   dravik_under_xvfb.sh PATH_TO_DRAVIK INPUT_FILE
+# Exits 77 (skipped) when Xvfb or xdotool is not installed.
+set -u
+dravik="$1"
+fixture="$2"
+
+for tool in Xvfb xdotool; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is not installed"
+    exit 77
+  fi
+done
+
+work="$(mktemp -d)"
+xvfb_pid=""
+dravik_pid=""
+cleanup() {
+  [ -n "$dravik_pid" ] && kill "$dravik_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  [ -f "$work/dravik.log" ] && sed 's/^/dravik: /' "$work/dravik.log" >&2
+  exit 1
+}
+
+# Xvfb picks a free display itself and writes its number once it is ready.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(cat "$work/display")"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+input="$work/input.txt"
+report="$work/report.txt"
+cp "$fixture" "$input"
+
+"$dravik" >"$work/dravik.log" 2>&1 &
+dravik_pid=$!
+
+# Prints the id of the program's visible window titled exactly $1, waiting for
+# it to appear (a safety limit, not a measurement).
+window_titled() {
+  local title="$1" w
+  for _ in $(seq 300); do
+    kill -0 "$dravik_pid" 2>/dev/null || fail "the program ended while waiting for \"$title\""
+    for w in $(xdotool search --onlyvisible --pid "$dravik_pid" 2>/dev/null); do
+      if [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$title" ]; then
+        echo "$w"
+        return 0
+      fi
+    done
+    sleep 0.1
+  done
+  fail "no window titled \"$title\" appeared"
+}
+
+# Types $2 into the file name field of the dialog titled $1 and presses Enter.
+answer_file_dialog() {
+  local w
+  w="$(window_titled "$1")" || exit 1
+  xdotool windowfocus --sync "$w"
+  xdotool type --delay 10 "$2"
+  xdotool key Return
+}
+
+main="$(window_titled "MyForm")" || exit 1
+xdotool windowfocus --sync "$main"
+xdotool key space  # GO has the focus when the window opens
+
+answer_file_dialog "入力データファイル名 ?" "$input"
+answer_file_dialog "出力データファイル名 ?" "$report"
+
+# The saved message has no caption of its own; X11 shows the program's name.
+box="$(window_titled "dravik")" || exit 1
+[ -f "$report" ] || fail "no report at $report while the saved message is shown"
+tail_expected="$(printf '  -0.44721         M\r\n' | od -An -c)"
+tail_actual="$(tail -c 22 "$report" | od -An -c)"
+[ "$tail_actual" = "$tail_expected" ] || fail "the report is not complete when the message is shown"
+head -n 1 "$report" | grep -qF "Data file...$input" || fail "the report does not name the input file"
+xdotool windowfocus --sync "$box"
+xdotool key Return
+
+for _ in $(seq 300); do
+  kill -0 "$dravik_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$dravik_pid" 2>/dev/null && fail "the program did not end after the saved message"
+wait "$dravik_pid"
+status=$?
+dravik_pid=""
+[ "$status" -eq 0 ] || fail "exit status $status"
+echo "PASS: report written through the real dialogs, saved message shown, exit status 0"
