@@ -16,6 +16,7 @@ using myLib::myMat;
 using myLib::myVec;
 using testsupport::CoutCapture;
 using testsupport::matrixOf;
+using testsupport::sameMatrix;
 using testsupport::whatOf;
 
 namespace {
@@ -26,29 +27,6 @@ myVec vecOf(std::initializer_list<double> values) {
   int i = 0;
   for (double x : values) v[i++] = x;
   return v;
-}
-
-// Same size and bit-for-bit equal elements (so 0.0 and -0.0 differ, NaN equals NaN).
-::testing::AssertionResult sameMatrix(const myMat& actual, const myMat& expected) {
-  if (actual.m != expected.m || actual.n != expected.n)
-    return ::testing::AssertionFailure() << "size " << actual.m << "x" << actual.n << ", expected "
-                                         << expected.m << "x" << expected.n;
-  if ((actual.m == 0) != (actual.mtrx == nullptr))
-    return ::testing::AssertionFailure() << "rows do not match the size";
-  for (int i = 0; i < actual.m; ++i) {
-    if (actual.mtrx[i].vctrn != actual.n)
-      return ::testing::AssertionFailure() << "row " << i << " has " << actual.mtrx[i].vctrn;
-    for (int j = 0; j < actual.n; ++j) {
-      const double a = actual[i][j];
-      const double e = expected[i][j];
-      const bool same =
-          (std::isnan(a) && std::isnan(e)) || (a == e && std::signbit(a) == std::signbit(e));
-      if (!same)
-        return ::testing::AssertionFailure()
-               << "(" << i << ", " << j << ") is " << a << ", expected " << e;
-    }
-  }
-  return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult sameVector(const myVec& actual, std::initializer_list<double> expected) {

@@ -1,7 +1,9 @@
-// Test helpers: matrices from literals, reproducible random matrices and
-// max-norm measures for property tests of the numerical routines.
+// Test helpers: matrices from literals, an exact comparison, reproducible random
+// matrices and max-norm measures for property tests of the numerical routines.
 #ifndef TESTS_SUPPORT_RANDOM_MATRIX_H
 #define TESTS_SUPPORT_RANDOM_MATRIX_H
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
@@ -24,6 +26,31 @@ inline myLib::myMat matrixOf(std::initializer_list<std::initializer_list<double>
     ++i;
   }
   return a;
+}
+
+/// Same size, rows that match it, and bit-for-bit equal elements (0.0 and -0.0
+/// differ, NaN matches NaN). Use as EXPECT_TRUE(sameMatrix(actual, expected)).
+inline ::testing::AssertionResult sameMatrix(const myLib::myMat& actual,
+                                             const myLib::myMat& expected) {
+  if (actual.m != expected.m || actual.n != expected.n)
+    return ::testing::AssertionFailure() << "size " << actual.m << "x" << actual.n << ", expected "
+                                         << expected.m << "x" << expected.n;
+  if ((actual.m == 0) != (actual.mtrx == nullptr))
+    return ::testing::AssertionFailure() << "rows do not match the size";
+  for (int i = 0; i < actual.m; ++i) {
+    if (actual.mtrx[i].vctrn != actual.n)
+      return ::testing::AssertionFailure() << "row " << i << " has " << actual.mtrx[i].vctrn;
+    for (int j = 0; j < actual.n; ++j) {
+      const double a = actual[i][j];
+      const double e = expected[i][j];
+      const bool same =
+          (std::isnan(a) && std::isnan(e)) || (a == e && std::signbit(a) == std::signbit(e));
+      if (!same)
+        return ::testing::AssertionFailure()
+               << "(" << i << ", " << j << ") is " << a << ", expected " << e;
+    }
+  }
+  return ::testing::AssertionSuccess();
 }
 
 /// Uniform doubles from a fixed seed, the same on every machine: the 64-bit
