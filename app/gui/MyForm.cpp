@@ -79,7 +79,10 @@ void MyForm::buttonGO_Click() {
     static_cast<void>(dravik::runConversion(*this));
   } catch (const std::exception& e) {
     // What was written stays in the report, which stays open until the window
-    // closes; GO stays disabled once the report exists, enabled before.
+    // closes; GO stays disabled once the report exists, enabled before. The run
+    // closes the report itself only when a stop rule ends it, so a failure that
+    // leaves it closed is that close failing: lines were lost.
+    if (fout && !fout->isOpen()) reportIncomplete_ = true;
     showWarning(QString::fromUtf8(e.what()));
   }
 }
@@ -92,9 +95,11 @@ void MyForm::MyForm_FormClosing() {
     fout->close();  // does nothing when a stop rule has already closed it
   } catch (const std::exception& e) {
     // The last lines could not be written: saying "was saved." would be false.
+    reportIncomplete_ = true;
     showWarning(QString::fromUtf8(e.what()));
     return;
   }
+  if (reportIncomplete_) return;  // its write error has been shown; it was not saved whole
   QMessageBox saved(QMessageBox::NoIcon, QString(), saveFileDialog1.fileName + " was saved.",
                     QMessageBox::Ok, this);
   execMessageBox(saved);

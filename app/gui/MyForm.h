@@ -68,8 +68,9 @@ class MyForm : public QDialog, private dravik::RunHost {
   void buttonGO_Click();
   void buttonClose_Click();
   /// If a report was created: closes it and shows "<path> was saved." with an
-  /// OK button and no caption. A report that cannot be closed (a write error)
-  /// is reported as that error instead. Does nothing when no report exists.
+  /// OK button and no caption. A report whose last lines could not be written
+  /// (its close failed, here or in the run) is not called saved: the write
+  /// error is shown instead. Does nothing when no report exists.
   void MyForm_FormClosing();
 
   /// Builds a Qt file dialog from `settings`, shows it and stores the chosen
@@ -90,6 +91,8 @@ class MyForm : public QDialog, private dravik::RunHost {
   FileDialog saveFileDialog1{FileDialog::Mode::Save};
   /// The report writer; unset until a run has created the report file.
   std::unique_ptr<dravik::ReportWriter> fout;
+  /// Set when closing the report failed during the run: lines were lost.
+  bool reportIncomplete_ = false;
 };
 
 }  // namespace Dravik

@@ -438,6 +438,35 @@ TEST(MyFormRun, FailureBeforeTheReportExistsKeepsGoEnabled) {
   }
 }
 
+// A report whose last lines cannot reach the disk (the device is full) is never
+// announced as saved: the write error is shown instead, whether the window's
+// closing or the run itself (at a stop rule) closes the report.
+TEST(MyFormRun, ReportThatCannotBeWrittenIsNotCalledSaved) {
+  if (!QFile::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
+  const struct {
+    const char* fixture;
+    bool windowClosedByRun;
+  } cases[] = {
+      {"sample_age_sex.txt", true},           // the window's closing closes the report
+      {"stop_code_out_of_range.txt", false},  // the run closes it at the stop rule
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    Scratch scratch(c.fixture);
+    ScriptedForm form;
+    showForm(form);
+    form.answers = {scratch.input, QStringLiteral("/dev/full")};
+    form.clickGo();
+    EXPECT_EQ(form.isVisible(), !c.windowClosedByRun);
+    if (form.isVisible()) closeBy("Close button", form);
+    EXPECT_FALSE(form.isVisible());
+    ASSERT_EQ(form.messages.size(), 1u);
+    EXPECT_EQ(form.messages[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(form.messages[0].text.contains("/dev/full")) << form.messages[0].text.toStdString();
+    EXPECT_FALSE(form.messages[0].text.contains("was saved."));
+  }
+}
+
 // Qt's own file dialogs and message box, answered as a user would: the path is
 // typed into the file name field and confirmed with Enter.
 TEST(MyFormRealDialogs, CancelThenRunThroughQtDialogs) {
