@@ -75,7 +75,13 @@ class myVec {
 /// the matrix is empty (m = n = 0, no rows). Element (i, j) is a[i][j]; the row
 /// access tests that the matrix exists and that the row index is in range, the
 /// row's own access tests the column index. Assignment copies only between
-/// equal sizes; a matrix is sized only by a constructor or `set_size`.
+/// equal sizes; a matrix is sized only by a constructor or `set_size`. Copies
+/// are deep, and passing by value copies.
+///
+/// The fields are public so that other layers can read whole rows directly.
+/// The operators below, once they have tested `m` and `n`, read and write the
+/// rows' arrays without further tests, so they rely on the invariant: never
+/// resize a row (`a[i].set_vsize`) or change `m`, `n` or `mtrx` by hand.
 class myMat {
  public:
   std::int32_t m = 0;
@@ -94,24 +100,34 @@ class myMat {
   /// then unchanged). Returns 0.
   int set_size(int mm, int nn);
 
+  /// Row `mm`. Raises the library error when the matrix is empty (first), or
+  /// when `mm` is outside 0..m-1.
   myVec& operator[](int mm);
   const myVec& operator[](int mm) const;
 
-  /// Copies every element of `R`; sizes must be equal in both dimensions.
+  /// Copies every element of `R`; sizes must be equal in both dimensions (the
+  /// library error otherwise, the target unchanged). Writes nothing to the
+  /// console, unlike the vector's assignment.
   myMat& operator=(const myMat& R);
 
+  /// Adds or subtracts `R` in place (R may be the matrix itself). Raises the
+  /// library error, changing nothing, unless the sizes are equal.
   myMat& operator+=(const myMat& R);
   myMat& operator-=(const myMat& R);
   /// Replaces the matrix by this * R (the product is complete before the
-  /// target changes) and resizes it to m x R.n.
+  /// target changes, so `a *= a` squares) and resizes it to m x R.n. Raises
+  /// the library error when n != R.m; an empty matrix times an empty matrix
+  /// passes that test but raises the `set_size` error for 0 x 0, and stays
+  /// empty.
   myMat& operator*=(const myMat& R);
   /// Replaces the matrix by this / R (declared here, defined with the
   /// Gauss-Jordan inversion and matrix division).
   myMat& operator/=(const myMat& R);
 };
 
-/// L + R and L - R for equal sizes; L * R for L.n == R.m. Sums of products
-/// start at 0.0 and run in ascending k.
+/// L + R and L - R for equal sizes; L * R for L.n == R.m, each product element
+/// summed from 0.0 over ascending k. A size mismatch raises the library error
+/// before anything is built. Two empty operands give an empty result.
 myMat operator+(const myMat& L, const myMat& R);
 myMat operator-(const myMat& L, const myMat& R);
 myMat operator*(const myMat& L, const myMat& R);
