@@ -18,7 +18,8 @@ void appendFixed(std::string& out, double value, int decimals) {
   // 15 significant digits: d.dddddddddddddde±x, correctly rounded from the
   // binary value.
   char sci[40];
-  const auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 14);
+  const auto res = std::to_chars(sci, sci + sizeof sci - 1, value, std::chars_format::scientific, 14);
+  *res.ptr = '\0';  // to_chars does not terminate; the exponent is read with strtol
   const char* p = sci;
   const bool negative = *p == '-';
   if (negative) ++p;
@@ -28,7 +29,6 @@ void appendFixed(std::string& out, double value, int decimals) {
   for (int i = 1; i < 15; ++i) digits[i] = *p++;
   ++p;  // 'e'
   const int exponent = static_cast<int>(std::strtol(p, nullptr, 10));
-  (void)res;
 
   // Digit k of the 15 stands for 10^(exponent - k). Keep the digits whose
   // place is at least 10^-decimals; the first one dropped decides the rounding.
