@@ -35,11 +35,18 @@ enum class RunOutcome {
   StoppedEmptyCategory,  // a category without cases
 };
 
-/// Performs one conversion run. Failures (unreadable or malformed input, the
-/// report path being the input, a report that cannot be created or written, an
-/// error of the matrix library) are raised as exceptions derived from
-/// std::exception whose what() is a message for the user; what was written
-/// stays in the report, which stays open.
+/// Performs one conversion run. Failures are raised as exceptions derived from
+/// std::exception whose what() is a message for the user:
+///  - InputError (app/core/InputError.h): the input file cannot be opened or
+///    read, or is malformed (bytes not valid in its encoding, a missing marker
+///    line, a count, category count, value or code that is not a number);
+///  - ReportError (app/core/ReportWriter.h): the report path is the input file
+///    itself (refused before anything is created), or the report cannot be
+///    created or written;
+///  - the library error and the QL non-convergence error of myLib, unchanged.
+/// A failure before the report exists leaves nothing written and GO enabled.
+/// After it, the report holds exactly the lines written before the failing
+/// step, already handed to the system, and stays open for the host to close.
 RunOutcome runConversion(RunHost& host);
 
 }  // namespace dravik

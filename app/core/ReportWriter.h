@@ -3,31 +3,47 @@
 #define APP_CORE_REPORTWRITER_H
 
 #include <filesystem>
+#include <stdexcept>
 #include <string_view>
+
+#include "analysis/ReportLines.h"
 
 namespace dravik {
 
+/// A report file that cannot be created, written or closed, or a report path
+/// that must not be used; what() names the file and says what went wrong.
+class ReportError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 /// Writes the report file. Texts are given in UTF-8 and written in code page
 /// 932 (a character it cannot hold becomes "?"); every line ends with CR LF.
-/// Output is buffered; a failure to create, write or close the file raises an
-/// exception derived from std::exception whose text names the file.
-class ReportWriter {
+/// Output is buffered; a failure to create, write or close the file raises
+/// ReportError, whose text names the file.
+class ReportWriter : public analysis::ReportLines {
  public:
   ReportWriter();
-  ~ReportWriter();  // closes quietly if still open
+  ~ReportWriter() override;  // closes quietly if still open
   ReportWriter(const ReportWriter&) = delete;
   ReportWriter& operator=(const ReportWriter&) = delete;
 
-  /// Creates (or replaces) the file at `path`; the writer is then open.
+  /// Creates (or replaces) the file at `path`; the writer is then open. A writer
+  /// that is already open is closed first.
   void open(const std::filesystem::path& path);
   bool isOpen() const;
   const std::filesystem::path& path() const;
 
   void write(std::string_view utf8);
-  void writeLine(std::string_view utf8);  // the text, then CR LF
+  void writeLine(std::string_view utf8) override;  // the text, then CR LF
   /// Pushes everything written so far to the disk; raises on a write error.
   void flush();
-  /// Flushes and closes; closing a writer that is not open does nothing.
+  /// Pushes everything written so far to the disk without raising: on a write
+  /// error the unwritten text stays buffered, false is returned, and the next
+  /// flush() or close() raises the error. For a run that is failing anyway.
+  bool tryFlush() noexcept;
+  /// Flushes and closes; closing a writer that is not open does nothing. The
+  /// file is closed also when the flush fails (the error is then raised).
   void close();
 
  private:

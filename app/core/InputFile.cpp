@@ -1,0 +1,106 @@
+#include "app/core/InputFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "app/core/InputError.h"
+
+namespace dravik {
+
+namespace {
+
+std::string hexBytes(std::string_view bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (!text.empty()) text += ' ';
+    text += digits[b >> 4];
+    text += digits[b & 0x0F];
+  }
+  return text;
+}
+
+// Number of the line that holds the byte after `text`: one more than the line
+// ends in it (CR LF counts once).
+std::int64_t lineAfter(std::string_view text) {
+  std::int64_t line = 1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+    } else if (text[i] == '\r') {
+      ++line;
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+  }
+  return line;
+}
+
+}  // namespace
+
+InputFile::InputFile(std::filesystem::path path) : path_(std::move(path)) {
+  fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0)
+    throw InputError(path_, 0, std::string("cannot open the file: ") + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    throw InputError(path_, 0, "cannot open the file: it is a directory");
+  }
+}
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void InputFile::load() {
+  std::string bytes;
+  struct stat st {};
+  std::size_t capacity = 1 << 16;
+  if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    capacity = static_cast<std::size_t>(st.st_size) + 1;  // +1: the end shows without a regrowth
+  std::size_t size = 0;
+  bytes.resize(capacity);
+  for (;;) {
+    if (size == bytes.size()) bytes.resize(bytes.size() * 2);
+    const ssize_t got = ::read(fd_, bytes.data() + size, bytes.size() - size);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd_);
+      fd_ = -1;
+      throw InputError(path_, 0, std::string("cannot read the file: ") + std::strerror(err));
+    }
+    if (got == 0) break;
+    size += static_cast<std::size_t>(got);
+  }
+  ::close(fd_);
+  fd_ = -1;
+  bytes.resize(size);
+
+  decoded_ = decodeInput(std::move(bytes));
+  if (decoded_.valid) return;
+  const std::int64_t line = lineAfter(decoded_.text);
+  const char* name = encodingName(decoded_.encoding);
+  std::string problem;
+  if (decoded_.truncated) {
+    problem = "the file ends in the middle of a character (bytes " +
+              hexBytes(decoded_.invalidBytes) + "): it is not complete " + name + " text";
+  } else {
+    problem = "the bytes " + hexBytes(decoded_.invalidBytes) + " are not valid " + name + " text";
+  }
+  if (decoded_.encoding == TextEncoding::Cp932 && decoded_.wellFormedUtf8)
+    problem +=
+        "; the file looks like UTF-8 without a byte-order mark: save it as Shift-JIS, or as "
+        "UTF-8 with a byte-order mark";
+  throw InputError(path_, line, problem);
+}
+
+}  // namespace dravik

@@ -1,0 +1,84 @@
+// The input data file: opened when it is chosen, read whole and decoded into
+// UTF-8 when the run starts reading it, then walked line by line.
+#ifndef APP_CORE_INPUTFILE_H
+#define APP_CORE_INPUTFILE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "app/core/TextCodec.h"
+
+namespace dravik {
+
+/// An input data file. The file is opened by the constructor and stays open
+/// until load() has read it. Raises InputError (app/core/InputError.h).
+class InputFile {
+ public:
+  /// Opens `path` for reading; raises InputError when it cannot be opened or
+  /// is a directory.
+  explicit InputFile(std::filesystem::path path);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+  /// Reads the whole file, closes it and decodes it (TextCodec). Raises
+  /// InputError when reading fails or when the bytes are not valid in the
+  /// file's encoding; the message gives the line and the bytes, and suggests
+  /// UTF-8 without a byte-order mark when the file is well-formed UTF-8.
+  void load();
+
+  /// The decoded text (valid after load()).
+  std::string_view text() const { return decoded_.text; }
+  TextEncoding encoding() const { return decoded_.encoding; }
+
+ private:
+  std::filesystem::path path_;
+  int fd_ = -1;
+  DecodedText decoded_;
+};
+
+/// Reads the lines of a text one after another: a line ends at CR LF, LF or
+/// CR, and the line end is not part of it; a last line without a line end is a
+/// line, and a line end at the very end of the text adds no empty line.
+class LineCursor {
+ public:
+  /// Starts at byte `offset` of `text`, where the line after line number
+  /// `lineNumber` begins (0 and 0 for the start of the text).
+  explicit LineCursor(std::string_view text, std::size_t offset = 0, std::int64_t lineNumber = 0)
+      : text_(text), offset_(offset), lineNumber_(lineNumber) {}
+
+  /// The next line, or false at the end of the text.
+  bool next(std::string_view& line) {
+    const std::size_t n = text_.size();
+    if (offset_ >= n) return false;
+    const char* data = text_.data();
+    std::size_t end = offset_;
+    while (end < n && data[end] != '\n' && data[end] != '\r') ++end;
+    line = text_.substr(offset_, end - offset_);
+    if (end < n) end += (data[end] == '\r' && end + 1 < n && data[end + 1] == '\n') ? 2 : 1;
+    offset_ = end;
+    ++lineNumber_;
+    return true;
+  }
+
+  /// Where the line after the last one read begins.
+  std::size_t offset() const { return offset_; }
+  /// 1-based number of the last line read; 0 before the first.
+  std::int64_t lineNumber() const { return lineNumber_; }
+
+ private:
+  std::string_view text_;
+  std::size_t offset_;
+  std::int64_t lineNumber_;
+};
+
+/// A section marker line: at least one character, the first being "/".
+inline bool isMarkerLine(std::string_view line) { return !line.empty() && line.front() == '/'; }
+
+}  // namespace dravik
+
+#endif  // APP_CORE_INPUTFILE_H

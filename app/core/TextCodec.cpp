@@ -1,0 +1,339 @@
+#include "app/core/TextCodec.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+
+namespace dravik {
+
+namespace {
+
+const char* const kCp932 = "CP932";
+
+iconv_t openConverter(const char* to, const char* from) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1))
+    throw std::runtime_error(
+        std::string("code page 932 conversion is not available: iconv has no \"") + kCp932 +
+        "\" converter");
+  return cd;
+}
+
+/// Owns an iconv descriptor for one decoding.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(openConverter(to, from)) {}
+  ~Converter() { iconv_close(cd_); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  iconv_t get() const { return cd_; }
+
+ private:
+  iconv_t cd_;
+};
+
+bool isCp932LeadByte(unsigned char b) {
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+// A stretch of code page 932 text that goes to the converter in one call ends
+// once this many ASCII bytes follow its last non-ASCII character: short ASCII
+// gaps (separators, digits between Japanese words) ride along in the same call.
+constexpr std::size_t kAsciiGap = 32;
+
+// Returns false, with nothing decoded, when the bytes are ASCII alone: they are
+// then their own UTF-8 form.
+bool decodeCp932(const std::string& bytes, DecodedText& result) {
+  const std::size_t n = bytes.size();
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t i = 0;
+  while (i < n && data[i] < 0x80) ++i;
+  if (i == n) return false;
+
+  Converter converter("UTF-8", kCp932);
+  std::string& out = result.text;
+  out.reserve(n + n / 2);
+  out.assign(bytes, 0, i);
+  while (i < n) {
+    // ASCII run, copied as it is.
+    std::size_t j = i;
+    while (j < n && data[j] < 0x80) ++j;
+    out.append(bytes, i, j - i);
+    if (j == n) break;
+    i = j;
+    // Non-ASCII stretch: a lead byte takes the next byte with it (a trail byte
+    // may be in the ASCII range), so the stretch ends on a character boundary.
+    std::size_t end = i;
+    while (j < n) {
+      if (data[j] < 0x80) {
+        if (j - end >= kAsciiGap) break;
+        ++j;
+      } else {
+        j += isCp932LeadByte(data[j]) ? 2 : 1;
+        if (j > n) j = n;
+        end = j;
+      }
+    }
+    // Each byte gives at most 3 bytes of UTF-8 (a single-byte katakana).
+    const std::size_t oldSize = out.size();
+    out.resize(oldSize + 3 * (end - i));
+    char* in = const_cast<char*>(bytes.data()) + i;
+    std::size_t inLeft = end - i;
+    char* op = out.data() + oldSize;
+    std::size_t outLeft = out.size() - oldSize;
+    const std::size_t rc = iconv(converter.get(), &in, &inLeft, &op, &outLeft);
+    const int err = errno;
+    out.resize(static_cast<std::size_t>(op - out.data()));
+    if (rc == static_cast<std::size_t>(-1) || inLeft != 0) {
+      // Not a complete, valid stretch: EILSEQ (an invalid byte) or EINVAL (the
+      // file ends inside a double-byte character).
+      result.valid = false;
+      result.errorOffset = static_cast<std::size_t>(in - bytes.data());
+      result.truncated = rc == static_cast<std::size_t>(-1) && err == EINVAL;
+      const std::size_t at = result.errorOffset;
+      result.invalidBytes = bytes.substr(at, isCp932LeadByte(data[at]) ? 2 : 1);
+      result.wellFormedUtf8 = isValidUtf8(bytes);
+      return true;
+    }
+    i = end;
+  }
+  return true;
+}
+
+void appendUtf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+std::uint32_t readUnit(const unsigned char* p, int size, bool bigEndian) {
+  std::uint32_t v = 0;
+  for (int k = 0; k < size; ++k) {
+    const unsigned char b = bigEndian ? p[k] : p[size - 1 - k];
+    v = (v << 8) | b;
+  }
+  return v;
+}
+
+void fail(DecodedText& result, const std::string& bytes, std::size_t offset, std::size_t unit,
+          bool truncated) {
+  result.valid = false;
+  result.errorOffset = offset;
+  result.truncated = truncated;
+  result.invalidBytes = bytes.substr(offset, unit);
+}
+
+// UTF-16 from `start`: surrogates must pair up (high then low).
+void decodeUtf16(const std::string& bytes, std::size_t start, bool bigEndian, DecodedText& result) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::string& out = result.text;
+  out.reserve(n - start);
+  std::size_t i = start;
+  while (i < n) {
+    if (n - i < 2) return fail(result, bytes, i, 2, true);
+    const std::uint32_t u = readUnit(data + i, 2, bigEndian);
+    if (u >= 0xDC00 && u <= 0xDFFF) return fail(result, bytes, i, 2, false);
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      if (n - i < 4) return fail(result, bytes, i, 4, true);
+      const std::uint32_t low = readUnit(data + i + 2, 2, bigEndian);
+      if (low < 0xDC00 || low > 0xDFFF) return fail(result, bytes, i, 4, false);
+      appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+      i += 4;
+    } else {
+      appendUtf8(out, u);
+      i += 2;
+    }
+  }
+}
+
+// UTF-32 from `start`: every unit a scalar value (no surrogate, at most U+10FFFF).
+void decodeUtf32(const std::string& bytes, std::size_t start, bool bigEndian, DecodedText& result) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::string& out = result.text;
+  out.reserve(n - start);
+  for (std::size_t i = start; i < n; i += 4) {
+    if (n - i < 4) return fail(result, bytes, i, 4, true);
+    const std::uint32_t u = readUnit(data + i, 4, bigEndian);
+    if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return fail(result, bytes, i, 4, false);
+    appendUtf8(out, u);
+  }
+}
+
+bool startsWith(const std::string& bytes, std::string_view prefix) {
+  return bytes.size() >= prefix.size() &&
+         std::memcmp(bytes.data(), prefix.data(), prefix.size()) == 0;
+}
+
+}  // namespace
+
+const char* encodingName(TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::Cp932:
+      return "code page 932 (Shift-JIS)";
+    case TextEncoding::Utf8:
+      return "UTF-8";
+    case TextEncoding::Utf16LE:
+      return "UTF-16LE";
+    case TextEncoding::Utf16BE:
+      return "UTF-16BE";
+    case TextEncoding::Utf32LE:
+      return "UTF-32LE";
+    case TextEncoding::Utf32BE:
+      return "UTF-32BE";
+  }
+  return "?";
+}
+
+DecodedText decodeInput(std::string bytes) {
+  using namespace std::string_view_literals;
+  DecodedText result;
+  if (startsWith(bytes, "\xEF\xBB\xBF"sv)) {
+    result.encoding = TextEncoding::Utf8;
+    std::string_view body(bytes);
+    body.remove_prefix(3);
+    std::size_t i = 0;
+    while (i < body.size()) {
+      const std::size_t len = utf8SequenceLength(body.substr(i));
+      if (len == 0) {
+        // Truncated: a lead byte followed only by continuation bytes, fewer than
+        // it needs, up to the end of the file.
+        const auto lead = static_cast<unsigned char>(body[i]);
+        const std::size_t want = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        bool truncated = lead >= 0xC2 && lead <= 0xF4 && body.size() - i < want;
+        for (std::size_t k = i + 1; truncated && k < body.size(); ++k)
+          truncated = (static_cast<unsigned char>(body[k]) & 0xC0) == 0x80;
+        result.text.assign(body.substr(0, i));
+        fail(result, bytes, i + 3, 1, truncated);
+        return result;
+      }
+      i += len;
+    }
+    bytes.erase(0, 3);
+    result.text = std::move(bytes);
+  } else if (startsWith(bytes, "\xFF\xFE\x00\x00"sv)) {
+    result.encoding = TextEncoding::Utf32LE;
+    decodeUtf32(bytes, 4, false, result);
+  } else if (startsWith(bytes, "\x00\x00\xFE\xFF"sv)) {
+    result.encoding = TextEncoding::Utf32BE;
+    decodeUtf32(bytes, 4, true, result);
+  } else if (startsWith(bytes, "\xFF\xFE"sv)) {
+    result.encoding = TextEncoding::Utf16LE;
+    decodeUtf16(bytes, 2, false, result);
+  } else if (startsWith(bytes, "\xFE\xFF"sv)) {
+    result.encoding = TextEncoding::Utf16BE;
+    decodeUtf16(bytes, 2, true, result);
+  } else {
+    result.encoding = TextEncoding::Cp932;
+    if (!decodeCp932(bytes, result)) result.text = std::move(bytes);
+  }
+  return result;
+}
+
+std::size_t utf8SequenceLength(std::string_view text) {
+  if (text.empty()) return 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  const unsigned char b0 = p[0];
+  if (b0 < 0x80) return 1;
+  auto cont = [&](std::size_t k, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+    return k < n && p[k] >= lo && p[k] <= hi;
+  };
+  // Well-formed sequences as Unicode defines them (no overlong forms, no
+  // surrogates, nothing above U+10FFFF).
+  if (b0 >= 0xC2 && b0 <= 0xDF) return cont(1) ? 2 : 0;
+  if (b0 == 0xE0) return cont(1, 0xA0, 0xBF) && cont(2) ? 3 : 0;
+  if ((b0 >= 0xE1 && b0 <= 0xEC) || b0 == 0xEE || b0 == 0xEF) return cont(1) && cont(2) ? 3 : 0;
+  if (b0 == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
+  if (b0 == 0xF0) return cont(1, 0x90, 0xBF) && cont(2) && cont(3) ? 4 : 0;
+  if (b0 >= 0xF1 && b0 <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
+  if (b0 == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+  return 0;
+}
+
+bool isValidUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t len = utf8SequenceLength(text.substr(i));
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
+std::size_t utf8Length(std::string_view text) {
+  std::size_t count = 0;
+  for (const char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+  return count;
+}
+
+Cp932Encoder::Cp932Encoder() : cd_(openConverter(kCp932, "UTF-8")) {}
+
+Cp932Encoder::~Cp932Encoder() { iconv_close(static_cast<iconv_t>(cd_)); }
+
+void Cp932Encoder::append(std::string& out, std::string_view utf8) {
+  const std::size_t n = utf8.size();
+  std::size_t i = 0;
+  while (i < n) {
+    std::size_t j = i;
+    while (j < n && static_cast<unsigned char>(utf8[j]) < 0x80) ++j;
+    out.append(utf8.data() + i, j - i);
+    if (j == n) return;
+    i = j;
+    while (j < n && static_cast<unsigned char>(utf8[j]) >= 0x80) ++j;
+    appendNonAscii(out, utf8.substr(i, j - i));
+    i = j;
+  }
+}
+
+void Cp932Encoder::appendNonAscii(std::string& out, std::string_view run) {
+  iconv_t cd = static_cast<iconv_t>(cd_);
+  // Code page 932 never needs more bytes than UTF-8 does, and "?" replaces at
+  // least one byte.
+  const std::size_t oldSize = out.size();
+  out.resize(oldSize + run.size());
+  char* op = out.data() + oldSize;
+  std::size_t outLeft = run.size();
+  char* in = const_cast<char*>(run.data());
+  std::size_t inLeft = run.size();
+  while (inLeft > 0) {
+    const std::size_t rc = iconv(cd, &in, &inLeft, &op, &outLeft);
+    // The return code counts irreversible conversions and says nothing about
+    // where iconv stopped: what is left of the input decides.
+    if (inLeft == 0) break;
+    static_cast<void>(rc);
+    // Stopped at a character that code page 932 cannot hold, or at bytes that
+    // are not well-formed UTF-8: one "?" for it, then go on after it.
+    const std::size_t len = utf8SequenceLength(std::string_view(in, inLeft));
+    const std::size_t skip = len == 0 ? 1 : len;
+    *op++ = '?';
+    --outLeft;
+    in += skip;
+    inLeft -= skip;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+  }
+  out.resize(static_cast<std::size_t>(op - out.data()));
+}
+
+}  // namespace dravik
