@@ -1,0 +1,184 @@
+#include "analysis/Categories.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "myLib/eigen.h"
+#include "myLib/matrix.h"
+
+namespace {
+
+/// Collects the report lines the analysis functions write.
+class LineSink : public analysis::ReportLines {
+ public:
+  void writeLine(std::string_view utf8) override { lines.emplace_back(utf8); }
+  std::vector<std::string> lines;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST(CodeCategories, WritesTheBlocksOfEachOutcome) {
+  const struct {
+    const char* what;
+    int k, p;
+    std::vector<std::int32_t> X;
+    analysis::CodingOutcome outcome;
+    int nNotUsed;
+    Lines lines;
+  } cases[] = {
+      {"all categories used",
+       0,
+       2,
+       {2, 1, 1},
+       analysis::CodingOutcome::Valid,
+       0,
+       {"", "G/Data matrices for k = 0 ...", " 0 1", " 1 0", " 1 0", ""}},
+      {"category 3 empty",
+       1,
+       3,
+       {1, 2, 1, 2},
+       analysis::CodingOutcome::EmptyCategory,
+       1,
+       {"", "G/Data matrices for k = 1 ...", " 1 0 0", " 0 1 0", " 1 0 0", " 0 1 0", "",
+        "Not used category...", "sum = 0, for item = 2, category = 3"}},
+      {"two empty categories, both reported",
+       0,
+       4,
+       {2, 2, 4},
+       analysis::CodingOutcome::EmptyCategory,
+       2,
+       {"", "G/Data matrices for k = 0 ...", " 0 1 0 0", " 0 1 0 0", " 0 0 0 1", "",
+        "Not used category...", "sum = 0, for item = 1, category = 1", "Not used category...",
+        "sum = 0, for item = 1, category = 3"}},
+      {"no cases: every category empty",
+       0,
+       2,
+       {},
+       analysis::CodingOutcome::EmptyCategory,
+       2,
+       {"", "G/Data matrices for k = 0 ...", "", "Not used category...",
+        "sum = 0, for item = 1, category = 1", "Not used category...",
+        "sum = 0, for item = 1, category = 2"}},
+      {"code above p: no matrix, first bad case named",
+       0,
+       3,
+       {1, 4, 0},
+       analysis::CodingOutcome::OutOfRange,
+       0,
+       {"", "The value read is Out of the range.", "item = 1,  X[2] = 4"}},
+      {"code 0",
+       2,
+       2,
+       {1, 2, 0},
+       analysis::CodingOutcome::OutOfRange,
+       0,
+       {"", "The value read is Out of the range.", "item = 3,  X[3] = 0"}},
+      {"negative code",
+       0,
+       2,
+       {-7},
+       analysis::CodingOutcome::OutOfRange,
+       0,
+       {"", "The value read is Out of the range.", "item = 1,  X[1] = -7"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LineSink sink;
+    int nNotUsed = 0;
+    EXPECT_EQ(analysis::CodeCategories(sink, c.k, c.p, c.X, nNotUsed), c.outcome);
+    EXPECT_EQ(nNotUsed, c.nNotUsed);
+    EXPECT_EQ(sink.lines, c.lines);
+  }
+}
+
+struct Weights {
+  LineSink sink;
+  int nweight = -1;
+  std::vector<double> W, Lambda, GwCat, score;
+};
+
+Weights weigh(const std::vector<std::int32_t>& X, int p) {
+  Weights w;
+  const int ncases = static_cast<int>(X.size());
+  analysis::CalcWeights(w.sink, X, ncases, p, w.nweight, w.W, w.Lambda, w.GwCat);
+  w.score = analysis::ScaleScores(ncases, p, w.nweight, w.Lambda, w.GwCat);
+  return w;
+}
+
+TEST(CalcWeights, TwoCategories) {
+  const Weights w = weigh({1, 1, 1, 2}, 2);
+  EXPECT_EQ(w.sink.lines, (Lines{"Lambda...", "             1.50000", "Omega...",
+                                 "              -0.707", "               0.707"}));
+  ASSERT_EQ(w.nweight, 1);
+  // 2 * f1 * f2 / n = 1.5; scores -sqrt(f2/f1) and sqrt(f1/f2). Five decimals
+  // are printed, so 5e-6 is the accuracy that matters.
+  EXPECT_NEAR(w.Lambda[0], 1.5, 1e-12);
+  EXPECT_EQ(w.Lambda[1], 0.0);
+  EXPECT_NEAR(w.score[0], -std::sqrt(1.0 / 3.0), 5e-6);
+  EXPECT_NEAR(w.score[1], std::sqrt(3.0), 5e-6);
+}
+
+TEST(CalcWeights, ThreeCategories) {
+  const Weights w = weigh({1, 2, 3, 1, 2, 3, 3}, 3);
+  EXPECT_EQ(w.sink.lines, (Lines{"Lambda...", "             2.57143             2.00000",
+                                 "Omega...", "              -0.408               0.707",
+                                 "              -0.408              -0.707",
+                                 "               0.816               0.000"}));
+  ASSERT_EQ(w.nweight, 2);
+  EXPECT_NEAR(w.Lambda[0], 18.0 / 7.0, 1e-12);
+  EXPECT_NEAR(w.Lambda[1], 2.0, 1e-12);
+  EXPECT_EQ(w.Lambda[2], 0.0);
+  const double expected[3][2] = {{-0.86603, 1.32288}, {-0.86603, -1.32288}, {1.15470, 0.0}};
+  for (int c = 0; c < 3; ++c)
+    for (int j = 0; j < 2; ++j)
+      EXPECT_NEAR(w.score[c * 2 + j], expected[c][j], 5e-6) << c << "," << j;
+}
+
+TEST(CalcWeights, TheZeroEigenvalueIsNeverAComponent) {
+  // A few thousand random codes: the rounding remainder of S's zero eigenvalue
+  // passes the solver's absolute retention threshold, so the solver retains p
+  // eigenvalues; the variable still has p-1 components.
+  const int p = 4;
+  const int ncases = 4000;
+  std::vector<std::int32_t> X(ncases);
+  std::uint32_t state = 12345;
+  for (auto& x : X) {
+    state = state * 1664525u + 1013904223u;
+    x = static_cast<std::int32_t>((state >> 16) % p) + 1;
+  }
+
+  // The premise: the solver itself keeps the remainder for this data.
+  std::vector<double> count(p, 0.0);
+  for (const auto x : X) count[static_cast<std::size_t>(x - 1)] += 1.0;
+  myLib::myMat S(p, p);
+  for (int j = 0; j < p; ++j)
+    for (int k = j; k < p; ++k) {
+      double s = 0.0;
+      for (const auto x : X) {
+        const double gk = (x - 1 == k ? 1.0 : 0.0) - count[k] / ncases;
+        const double gj = (x - 1 == j ? 1.0 : 0.0) - count[j] / ncases;
+        s += gk * gj;
+      }
+      S[j][k] = s;
+      S[k][j] = s;
+    }
+  myLib::QL_decom ql;
+  myLib::myMat vec(p, p), val(p, 1);
+  int n_eigen = 0;
+  static_cast<void>(ql.DoQL(S, vec, val, n_eigen));
+  ASSERT_EQ(n_eigen, p) << "the data no longer shows the remainder; pick more cases";
+
+  const Weights w = weigh(X, p);
+  EXPECT_EQ(w.nweight, p - 1);
+  EXPECT_EQ(w.Lambda[p - 1], 0.0);
+  // The eigenvalue line holds p-1 values of 20 characters.
+  EXPECT_EQ(w.sink.lines[1].size(), static_cast<std::size_t>(20 * (p - 1)));
+  for (const double s : w.score) EXPECT_TRUE(std::isfinite(s)) << s;
+}
+
+}  // namespace
