@@ -12,7 +12,9 @@ namespace {
 // Fallback eigenvector for sorted position i when no null vector of the
 // shifted matrix can be found: the unit vector e_c that keeps the most length
 // after two Gram-Schmidt passes against the columns 0..i-1 of EigenVec,
-// normalized. Writes it into v (n x 1).
+// normalized. Writes it into v (n x 1). Columns 0..i-1 of EigenVec have
+// already been written for rows 0..n-1 through the range-tested access, so
+// they are read directly here.
 void orthogonalComplementVector(const myMat& EigenVec, int i, int n, myMat& v) {
   myVec y, best;
   y.set_vsize(n);
