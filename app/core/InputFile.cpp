@@ -94,7 +94,9 @@ void InputFile::load() {
     problem = "the file ends in the middle of a character (bytes " +
               hexBytes(decoded_.invalidBytes) + "): it is not complete " + name + " text";
   } else {
-    problem = "the bytes " + hexBytes(decoded_.invalidBytes) + " are not valid " + name + " text";
+    const bool one = decoded_.invalidBytes.size() == 1;
+    problem = std::string(one ? "the byte " : "the bytes ") + hexBytes(decoded_.invalidBytes) +
+              (one ? " is" : " are") + " not valid " + name + " text";
   }
   if (decoded_.encoding == TextEncoding::Cp932 && decoded_.wellFormedUtf8)
     problem +=

@@ -1,0 +1,341 @@
+#include "app/core/ConversionRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/core/InputError.h"
+#include "app/core/ReportWriter.h"
+#include "app/core/TextCodec.h"
+#include "tests/support/FakeHost.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/capture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dravik::RunOutcome;
+using testsupport::FakeHost;
+using testsupport::readBytes;
+using testsupport::TempDir;
+using testsupport::writeBytes;
+
+fs::path fixture(const std::string& name) { return fs::path(TEST_DATA_DIR) / name; }
+
+std::string cp932(const std::string& utf8) {
+  dravik::Cp932Encoder encoder;
+  std::string out;
+  encoder.append(out, utf8);
+  return out;
+}
+
+// Report bytes with the input path in place of @INPUT@.
+std::string withInput(std::string report, const fs::path& input) {
+  const std::string marker = "@INPUT@";
+  const std::size_t at = report.find(marker);
+  if (at != std::string::npos) report.replace(at, marker.size(), cp932(input.string()));
+  return report;
+}
+
+std::string crlfLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\r\n";
+  return text;
+}
+
+TEST(ConversionRun, ReportsMatchTheExpectedFilesByteForByte) {
+  const struct {
+    const char* input;
+    const char* report;
+    RunOutcome outcome;
+  } cases[] = {
+      {"sample_age_sex.txt", "sample_age_sex.report", RunOutcome::Completed},
+      {"stop_empty_category.txt", "stop_empty_category.report", RunOutcome::StoppedEmptyCategory},
+      {"stop_code_out_of_range.txt", "stop_code_out_of_range.report",
+       RunOutcome::StoppedOutOfRange},
+      {"two_categories.txt", "two_categories.report", RunOutcome::Completed},
+      {"three_categories.txt", "three_categories.report", RunOutcome::Completed},
+      {"labels_fullwidth_sjis.txt", "labels_fullwidth_sjis.report", RunOutcome::Completed},
+      {"labels_fullwidth_utf8_bom.txt", "labels_fullwidth_sjis.report", RunOutcome::Completed},
+      {"labels_fullwidth_utf16le_bom.txt", "labels_fullwidth_sjis.report", RunOutcome::Completed},
+      {"label_not_in_cp932_utf8_bom.txt", "label_not_in_cp932_utf8_bom.report",
+       RunOutcome::Completed},
+      {"no_variables.txt", "no_variables.report", RunOutcome::Completed},
+      {"no_cases.txt", "no_cases.report", RunOutcome::Completed},
+      {"no_cases_categorical.txt", "no_cases_categorical.report", RunOutcome::StoppedEmptyCategory},
+      {"equal_values_nan.txt", "equal_values_nan.report", RunOutcome::Completed},
+      // The second pass reads the lines the first pass counted as data, even
+      // though two content lines begin with "/" (both split the same without it).
+      {"label_and_count_lines_begin_with_slash.txt", "sample_age_sex.report",
+       RunOutcome::Completed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    TempDir dir;
+    FakeHost host(fixture(c.input), dir / "report.txt");
+    EXPECT_EQ(dravik::runConversion(host), c.outcome);
+    EXPECT_EQ(host.disableGoCalls, 1);
+    EXPECT_EQ(host.closeWindowCalls, 1);
+    // A stop rule closes the report itself; a completed run leaves that to the
+    // window's closing.
+    EXPECT_EQ(host.reportOpenAtClose, c.outcome == RunOutcome::Completed);
+    host.writer.close();
+    EXPECT_EQ(readBytes(dir / "report.txt"),
+              withInput(readBytes(fixture(c.report)), fixture(c.input)));
+  }
+}
+
+TEST(ConversionRun, TheInputPathIsWrittenInCodePage932) {
+  TempDir dir;
+  fs::create_directory(dir / "\xE8\xAA\xBF\xE6\x9F\xBB");  // 調査
+  const fs::path input = dir / "\xE8\xAA\xBF\xE6\x9F\xBB" / "sample.txt";
+  fs::copy_file(fixture("sample_age_sex.txt"), input);
+  FakeHost host(input, dir / "report.txt");
+  EXPECT_EQ(dravik::runConversion(host), RunOutcome::Completed);
+  host.writer.close();
+  const std::string report = readBytes(dir / "report.txt");
+  EXPECT_EQ(report.substr(0, report.find("\r\n")),
+            "Data file..." + dir.path().string() + "/\x92\xB2\x8D\xB8/sample.txt");
+}
+
+TEST(ConversionRun, CancellingADialogWritesNothing) {
+  TempDir dir;
+  FakeHost host(std::nullopt, dir / "report.txt");
+  EXPECT_EQ(dravik::runConversion(host), RunOutcome::Cancelled);
+  EXPECT_EQ(host.reportDialogs, 0);
+
+  host.input = fixture("sample_age_sex.txt");
+  host.report = std::nullopt;
+  EXPECT_EQ(dravik::runConversion(host), RunOutcome::Cancelled);
+  EXPECT_EQ(host.inputDialogs, 2);  // a second GO starts again from the input dialog
+  EXPECT_EQ(host.reportDialogs, 1);
+  EXPECT_EQ(host.reportsCreated, 0);
+  EXPECT_EQ(host.disableGoCalls, 0);
+  EXPECT_EQ(host.closeWindowCalls, 0);
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(ConversionRun, AnInputThatCannotBeOpenedFailsBeforeTheReportDialog) {
+  TempDir dir;
+  FakeHost host(dir / "missing.txt", dir / "report.txt");
+  EXPECT_EQ(testsupport::whatOf([&] { dravik::runConversion(host); }),
+            "missing.txt: cannot open the file: No such file or directory");
+  EXPECT_EQ(host.reportDialogs, 0);
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(ConversionRun, AReportThatCannotBeCreatedLeavesGoEnabled) {
+  TempDir dir;
+  const fs::path report = dir / "no such folder" / "report.txt";
+  FakeHost host(fixture("sample_age_sex.txt"), report);
+  EXPECT_EQ(testsupport::whatOf([&] { dravik::runConversion(host); }),
+            "cannot create the report file \"" + report.string() + "\": No such file or directory");
+  EXPECT_EQ(host.disableGoCalls, 0);
+}
+
+TEST(ConversionRun, TheReportNeverReplacesTheInput) {
+  TempDir dir;
+  const fs::path input = dir / "data.txt";
+  fs::copy_file(fixture("sample_age_sex.txt"), input);
+  fs::create_symlink(input, dir / "symlink.txt");
+  fs::create_hard_link(input, dir / "hardlink.txt");
+  const std::string original = readBytes(input);
+  for (const fs::path& report :
+       {input, dir.path() / "." / "data.txt", dir / "symlink.txt", dir / "hardlink.txt"}) {
+    SCOPED_TRACE(report.string());
+    FakeHost host(input, report);
+    EXPECT_EQ(testsupport::whatOf([&] { dravik::runConversion(host); }),
+              "the report file \"" + report.string() +
+                  "\" is the input data file itself; choose another name for the report (the "
+                  "input file was left unchanged)");
+    EXPECT_EQ(host.reportsCreated, 0);
+    EXPECT_EQ(host.disableGoCalls, 0);
+    EXPECT_EQ(readBytes(input), original);
+  }
+}
+
+// Blocks 1 to 3 of a file with the variables age (numeric) and region (3 categories).
+const std::vector<std::string> kHeadLines = {"Data file...@INPUT@", "", "",
+                                             "CatVar[0] --> age            n_categories = 1",
+                                             "CatVar[1] --> region         n_categories = 3"};
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Blocks 3 to 5 of a file whose data lines hold `rows` (age and region fields).
+std::vector<std::string> echo(const std::vector<std::pair<std::string, std::string>>& rows) {
+  std::vector<std::string> lines = {"", "Number of cases = " + std::to_string(rows.size()), "",
+                                    "Data..."};
+  auto right = [](const std::string& text, std::size_t width) {
+    return std::string(text.size() < width ? width - text.size() : 0, ' ') + text;
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    lines.push_back(right(std::to_string(i), 5) + ": " + " " + right(rows[i].first, 7) + " " +
+                    right(rows[i].second, 7));
+  lines.push_back("");
+  lines.push_back("-------------------------------------");
+  return lines;
+}
+
+TEST(ConversionRun, MalformedInputFailsWithAMessageAndKeepsWhatWasWritten) {
+  const std::string head = "title\n/ n\n2\n/ labels\nage region\n/ counts\n1 3\n/ data\n";
+  const std::vector<std::string> block1 = {"Data file...@INPUT@", ""};
+  const std::vector<std::string> age = {"", "k = 0   nCatPerVar = 1", "",
+                                        "-------------------------------------"};
+  const std::vector<std::string> ageHeader = {"", "k = 0   nCatPerVar = 1", ""};
+  const std::vector<std::string> regionHeader = {"", "k = 1   nCatPerVar = 3", ""};
+  const char* const marker = " (a line beginning with \"/\", which ";
+
+  const struct {
+    const char* what;
+    std::string input;
+    std::string message;
+    std::vector<std::string> report;
+  } cases[] = {
+      {"empty file", "",
+       std::string("in.txt: the file ends without the first section marker line") + marker +
+           "opens the count section)",
+       block1},
+      {"no marker line", "title\n  / not a marker\n",
+       std::string("in.txt:2: the file ends without the first section marker line") + marker +
+           "opens the count section)",
+       block1},
+      {"no count line", "title\n/ n\n",
+       std::string("in.txt:2: the file ends right after the first section marker line") + marker +
+           "opens the count section): the count line is missing",
+       block1},
+      {"count line with a word", "/\n3 variables\n",
+       "in.txt:2: the count line \"3 variables\" is not a 32-bit integer: it must hold the number "
+       "of variables and nothing else",
+       block1},
+      {"count line beginning with a slash", "/\n/2\n/\na b\n/\n1 1\n/\n1 2\n/\n",
+       "in.txt:2: the count line \"/2\" is not a 32-bit integer: it must hold the number of "
+       "variables and nothing else",
+       block1},
+      {"negative count", "/\n -1 \n",
+       "in.txt:2: the count line \" -1 \" is negative: the number of variables must be 0 or more",
+       block1},
+      {"no label section", "/\n2\n",
+       std::string("in.txt:2: the file ends without the second section marker line") + marker +
+           "opens the label section)",
+       block1},
+      {"category count not an integer", "/\n2\n/\nage region\n/\n1 three\n",
+       "in.txt:6: category count of variable 2 (region): \"three\" is not a 32-bit integer",
+       block1},
+      {"category count missing", "/\n2\n/\nage region\n/\n1\n/\n",
+       "in.txt:6: the category-count line has 1 field for 2 variables: variable 2 (region) has no "
+       "category count",
+       block1},
+      {"no data section", "/\n2\n/\nage region\n/\n1 3\n",
+       std::string("in.txt:6: the file ends without the fourth section marker line") + marker +
+           "opens the data section)",
+       kHeadLines},
+      {"data section not closed", head + "23 1\n35 2\n",
+       std::string("in.txt:10: the data section is not closed: the file ends without the fifth "
+                   "section marker line") +
+           marker + "closes the data section)",
+       kHeadLines},
+      {"value not a number", head + "23 1\n4x 2\n41 3\n/\n",
+       "in.txt:10: variable 1 (age): \"4x\" is not a number",
+       kHeadLines + echo({{"23", "1"}, {"4x", "2"}, {"41", "3"}}) + ageHeader},
+      {"value missing", head + "23 1\n\n41 3\n/\n",
+       "in.txt:10: variable 1 (age): the field is missing: a numeric variable needs a number",
+       kHeadLines + echo({{"23", "1"}, {"", ""}, {"41", "3"}}) + ageHeader},
+      {"value beyond the double range", head + "23 1\n35 2\n1e999 3\n/\n",
+       "in.txt:11: variable 1 (age): \"1e999\" is beyond the range of a double",
+       kHeadLines + echo({{"23", "1"}, {"35", "2"}, {"1e999", "3"}}) + ageHeader},
+      {"code not an integer", head + "23 1\n35 2.0\n41 3\n/\n",
+       "in.txt:10: variable 2 (region): \"2.0\" is not an integer: the field must be a code from 1 "
+       "to 3",
+       kHeadLines + echo({{"23", "1"}, {"35", "2.0"}, {"41", "3"}}) + age + regionHeader},
+      {"code missing", head + "23 1\n35\n41 3\n/\n",
+       "in.txt:10: variable 2 (region): the field is missing: a categorical variable needs a code "
+       "from 1 to 3",
+       kHeadLines + echo({{"23", "1"}, {"35", ""}, {"41", "3"}}) + age + regionHeader},
+      // Every code is parsed before any is tested: the malformed one after an
+      // out-of-range one fails the run instead of stopping it by rule A.
+      {"code beyond 32 bits after a code out of range", head + "23 9\n35 2\n41 99999999999\n/\n",
+       "in.txt:11: variable 2 (region): \"99999999999\" is beyond the 32-bit integer range",
+       kHeadLines + echo({{"23", "9"}, {"35", "2"}, {"41", "99999999999"}}) + age + regionHeader},
+      // The whole file is decoded before it is read: the bad byte is found
+      // first, though the count line before it is malformed too.
+      {"UTF-8 without a byte-order mark", "/\nx\n/\n\xE5\xB9\xB4\xE9\xBD\xA2\xE3\x80\x80\n",
+       "in.txt:4: the byte 80 is not valid code page 932 (Shift-JIS) text; the file looks "
+       "like UTF-8 without a byte-order mark: save it as Shift-JIS, or as UTF-8 with a "
+       "byte-order mark",
+       block1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeBytes(dir / "in.txt", c.input);
+    FakeHost host(dir / "in.txt", dir / "report.txt");
+    try {
+      static_cast<void>(dravik::runConversion(host));
+      ADD_FAILURE() << "no error";
+    } catch (const dravik::InputError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_EQ(host.disableGoCalls, 1);
+    EXPECT_EQ(host.closeWindowCalls, 0);
+    // The lines are on the disk while the report is still open, and closing
+    // it changes nothing.
+    const std::string expected = withInput(crlfLines(c.report), dir / "in.txt");
+    EXPECT_TRUE(host.writer.isOpen());
+    EXPECT_EQ(readBytes(dir / "report.txt"), expected);
+    host.writer.close();
+    EXPECT_EQ(readBytes(dir / "report.txt"), expected);
+  }
+}
+
+// A deterministic file of `cases` cases of one categorical variable with `p`
+// categories drawn at random.
+std::string randomCategoricalFile(int cases, int p) {
+  std::string text = "random codes\n/\n1\n/\ng\n/\n" + std::to_string(p) + "\n/\n";
+  std::uint32_t state = 2024;
+  for (int i = 0; i < cases; ++i) {
+    state = state * 1664525u + 1013904223u;
+    text += std::to_string((state >> 16) % static_cast<std::uint32_t>(p) + 1) + "\n";
+  }
+  return text + "/\n";
+}
+
+TEST(ConversionRun, ManyCasesGiveAtMostPMinusOneComponents) {
+  // With a few thousand cases the rounding remainder of the zero eigenvalue
+  // passes the eigen-solver's retention threshold (see the analysis tests);
+  // it must not become a component with huge or not-a-number scores.
+  TempDir dir;
+  writeBytes(dir / "in.txt", randomCategoricalFile(5000, 4));
+  FakeHost host(dir / "in.txt", dir / "report.txt");
+  ASSERT_EQ(dravik::runConversion(host), RunOutcome::Completed);
+  host.writer.close();
+  const std::string report = readBytes(dir / "report.txt");
+  const std::size_t results = report.find("Results...\r\n\r\n");
+  ASSERT_NE(results, std::string::npos);
+  const std::size_t labels = results + 14;
+  EXPECT_EQ(report.substr(labels, report.find("\r\n", labels) - labels),
+            "       g-0       g-1       g-2");
+  const std::size_t lambda = report.find("Lambda...\r\n") + 11;
+  EXPECT_EQ(report.find("\r\n", lambda) - lambda, 60u);  // three eigenvalues of 20 characters
+  EXPECT_EQ(report.find("NaN"), std::string::npos);
+}
+
+TEST(ConversionRun, AWriteErrorStopsTheRun) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  // The report of 100000 cases outgrows the writer's buffer during the data echo.
+  TempDir dir;
+  std::string text = "/\n1\n/\nname\n/\n0\n/\n";
+  for (int i = 0; i < 100000; ++i) text += "case" + std::to_string(i) + "\n";
+  writeBytes(dir / "in.txt", text + "/\n");
+  FakeHost host(dir / "in.txt", "/dev/full");
+  EXPECT_EQ(testsupport::whatOf([&] { dravik::runConversion(host); }),
+            "cannot write the report file \"/dev/full\": No space left on device");
+  EXPECT_EQ(host.closeWindowCalls, 0);
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+#include "app/core/InputFile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/core/InputError.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/capture.h"
+
+namespace {
+
+using testsupport::TempDir;
+using testsupport::writeBytes;
+
+std::vector<std::string> allLines(std::string_view text) {
+  dravik::LineCursor cursor(text);
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (cursor.next(line)) lines.emplace_back(line);
+  EXPECT_EQ(cursor.lineNumber(), static_cast<std::int64_t>(lines.size()));
+  return lines;
+}
+
+TEST(LineCursor, LineEnds) {
+  using Lines = std::vector<std::string>;
+  const struct {
+    const char* what;
+    std::string text;
+    Lines lines;
+  } cases[] = {
+      {"CR LF", "a\r\nb\r\n", {"a", "b"}},
+      {"LF", "a\nb\n", {"a", "b"}},
+      {"CR", "a\rb\r", {"a", "b"}},
+      {"mixed", "a\r\n\rb\n\nc", {"a", "", "b", "", "c"}},
+      {"no line end at the end", "a\nb", {"a", "b"}},
+      {"CR CR LF", "a\r\r\nb", {"a", "", "b"}},
+      {"only a line end", "\n", {""}},
+      {"empty", "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(allLines(c.text), c.lines);
+  }
+}
+
+TEST(LineCursor, ResumesWhereAnotherStopped) {
+  const std::string text = "one\r\ntwo\rthree\nfour";
+  dravik::LineCursor first(text);
+  std::string_view line;
+  ASSERT_TRUE(first.next(line));
+  ASSERT_TRUE(first.next(line));
+  dravik::LineCursor second(text, first.offset(), first.lineNumber());
+  ASSERT_TRUE(second.next(line));
+  EXPECT_EQ(line, "three");
+  EXPECT_EQ(second.lineNumber(), 3);
+}
+
+TEST(InputFile, FailuresNameTheFileAndTheLine) {
+  TempDir dir;
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string message;
+  } cases[] = {
+      {"UTF-8 without a byte-order mark", "title\n/\n1\n/\n\xE5\xB9\xB4\xE9\xBD\xA2\xE3\x80\x80\n",
+       "in.txt:5: the byte 80 is not valid code page 932 (Shift-JIS) text; the file looks "
+       "like UTF-8 without a byte-order mark: save it as Shift-JIS, or as UTF-8 with a "
+       "byte-order mark"},
+      {"undefined code page 932 byte after CR LF line ends", "a\r\nb\r\n\xFD",
+       "in.txt:3: the byte FD is not valid code page 932 (Shift-JIS) text"},
+      {"cut double-byte character", "a\r\x94",
+       "in.txt:2: the file ends in the middle of a character (bytes 94): it is not complete "
+       "code page 932 (Shift-JIS) text"},
+      {"bad UTF-16",
+       std::string("\xFF\xFE"
+                   "a\0\n\0\x00\xDC",
+                   8),
+       "in.txt:2: the bytes 00 DC are not valid UTF-16LE text"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeBytes(dir / "in.txt", c.bytes);
+    dravik::InputFile input(dir / "in.txt");
+    try {
+      input.load();
+      ADD_FAILURE() << "no error";
+    } catch (const dravik::InputError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
+TEST(InputFile, CannotOpen) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "folder.txt");
+  const struct {
+    const char* name;
+    const char* message;
+  } cases[] = {
+      {"missing.txt", "missing.txt: cannot open the file: No such file or directory"},
+      {"folder.txt", "folder.txt: cannot open the file: it is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(testsupport::whatOf([&] { dravik::InputFile input(dir / c.name); }), c.message);
+  }
+}
+
+TEST(InputFile, ReadsAndDecodesAWholeFile) {
+  TempDir dir;
+  // Larger than any first read guess, and with Japanese at both ends.
+  std::string bytes = "\x94\x4E";
+  for (int i = 0; i < 100000; ++i) bytes += "12 3\r\n";
+  bytes += "\x97\xEE";
+  writeBytes(dir / "big.txt", bytes);
+  dravik::InputFile input(dir / "big.txt");
+  input.load();
+  EXPECT_EQ(input.text().size(),
+            bytes.size() + 2);  // two double-byte characters became 3 bytes each
+  EXPECT_EQ(input.text().substr(0, 5),
+            "\xE5\xB9\xB4"
+            "12");
+  EXPECT_EQ(input.text().substr(input.text().size() - 3), "\xE9\xBD\xA2");
+}
+
+}  // namespace

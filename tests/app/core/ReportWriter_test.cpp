@@ -1,0 +1,90 @@
+#include "app/core/ReportWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/TempDir.h"
+#include "tests/support/capture.h"
+
+namespace {
+
+using testsupport::readBytes;
+using testsupport::TempDir;
+
+TEST(ReportWriter, WritesCodePage932WithCrLf) {
+  TempDir dir;
+  const auto path = dir / "report.txt";
+  testsupport::writeBytes(path, "an older, longer file that is replaced");
+  dravik::ReportWriter fout;
+  fout.open(path);
+  EXPECT_TRUE(fout.isOpen());
+  EXPECT_EQ(fout.path(), path);
+  fout.writeLine("CatVar[0] --> \xE5\xB9\xB4\xE9\xBD\xA2");
+  fout.write("caf\xC3\xA9");
+  fout.writeLine("");
+  fout.writeLine("");
+  fout.close();
+  EXPECT_FALSE(fout.isOpen());
+  fout.close();  // a second close does nothing
+  EXPECT_EQ(readBytes(path), "CatVar[0] --> \x94\x4E\x97\xEE\r\ncaf?\r\n\r\n");
+}
+
+TEST(ReportWriter, LargeOutputArrivesWholeAndInOrder) {
+  TempDir dir;
+  const auto path = dir / "big.txt";
+  std::string expected;
+  dravik::ReportWriter fout;
+  fout.open(path);
+  for (int i = 0; i < 200000; ++i) {
+    const std::string line = std::to_string(i) + " \xE5\xB9\xB4";
+    fout.writeLine(line);
+    expected += std::to_string(i) + " \x94\x4E\r\n";
+  }
+  // Most of it has been handed to the system before the close.
+  EXPECT_GT(std::filesystem::file_size(path), expected.size() / 2);
+  fout.close();
+  EXPECT_EQ(readBytes(path), expected);
+}
+
+TEST(ReportWriter, FlushMakesTheLinesVisibleWhileOpen) {
+  TempDir dir;
+  dravik::ReportWriter fout;
+  fout.open(dir / "r.txt");
+  fout.writeLine("Data file.../x");
+  EXPECT_TRUE(fout.tryFlush());
+  EXPECT_EQ(readBytes(dir / "r.txt"), "Data file.../x\r\n");
+  fout.writeLine("");
+  fout.flush();
+  EXPECT_EQ(readBytes(dir / "r.txt"), "Data file.../x\r\n\r\n");
+}
+
+TEST(ReportWriter, CreateFailureNamesTheFile) {
+  TempDir dir;
+  const auto path = dir / "no such folder" / "r.txt";
+  dravik::ReportWriter fout;
+  EXPECT_EQ(testsupport::whatOf([&] { fout.open(path); }),
+            "cannot create the report file \"" + path.string() + "\": No such file or directory");
+  EXPECT_FALSE(fout.isOpen());
+}
+
+TEST(ReportWriter, WriteErrorIsRaisedAndTheFileStillCloses) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  dravik::ReportWriter fout;
+  fout.open("/dev/full");
+  fout.writeLine("Data file...");
+  EXPECT_FALSE(fout.tryFlush());  // kept for close() to report
+  EXPECT_EQ(testsupport::whatOf([&] { fout.close(); }),
+            "cannot write the report file \"/dev/full\": No space left on device");
+  EXPECT_FALSE(fout.isOpen());
+
+  // A write error in the middle of a long report is raised by the write.
+  fout.open("/dev/full");
+  EXPECT_EQ(testsupport::whatOf([&] {
+              for (int i = 0; i < 1000000; ++i) fout.writeLine("a line of the data echo");
+            }),
+            "cannot write the report file \"/dev/full\": No space left on device");
+}
+
+}  // namespace
