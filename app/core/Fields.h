@@ -8,17 +8,32 @@
 
 namespace dravik {
 
+/// The bytes that can start a field separator: blank, tab, comma, slash, and
+/// E3, the first byte of the ideographic space U+3000 in UTF-8.
+struct SeparatorStartBytes {
+  bool starts[256];
+  constexpr SeparatorStartBytes() : starts{} {
+    starts[static_cast<unsigned char>(' ')] = true;
+    starts[static_cast<unsigned char>('\t')] = true;
+    starts[static_cast<unsigned char>(',')] = true;
+    starts[static_cast<unsigned char>('/')] = true;
+    starts[0xE3] = true;
+  }
+};
+inline constexpr SeparatorStartBytes kSeparatorStartBytes{};
+
 /// Byte length of the field separator at `line[i]`, or 0 when none starts
 /// there. The separators are blank, tab, comma, slash and the ideographic space
 /// U+3000 (three bytes of UTF-8). `line` is UTF-8, in which no byte of a
 /// multi-byte character is an ASCII byte, so scanning byte by byte is safe.
 inline std::size_t separatorLength(std::string_view line, std::size_t i) {
   const auto c = static_cast<unsigned char>(line[i]);
-  if (c == ' ' || c == '\t' || c == ',' || c == '/') return 1;
-  if (c == 0xE3 && i + 2 < line.size() && static_cast<unsigned char>(line[i + 1]) == 0x80 &&
-      static_cast<unsigned char>(line[i + 2]) == 0x80)
-    return 3;
-  return 0;
+  if (!kSeparatorStartBytes.starts[c]) return 0;
+  if (c != 0xE3) return 1;
+  return i + 2 < line.size() && static_cast<unsigned char>(line[i + 1]) == 0x80 &&
+                 static_cast<unsigned char>(line[i + 2]) == 0x80
+             ? 3
+             : 0;
 }
 
 /// Calls onField(begin, end) with the byte range of each of the first

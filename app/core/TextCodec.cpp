@@ -181,6 +181,20 @@ bool startsWith(const std::string& bytes, std::string_view prefix) {
          std::memcmp(bytes.data(), prefix.data(), prefix.size()) == 0;
 }
 
+// End of the run of ASCII bytes that starts at `i`: eight bytes at a time while
+// none of them has its high bit set.
+std::size_t asciiRunEnd(std::string_view text, std::size_t i) {
+  const std::size_t n = text.size();
+  while (i + 8 <= n) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if ((word & 0x8080808080808080ull) != 0) break;
+    i += 8;
+  }
+  while (i < n && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  return i;
+}
+
 }  // namespace
 
 const char* encodingName(TextEncoding encoding) {
@@ -296,8 +310,7 @@ void Cp932Encoder::append(std::string& out, std::string_view utf8) {
   const std::size_t n = utf8.size();
   std::size_t i = 0;
   while (i < n) {
-    std::size_t j = i;
-    while (j < n && static_cast<unsigned char>(utf8[j]) < 0x80) ++j;
+    std::size_t j = asciiRunEnd(utf8, i);
     out.append(utf8.data() + i, j - i);
     if (j == n) return;
     i = j;
