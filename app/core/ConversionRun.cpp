@@ -60,6 +60,18 @@ void appendResultCell(std::string& out, std::string_view text) {
   out += text;
 }
 
+// A text of the input in quotes for a message; a long one is cut after 40
+// characters, so that a message stays readable.
+std::string quoted(std::string_view text) {
+  constexpr std::size_t kMaxChars = 40;
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (chars++ == kMaxChars) return "\"" + std::string(text.substr(0, i)) + "...\"";
+  }
+  return "\"" + std::string(text) + "\"";
+}
+
 /// Pushes the report's buffered lines to the disk when the run is left by an
 /// exception, so that the file shows every line written before the failure
 /// while the front end reports it. A write error stays with the writer and is
@@ -233,13 +245,13 @@ void Run::firstPass() {
   const NumberStatus countStatus = parseInt(countLine, count);
   if (countStatus != NumberStatus::Ok)
     throw InputError(inputPath_, cursor.lineNumber(),
-                     "the count line \"" + std::string(countLine) +
-                         "\" is not a 32-bit integer: it must hold the number of variables "
+                     "the count line " + quoted(countLine) +
+                         " is not a 32-bit integer: it must hold the number of variables "
                          "and nothing else");
   if (count < 0)
     throw InputError(inputPath_, cursor.lineNumber(),
-                     "the count line \"" + std::string(countLine) +
-                         "\" is negative: the number of variables must be 0 or more");
+                     "the count line " + quoted(countLine) +
+                         " is negative: the number of variables must be 0 or more");
   analysis::NCatVar = count;
 
   skipToMarker(cursor, 2);
@@ -260,8 +272,8 @@ void Run::firstPass() {
     std::int32_t categories = 0;
     if (parseInt(field, categories) != NumberStatus::Ok)
       throw InputError(inputPath_, cursor.lineNumber(),
-                       "category count of " + variableName(k) + ": \"" + std::string(field) +
-                           "\" is not a 32-bit integer");
+                       "category count of " + variableName(k) + ": " + quoted(field) +
+                           " is not a 32-bit integer");
     analysis::nCatPerVar.push_back(categories);
   });
   if (static_cast<std::int64_t>(analysis::nCatPerVar.size()) < count) {
@@ -355,9 +367,9 @@ void Run::convertNumeric(int k, VariableResult& result) {
       if (field.empty())
         problem += "the field is missing: a numeric variable needs a number";
       else if (status == NumberStatus::OutOfRange)
-        problem += "\"" + std::string(field) + "\" is beyond the range of a double";
+        problem += quoted(field) + " is beyond the range of a double";
       else
-        problem += "\"" + std::string(field) + "\" is not a number";
+        problem += quoted(field) + " is not a number";
       throw InputError(inputPath_, dataLineNumber(i), problem);
     }
     result.values[static_cast<std::size_t>(i)] = value;
@@ -379,9 +391,9 @@ RunOutcome Run::convertCategorical(int k, int p, VariableResult& result) {
       if (field.empty())
         problem += "the field is missing: a categorical variable needs " + range;
       else if (status == NumberStatus::OutOfRange)
-        problem += "\"" + std::string(field) + "\" is beyond the 32-bit integer range";
+        problem += quoted(field) + " is beyond the 32-bit integer range";
       else
-        problem += "\"" + std::string(field) + "\" is not an integer: the field must be " + range;
+        problem += quoted(field) + " is not an integer: the field must be " + range;
       throw InputError(inputPath_, dataLineNumber(i), problem);
     }
   }

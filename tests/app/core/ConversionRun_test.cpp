@@ -243,6 +243,10 @@ TEST(ConversionRun, MalformedInputFailsWithAMessageAndKeepsWhatWasWritten) {
       {"value not a number", head + "23 1\n4x 2\n41 3\n/\n",
        "in.txt:10: variable 1 (age): \"4x\" is not a number",
        kHeadLines + echo({{"23", "1"}, {"4x", "2"}, {"41", "3"}}) + ageHeader},
+      {"long value, cut in the message", head + "23 1\n" + std::string(40, '9') + "x 2\n41 3\n/\n",
+       "in.txt:10: variable 1 (age): \"" + std::string(40, '9') + "...\" is not a number",
+       kHeadLines + echo({{"23", "1"}, {std::string(40, '9') + "x", "2"}, {"41", "3"}}) +
+           ageHeader},
       {"value missing", head + "23 1\n\n41 3\n/\n",
        "in.txt:10: variable 1 (age): the field is missing: a numeric variable needs a number",
        kHeadLines + echo({{"23", "1"}, {"", ""}, {"41", "3"}}) + ageHeader},
