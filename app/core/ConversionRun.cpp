@@ -148,8 +148,9 @@ struct VariableResult {
   std::vector<double> values;       // numeric: standardized values, one per case
   std::vector<std::int32_t> codes;  // categorical: the code of each case
   int nweight = 0;                  // categorical: retained components
-  std::vector<std::string>
-      cellText;  // categorical: cell of category c on component j at c*nweight+j
+  // Categorical: the results cell of every case of category c+1 on component j,
+  // at c * nweight + j.
+  std::vector<std::string> cellText;
 };
 
 /// One conversion run from the moment the report exists.
