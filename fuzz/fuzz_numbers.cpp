@@ -33,7 +33,8 @@ std::string_view trim(std::string_view t) {
   std::abort();
 }
 
-// Integer: optional sign, digits only, 32-bit range; accumulated in 128 bits.
+// Integer: optional sign, digits only, 32-bit range; accumulation stops growing
+// far beyond the range, so any longer digit string still reads as out of range.
 dravik::NumberStatus referenceInt(std::string_view text, std::int32_t& value) {
   std::string_view t = trim(text);
   bool negative = false;
@@ -42,10 +43,10 @@ dravik::NumberStatus referenceInt(std::string_view text, std::int32_t& value) {
     t.remove_prefix(1);
   }
   if (t.empty()) return dravik::NumberStatus::Malformed;
-  __int128 v = 0;
+  long long v = 0;
   for (char c : t) {
     if (!isDigit(c)) return dravik::NumberStatus::Malformed;
-    if (v < (static_cast<__int128>(1) << 40)) v = v * 10 + (c - '0');
+    if (v < (1LL << 40)) v = v * 10 + (c - '0');
   }
   if (negative) v = -v;
   if (v < INT32_MIN || v > INT32_MAX) return dravik::NumberStatus::OutOfRange;
