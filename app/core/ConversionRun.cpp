@@ -17,6 +17,7 @@
 #include "app/core/Fields.h"
 #include "app/core/InputError.h"
 #include "app/core/InputFile.h"
+#include "app/core/Limits.h"
 #include "app/core/TextCodec.h"
 
 namespace dravik {
@@ -176,6 +177,7 @@ class Run {
   void skipToMarker(LineCursor& cursor, int ordinal) const;
   std::string_view contentLine(LineCursor& cursor, int ordinal, const char* what) const;
   void firstPass();
+  void checkRoomForEcho() const;
   void secondPass();
   void writeEcho();
   RunOutcome convertVariables();
@@ -275,6 +277,15 @@ void Run::firstPass() {
       throw InputError(inputPath_, cursor.lineNumber(),
                        "category count of " + variableName(k) + ": " + quoted(field) +
                            " is not a 32-bit integer");
+    // Refused here, before block 7 prints p columns per case or the
+    // decomposition is attempted.
+    if (categories > kMaxCategories)
+      throw InputError(inputPath_, cursor.lineNumber(),
+                       "category count of " + variableName(k) + ": " + intText(categories) +
+                           " categories are more than the " + intText(kMaxCategories) +
+                           " one run can decompose (the work grows with the fourth power of "
+                           "the count; " +
+                           intText(kMaxCategories) + " categories take about a minute)");
     analysis::nCatPerVar.push_back(categories);
   });
   if (static_cast<std::int64_t>(analysis::nCatPerVar.size()) < count) {
@@ -321,6 +332,28 @@ void Run::firstPass() {
   // Block 3.
   fout_.writeLine("");
   fout_.writeLine("Number of cases = " + intText(analysis::NCases));
+}
+
+// The data echo writes at least nine bytes per case and eight per field,
+// whatever the fields hold, so a file of many empty lines and a long count
+// line can ask for terabytes. A report that cannot fit on its disk is refused
+// before the echo starts, instead of filling the disk for minutes.
+void Run::checkRoomForEcho() const {
+  std::error_code ec;
+  if (!fs::is_regular_file(fout_.path(), ec)) return;  // a device or a pipe
+  const fs::space_info space = fs::space(fout_.path(), ec);
+  if (ec) return;
+  const double need = (9.0 + 8.0 * static_cast<double>(analysis::NCatVar)) *
+                      static_cast<double>(analysis::NCases);
+  if (need <= static_cast<double>(space.available)) return;
+  const auto megabytes = [](double bytes) {
+    return intText(static_cast<std::int64_t>(bytes / 1e6 + 0.5));
+  };
+  throw ReportError("the report \"" + fout_.path().string() + "\" would need at least " +
+                    megabytes(need) + " MB for the echo of " + intText(analysis::NCases) +
+                    " cases of " + intText(analysis::NCatVar) + " variables, but only " +
+                    megabytes(static_cast<double>(space.available)) +
+                    " MB are free on its disk");
 }
 
 // Step 8: the data lines are exactly those the first pass counted, whatever the
@@ -510,6 +543,7 @@ RunOutcome Run::perform() {
   // section is read.
   input_.load();
   firstPass();
+  checkRoomForEcho();
 
   DataFields data(input_.text(), analysis::NCatVar, analysis::NCases);
   data_ = &data;

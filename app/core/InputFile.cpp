@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/core/InputError.h"
+#include "app/core/Limits.h"
 
 namespace dravik {
 
@@ -42,6 +43,11 @@ std::int64_t lineAfter(std::string_view text) {
   return line;
 }
 
+std::string tooLargeProblem() {
+  return "the file is larger than " + std::to_string(kMaxInputBytes >> 30) +
+         " GiB, the most one run reads; split the cases over several files";
+}
+
 }  // namespace
 
 InputFile::InputFile(std::filesystem::path path) : path_(std::move(path)) {
@@ -53,6 +59,12 @@ InputFile::InputFile(std::filesystem::path path) : path_(std::move(path)) {
     ::close(fd_);
     fd_ = -1;
     throw InputError(path_, 0, "cannot open the file: it is a directory");
+  }
+  // Refused before the report is asked for, so nothing is written.
+  if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > kMaxInputBytes) {
+    ::close(fd_);
+    fd_ = -1;
+    throw InputError(path_, 0, tooLargeProblem());
   }
 }
 
@@ -80,6 +92,13 @@ void InputFile::load() {
     }
     if (got == 0) break;
     size += static_cast<std::size_t>(got);
+    // A device or a pipe has no size to check up front: reading stops at the
+    // bound instead of filling the memory.
+    if (size > kMaxInputBytes) {
+      ::close(fd_);
+      fd_ = -1;
+      throw InputError(path_, 0, tooLargeProblem());
+    }
   }
   ::close(fd_);
   fd_ = -1;
