@@ -1,0 +1,98 @@
+// Fuzz target: one whole conversion run on the input bytes.
+//
+// The input and the report live on a memory file system (/dev/shm where there
+// is one), so the run goes through its real file code without touching a disk.
+// Every input must end in an outcome or in one of the run's own errors (an
+// input, report or library error, each derived from std::exception); whatever
+// happens, the report is closed, holds whole CR LF lines of valid code page
+// 932 and begins with the run header.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "app/core/ConversionRun.h"
+#include "app/core/ReportWriter.h"
+#include "app/core/TextCodec.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "run property broken: %s\n", what);
+  std::abort();
+}
+
+const fs::path& workDir() {
+  static const fs::path dir = [] {
+    const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm")
+                                                       : fs::temp_directory_path();
+    fs::path d = base / ("dravik-fuzz-" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+class MemoryHost : public dravik::RunHost {
+ public:
+  std::optional<fs::path> chooseInputFile() override { return workDir() / "input.txt"; }
+  std::optional<fs::path> chooseReportFile() override { return workDir() / "report.txt"; }
+  dravik::ReportWriter& createReport(const fs::path& path) override {
+    writer.open(path);
+    return writer;
+  }
+  void disableGo() override {}
+  void closeWindow() override {}
+  dravik::ReportWriter writer;
+};
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  {
+    std::ofstream out(workDir() / "input.txt", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  fs::remove(workDir() / "report.txt");
+
+  MemoryHost host;
+  try {
+    static_cast<void>(dravik::runConversion(host));
+  } catch (const std::exception&) {
+    // A malformed input, or an error of the computation: the message is the
+    // front end's business; what matters here is what is left on the disk.
+  }
+  try {
+    host.writer.close();
+  } catch (const std::exception&) {
+    fail("closing the report failed on a memory file system");
+  }
+
+  const std::string report = readAll(workDir() / "report.txt");
+  if (report.rfind("Data file...", 0) != 0) fail("the report does not begin with its header");
+  if (report.size() < 2 || report.compare(report.size() - 2, 2, "\r\n") != 0)
+    fail("the report does not end with a whole line");
+  const dravik::DecodedText decoded = dravik::decodeInput(report);
+  if (!decoded.valid || decoded.encoding != dravik::TextEncoding::Cp932)
+    fail("the report is not code page 932");
+  for (std::size_t i = 0; i < report.size(); ++i) {
+    const bool cr = report[i] == '\r', lf = report[i] == '\n';
+    if (cr && (i + 1 == report.size() || report[i + 1] != '\n')) fail("a CR without LF");
+    if (lf && (i == 0 || report[i - 1] != '\r')) fail("an LF without CR");
+  }
+  return 0;
+}
