@@ -170,6 +170,7 @@ class Run {
                                                         : std::string_view();
   }
   std::string variableName(int k) const {
+    if (label(k).empty()) return "variable " + intText(k + 1);
     return "variable " + intText(k + 1) + " (" + std::string(label(k)) + ")";
   }
   std::int64_t dataLineNumber(std::int32_t i) const { return firstDataLine_ + i; }
@@ -342,7 +343,7 @@ void Run::checkRoomForEcho() const {
   std::error_code ec;
   if (!fs::is_regular_file(fout_.path(), ec)) return;  // a device or a pipe
   const fs::space_info space = fs::space(fout_.path(), ec);
-  if (ec) return;
+  if (ec || space.capacity == 0) return;  // no size known (/proc and the like)
   const double need = (9.0 + 8.0 * static_cast<double>(analysis::NCatVar)) *
                       static_cast<double>(analysis::NCases);
   if (need <= static_cast<double>(space.available)) return;

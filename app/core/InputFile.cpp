@@ -43,14 +43,18 @@ std::int64_t lineAfter(std::string_view text) {
   return line;
 }
 
-std::string tooLargeProblem() {
-  return "the file is larger than " + std::to_string(kMaxInputBytes >> 30) +
-         " GiB, the most one run reads; split the cases over several files";
+std::string tooLargeProblem(std::uint64_t maxBytes) {
+  const std::string bound = maxBytes % (std::uint64_t{1} << 30) == 0
+                                ? std::to_string(maxBytes >> 30) + " GiB"
+                                : std::to_string(maxBytes) + " bytes";
+  return "the file is larger than " + bound +
+         ", the most one run reads; split the cases over several files";
 }
 
 }  // namespace
 
-InputFile::InputFile(std::filesystem::path path) : path_(std::move(path)) {
+InputFile::InputFile(std::filesystem::path path, std::uint64_t maxBytes)
+    : path_(std::move(path)), maxBytes_(maxBytes) {
   fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0)
     throw InputError(path_, 0, std::string("cannot open the file: ") + std::strerror(errno));
@@ -61,10 +65,10 @@ InputFile::InputFile(std::filesystem::path path) : path_(std::move(path)) {
     throw InputError(path_, 0, "cannot open the file: it is a directory");
   }
   // Refused before the report is asked for, so nothing is written.
-  if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > kMaxInputBytes) {
+  if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > maxBytes_) {
     ::close(fd_);
     fd_ = -1;
-    throw InputError(path_, 0, tooLargeProblem());
+    throw InputError(path_, 0, tooLargeProblem(maxBytes_));
   }
 }
 
@@ -94,10 +98,10 @@ void InputFile::load() {
     size += static_cast<std::size_t>(got);
     // A device or a pipe has no size to check up front: reading stops at the
     // bound instead of filling the memory.
-    if (size > kMaxInputBytes) {
+    if (size > maxBytes_) {
       ::close(fd_);
       fd_ = -1;
-      throw InputError(path_, 0, tooLargeProblem());
+      throw InputError(path_, 0, tooLargeProblem(maxBytes_));
     }
   }
   ::close(fd_);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "app/core/Limits.h"
 #include "app/core/TextCodec.h"
 
 namespace dravik {
@@ -16,9 +17,10 @@ namespace dravik {
 /// until load() has read it. Raises InputError (app/core/InputError.h).
 class InputFile {
  public:
-  /// Opens `path` for reading; raises InputError when it cannot be opened or
-  /// is a directory.
-  explicit InputFile(std::filesystem::path path);
+  /// Opens `path` for reading; raises InputError when it cannot be opened, is
+  /// a directory, or is a regular file larger than `maxBytes`. load() reads a
+  /// stream (a device, a pipe) up to the same bound.
+  explicit InputFile(std::filesystem::path path, std::uint64_t maxBytes = kMaxInputBytes);
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
@@ -37,6 +39,7 @@ class InputFile {
 
  private:
   std::filesystem::path path_;
+  std::uint64_t maxBytes_;
   int fd_ = -1;
   DecodedText decoded_;
 };
