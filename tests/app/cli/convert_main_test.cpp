@@ -1,11 +1,11 @@
 // The batch command, run as a program: exit statuses, messages and the report.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "tests/support/ConvertCommand.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -15,27 +15,8 @@ using testsupport::readBytes;
 using testsupport::TempDir;
 using testsupport::writeBytes;
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs dravik-convert with `arguments` (shell words) in the directory `cwd`.
-Result convert(const TempDir& cwd, const std::string& arguments) {
-  const fs::path out = cwd / ".stdout";
-  const fs::path err = cwd / ".stderr";
-  const std::string command = "cd '" + cwd.path().string() + "' && '" DRAVIK_CONVERT "' " +
-                              arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
-  const int raw = std::system(command.c_str());
-  Result result;
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  result.out = readBytes(out);
-  result.err = readBytes(err);
-  fs::remove(out);
-  fs::remove(err);
-  return result;
-}
+using Result = testsupport::CommandResult;
+using testsupport::convert;
 
 fs::path fixture(const std::string& name) { return fs::path(TEST_DATA_DIR) / name; }
 
