@@ -18,13 +18,7 @@ using testsupport::matrixOf;
 
 namespace {
 
-myVec vecOf(std::initializer_list<double> values) {
-  myVec v;
-  if (values.size() > 0) v.set_vsize(static_cast<int>(values.size()));
-  int i = 0;
-  for (double x : values) v[i++] = x;
-  return v;
-}
+myVec vecOf(std::initializer_list<double> values) { return testsupport::vectorOf(values); }
 
 // Restores std::cout's format (flags, precision, fill) when it goes.
 class CoutFormatGuard {

@@ -9,6 +9,7 @@
 #include "myLib/inverse.h"
 #include "myLib/matrix.h"
 #include "tests/support/capture.h"
+#include "tests/support/random_matrix.h"
 
 using myLib::myMat;
 using testsupport::whatOf;
@@ -17,12 +18,7 @@ namespace {
 
 using Rows = std::vector<std::vector<double>>;
 
-myMat matOf(const Rows& rows) {
-  myMat a(static_cast<int>(rows.size()), rows.empty() ? 0 : static_cast<int>(rows[0].size()));
-  for (int i = 0; i < a.m; ++i)
-    for (int j = 0; j < a.n; ++j) a[i][j] = rows[i][j];
-  return a;
-}
+myMat matOf(const Rows& rows) { return testsupport::matrixOf(rows); }
 
 void expectMatEq(const myMat& actual, const Rows& expected) {
   ASSERT_EQ(actual.m, static_cast<int>(expected.size()));

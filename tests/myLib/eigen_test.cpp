@@ -9,6 +9,7 @@
 
 #include "myLib/matrix.h"
 #include "tests/support/capture.h"
+#include "tests/support/random_matrix.h"
 #include "tests/support/symmetric.h"
 
 using myLib::myMat;
@@ -18,12 +19,7 @@ namespace {
 
 using Rows = std::vector<std::vector<double>>;
 
-myMat matOf(const Rows& rows) {
-  myMat a(static_cast<int>(rows.size()), rows.empty() ? 0 : static_cast<int>(rows[0].size()));
-  for (int i = 0; i < a.m; ++i)
-    for (int j = 0; j < a.n; ++j) a[i][j] = rows[i][j];
-  return a;
-}
+myMat matOf(const Rows& rows) { return testsupport::matrixOf(rows); }
 
 void expectMatNear(const myMat& actual, const Rows& expected, double tolerance) {
   ASSERT_EQ(actual.m, static_cast<int>(expected.size()));

@@ -21,13 +21,7 @@ using testsupport::whatOf;
 
 namespace {
 
-myVec vecOf(std::initializer_list<double> values) {
-  myVec v;
-  if (values.size() > 0) v.set_vsize(static_cast<int>(values.size()));
-  int i = 0;
-  for (double x : values) v[i++] = x;
-  return v;
-}
+myVec vecOf(std::initializer_list<double> values) { return testsupport::vectorOf(values); }
 
 ::testing::AssertionResult sameVector(const myVec& actual, std::initializer_list<double> expected) {
   if (actual.vctrn != static_cast<int>(expected.size()))

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <random>
+#include <vector>
 
 #include "myLib/matrix.h"
 
@@ -26,6 +27,26 @@ inline myLib::myMat matrixOf(std::initializer_list<std::initializer_list<double>
     ++i;
   }
   return a;
+}
+
+/// The matrix with the given rows (all of one length), for rows built at run time.
+inline myLib::myMat matrixOf(const std::vector<std::vector<double>>& rows) {
+  const int m = static_cast<int>(rows.size());
+  const int n = m > 0 ? static_cast<int>(rows[0].size()) : 0;
+  myLib::myMat a(m, n);
+  for (int i = 0; i < a.m; ++i)
+    for (int j = 0; j < a.n; ++j)
+      a[i][j] = rows[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+  return a;
+}
+
+/// The vector with the given elements; {} gives an empty vector.
+inline myLib::myVec vectorOf(std::initializer_list<double> values) {
+  myLib::myVec v;
+  if (values.size() > 0) v.set_vsize(static_cast<int>(values.size()));
+  int i = 0;
+  for (double x : values) v[i++] = x;
+  return v;
 }
 
 /// Same size, rows that match it, and bit-for-bit equal elements (0.0 and -0.0
