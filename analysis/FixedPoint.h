@@ -2,9 +2,15 @@
 #ifndef ANALYSIS_FIXEDPOINT_H
 #define ANALYSIS_FIXEDPOINT_H
 
+#include <cstddef>
 #include <string>
 
 namespace analysis {
+
+/// Room enough for any text of writeFixed with up to 15 decimals: a minus
+/// sign, the 309 integer digits of the largest double (and a carry), the point
+/// and the decimals.
+inline constexpr std::size_t kFixedTextMax = 344;
 
 /// Appends `value` with exactly `decimals` digits after the point (0..15):
 /// the value is first rounded to 15 significant digits, then that digit string
@@ -12,6 +18,10 @@ namespace analysis {
 /// away from zero. A result of zero never carries a minus sign. Not-a-number is
 /// "NaN", infinities are "Infinity" and "-Infinity".
 void appendFixed(std::string& out, double value, int decimals);
+
+/// Writes the text appendFixed would append at `out`, which has room for
+/// kFixedTextMax characters, and returns the end of it. Allocates nothing.
+char* writeFixed(char* out, double value, int decimals);
 
 /// The text appendFixed would append.
 std::string formatFixed(double value, int decimals);

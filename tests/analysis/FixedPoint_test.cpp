@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace {
@@ -37,6 +43,20 @@ TEST(FixedPoint, RoundsTheFifteenDigitStringHalfAwayFromZero) {
       {1e-300, 5, "0.00000"},
       {-1e-20, 3, "0.000"},
       {0.5, 0, "1"},
+      // Exact ties at the 15th digit go to the even digit; the second rounding
+      // then works on that digit string. 2^49 - 0.5 and 2^49 + 0.5 lie on
+      // either side of the range that is rounded in integers.
+      {123456789012344.5, 5, "123456789012344.00000"},
+      {123456789012345.5, 5, "123456789012346.00000"},
+      {-123456789012344.5, 0, "-123456789012344"},
+      {562949953421311.5, 5, "562949953421312.00000"},
+      {562949953421312.5, 5, "562949953421312.00000"},
+      {7.152557373046875e-07, 15, "0.000000715255737"},  // 3 * 2^-22, 16 digits
+      {99999999999999.95, 1, "100000000000000.0"},      // the 15-digit rounding carries
+      {0.99999999999999989, 15, "1.000000000000000"},
+      {1.4901161193847656e-08, 15, "0.000000014901161"},  // 2^-26
+      {4.5e15, 1, "4500000000000000.0"},
+      {DBL_MIN, 5, "0.00000"},
       {std::nan(""), 5, "NaN"},
       {inf, 5, "Infinity"},
       {-inf, 3, "-Infinity"},
@@ -44,6 +64,91 @@ TEST(FixedPoint, RoundsTheFifteenDigitStringHalfAwayFromZero) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.value) + " with " + std::to_string(c.decimals) + " decimals");
     EXPECT_EQ(analysis::formatFixed(c.value, c.decimals), c.text);
+  }
+}
+
+// The rule applied to the digits of printf's "%.14e", which rounds the exact
+// binary value to 15 significant digits (ties to even), as a reference.
+std::string referenceFixed(double v, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.14e", v);
+  const char* p = buf;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  std::string digits(1, *p++);
+  ++p;  // the point
+  while (*p != 'e') digits += *p++;
+  const int exponent = std::atoi(p + 1);
+  const int shift = exponent - 14 + decimals;  // places of 10^-decimals below the last digit
+  std::string scaled;
+  bool roundUp = false;
+  if (shift >= 0) {
+    scaled = digits + std::string(static_cast<std::size_t>(shift), '0');
+  } else if (-shift <= 15) {
+    scaled = digits.substr(0, static_cast<std::size_t>(15 + shift));
+    roundUp = digits[static_cast<std::size_t>(15 + shift)] >= '5';
+  }
+  if (scaled.empty()) scaled = "0";
+  if (roundUp) {
+    std::size_t k = scaled.size();
+    while (k > 0 && scaled[k - 1] == '9') scaled[--k] = '0';
+    if (k == 0)
+      scaled.insert(scaled.begin(), '1');
+    else
+      ++scaled[k - 1];
+  }
+  if (scaled.size() < static_cast<std::size_t>(decimals) + 1)
+    scaled.insert(0, static_cast<std::size_t>(decimals) + 1 - scaled.size(), '0');
+  std::string integer = scaled.substr(0, scaled.size() - static_cast<std::size_t>(decimals));
+  const std::string fraction = scaled.substr(integer.size());
+  while (integer.size() > 1 && integer.front() == '0') integer.erase(0, 1);
+  const bool zero = integer == "0" && fraction.find_first_not_of('0') == std::string::npos;
+  std::string out = negative && !zero ? "-" : "";
+  out += integer;
+  if (decimals > 0) out += "." + fraction;
+  return out;
+}
+
+TEST(FixedPoint, AgreesWithTheRuleAppliedToPrintfDigits) {
+  // Random bit patterns cover every exponent; scaled random mantissas cover
+  // the values a report holds and the edges of the range rounded in integers
+  // (2^-26 and 2^49); decimal fractions and half-integers hit the places where
+  // a 5 is cut off.
+  std::mt19937_64 rng(20261214);
+  std::uniform_int_distribution<int> exponent(-40, 60);
+  int mismatches = 0;
+  for (int i = 0; i < 200000 && mismatches < 10; ++i) {
+    const std::uint64_t bits = rng();
+    double values[4];
+    std::memcpy(&values[0], &bits, sizeof bits);
+    values[1] = std::ldexp(static_cast<double>(rng() >> 11), exponent(rng) - 53);
+    values[2] = static_cast<double>(static_cast<std::int64_t>(rng() % 2000000001) - 1000000000) /
+                std::pow(10.0, static_cast<int>(rng() % 12));
+    values[3] = static_cast<double>(rng() % 1000000000000000) + 0.5;
+    for (double v : values) {
+      if (rng() & 1) v = -v;
+      const int decimals = static_cast<int>(rng() % 16);
+      const int chosen[] = {decimals, 5, 3};
+      for (int d : chosen) {
+        char text[analysis::kFixedTextMax];
+        const std::string got(text, analysis::writeFixed(text, v, d));
+        const std::string want = std::isfinite(v) ? referenceFixed(v, d) : got;
+        if (got != want) {
+          ADD_FAILURE() << "value " << std::hexfloat << v << " with " << d << " decimals: got "
+                        << got << ", want " << want;
+          ++mismatches;
+        }
+      }
+    }
+  }
+}
+
+TEST(FixedPoint, TheLargestValuesFitTheBound) {
+  for (const double v : {DBL_MAX, -DBL_MAX}) {
+    char text[analysis::kFixedTextMax];
+    const std::string got(text, analysis::writeFixed(text, v, 15));
+    EXPECT_EQ(got, referenceFixed(v, 15));
+    EXPECT_EQ(got.size(), (v < 0 ? 1u : 0u) + 309u + 1u + 15u);
   }
 }
 
