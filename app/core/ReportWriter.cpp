@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/core/TextCodec.h"
 
@@ -15,8 +16,11 @@ namespace dravik {
 namespace {
 
 // The buffer is handed to the system once it holds this much: a report of a
-// million cases goes out in about a hundred write calls.
+// million cases goes out in about four hundred write calls, from a buffer
+// that stays in the processor's cache.
 constexpr std::size_t kFlushThreshold = std::size_t{1} << 20;
+// Room beyond the threshold, so that a line seldom makes the buffer grow.
+constexpr std::size_t kSlack = std::size_t{1} << 16;
 
 std::string quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
 
@@ -25,15 +29,34 @@ std::string quoted(const std::filesystem::path& path) { return "\"" + path.strin
 struct ReportWriter::Impl {
   std::filesystem::path path;
   int fd = -1;
-  std::string buffer;  // code page 932 bytes not yet written
+  // Code page 932 bytes not yet written: data[0 .. size).
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+  std::size_t capacity = 0;
   std::unique_ptr<Cp932Encoder> encoder;
+  std::uint64_t written = 0;
+  std::chrono::nanoseconds writeTime{0};
+
+  // Room for `bytes` more bytes; a line longer than the slack grows the buffer.
+  char* room(std::size_t bytes) {
+    if (capacity - size < bytes) {
+      std::size_t newCapacity = capacity * 2;
+      if (newCapacity < size + bytes) newCapacity = size + bytes;
+      std::unique_ptr<char[]> grown(new char[newCapacity]);
+      if (size > 0) std::memcpy(grown.get(), data.get(), size);
+      data = std::move(grown);
+      capacity = newCapacity;
+    }
+    return data.get() + size;
+  }
 
   // Writes the whole buffer; on failure returns errno and keeps what is unwritten.
   int writeOut() noexcept {
     std::size_t done = 0;
     int err = 0;
-    while (done < buffer.size()) {
-      const ssize_t n = ::write(fd, buffer.data() + done, buffer.size() - done);
+    const auto start = std::chrono::steady_clock::now();
+    while (done < size) {
+      const ssize_t n = ::write(fd, data.get() + done, size - done);
       if (n < 0) {
         if (errno == EINTR) continue;
         err = errno;
@@ -41,12 +64,19 @@ struct ReportWriter::Impl {
       }
       done += static_cast<std::size_t>(n);
     }
-    buffer.erase(0, done);
+    writeTime += std::chrono::steady_clock::now() - start;
+    written += done;
+    if (done > 0 && done < size) std::memmove(data.get(), data.get() + done, size - done);
+    size -= done;
     return err;
   }
 
   [[noreturn]] void raiseWriteError(int err) const {
     throw ReportError("cannot write the report file " + quoted(path) + ": " + std::strerror(err));
+  }
+
+  void requireOpen() const {
+    if (fd < 0) throw ReportError("the report file is not open");
   }
 };
 
@@ -69,8 +99,13 @@ void ReportWriter::open(const std::filesystem::path& path) {
                       std::strerror(errno));
   impl_->fd = fd;
   impl_->path = path;
-  impl_->buffer.clear();
-  impl_->buffer.reserve(kFlushThreshold + (kFlushThreshold >> 2));
+  impl_->size = 0;
+  impl_->written = 0;
+  impl_->writeTime = std::chrono::nanoseconds{0};
+  if (impl_->capacity < kFlushThreshold + kSlack) {
+    impl_->data.reset(new char[kFlushThreshold + kSlack]);
+    impl_->capacity = kFlushThreshold + kSlack;
+  }
 }
 
 bool ReportWriter::isOpen() const { return impl_->fd >= 0; }
@@ -78,17 +113,39 @@ bool ReportWriter::isOpen() const { return impl_->fd >= 0; }
 const std::filesystem::path& ReportWriter::path() const { return impl_->path; }
 
 void ReportWriter::write(std::string_view utf8) {
-  if (impl_->fd < 0) throw ReportError("the report file is not open");
-  impl_->encoder->append(impl_->buffer, utf8);
-  if (impl_->buffer.size() >= kFlushThreshold) flush();
+  impl_->requireOpen();
+  char* const end = impl_->encoder->encode(impl_->room(utf8.size()), utf8);
+  impl_->size = static_cast<std::size_t>(end - impl_->data.get());
+  if (impl_->size >= kFlushThreshold) flush();
 }
 
 void ReportWriter::writeLine(std::string_view utf8) {
-  if (impl_->fd < 0) throw ReportError("the report file is not open");
-  impl_->encoder->append(impl_->buffer, utf8);
-  impl_->buffer += "\r\n";
-  if (impl_->buffer.size() >= kFlushThreshold) flush();
+  impl_->requireOpen();
+  char* end = impl_->encoder->encode(impl_->room(utf8.size() + 2), utf8);
+  *end++ = '\r';
+  *end++ = '\n';
+  impl_->size = static_cast<std::size_t>(end - impl_->data.get());
+  if (impl_->size >= kFlushThreshold) flush();
 }
+
+char* ReportWriter::reserve(std::size_t bytes) {
+  impl_->requireOpen();
+  return impl_->room(bytes);
+}
+
+void ReportWriter::commit(char* end) {
+  impl_->size = static_cast<std::size_t>(end - impl_->data.get());
+  if (impl_->size >= kFlushThreshold) flush();
+}
+
+char* ReportWriter::encode(char* out, std::string_view utf8) {
+  impl_->requireOpen();
+  return impl_->encoder->encode(out, utf8);
+}
+
+std::uint64_t ReportWriter::bytesWritten() const { return impl_->written; }
+
+std::chrono::nanoseconds ReportWriter::writeTime() const { return impl_->writeTime; }
 
 void ReportWriter::flush() {
   if (impl_->fd < 0) return;
@@ -104,7 +161,7 @@ bool ReportWriter::tryFlush() noexcept {
 void ReportWriter::close() {
   if (impl_->fd < 0) return;
   const int writeErr = impl_->writeOut();
-  impl_->buffer.clear();
+  impl_->size = 0;
   const int closeErr = ::close(impl_->fd) == 0 ? 0 : errno;
   impl_->fd = -1;
   if (writeErr != 0) impl_->raiseWriteError(writeErr);

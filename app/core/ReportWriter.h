@@ -2,6 +2,9 @@
 #ifndef APP_CORE_REPORTWRITER_H
 #define APP_CORE_REPORTWRITER_H
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string_view>
@@ -36,6 +39,24 @@ class ReportWriter : public analysis::ReportLines {
 
   void write(std::string_view utf8);
   void writeLine(std::string_view utf8) override;  // the text, then CR LF
+
+  /// Room for `bytes` bytes at the end of the buffered report, for a caller
+  /// that composes a long stretch of report text in place: it writes code page
+  /// 932 bytes there (ASCII as it is, other text through encode()) and hands
+  /// them over with commit(). The room stays valid until the next call that
+  /// writes, flushes or closes.
+  char* reserve(std::size_t bytes);
+  /// Takes the bytes from the last reserve() up to `end` into the report; the
+  /// buffer may then be handed to the system, as by write().
+  void commit(char* end);
+  /// Writes the code page 932 form of `utf8` at `out`, which has room for
+  /// utf8.size() bytes, and returns its end (see Cp932Encoder::encode).
+  char* encode(char* out, std::string_view utf8);
+
+  /// Bytes handed to the system since the writer was opened, and the time the
+  /// write calls took: what a profile shows of the writing itself.
+  std::uint64_t bytesWritten() const;
+  std::chrono::nanoseconds writeTime() const;
   /// Pushes everything written so far to the disk; raises on a write error.
   void flush();
   /// Pushes everything written so far to the disk without raising: on a write

@@ -307,26 +307,33 @@ Cp932Encoder::Cp932Encoder() : cd_(openConverter(kCp932, "UTF-8")) {}
 Cp932Encoder::~Cp932Encoder() { iconv_close(static_cast<iconv_t>(cd_)); }
 
 void Cp932Encoder::append(std::string& out, std::string_view utf8) {
+  const std::size_t oldSize = out.size();
+  out.resize(oldSize + utf8.size());
+  char* const end = encode(out.data() + oldSize, utf8);
+  out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+char* Cp932Encoder::encode(char* out, std::string_view utf8) {
   const std::size_t n = utf8.size();
   std::size_t i = 0;
   while (i < n) {
     std::size_t j = asciiRunEnd(utf8, i);
-    out.append(utf8.data() + i, j - i);
-    if (j == n) return;
+    std::memcpy(out, utf8.data() + i, j - i);
+    out += j - i;
+    if (j == n) break;
     i = j;
     while (j < n && static_cast<unsigned char>(utf8[j]) >= 0x80) ++j;
-    appendNonAscii(out, utf8.substr(i, j - i));
+    out = encodeNonAscii(out, utf8.substr(i, j - i));
     i = j;
   }
+  return out;
 }
 
-void Cp932Encoder::appendNonAscii(std::string& out, std::string_view run) {
+char* Cp932Encoder::encodeNonAscii(char* out, std::string_view run) {
   iconv_t cd = static_cast<iconv_t>(cd_);
   // Code page 932 never needs more bytes than UTF-8 does, and "?" replaces at
   // least one byte.
-  const std::size_t oldSize = out.size();
-  out.resize(oldSize + run.size());
-  char* op = out.data() + oldSize;
+  char* op = out;
   std::size_t outLeft = run.size();
   char* in = const_cast<char*>(run.data());
   std::size_t inLeft = run.size();
@@ -346,7 +353,7 @@ void Cp932Encoder::appendNonAscii(std::string& out, std::string_view run) {
     inLeft -= skip;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
   }
-  out.resize(static_cast<std::size_t>(op - out.data()));
+  return op;
 }
 
 }  // namespace dravik

@@ -67,9 +67,12 @@ class Cp932Encoder {
 
   /// Appends the code page 932 form of `utf8` to `out`.
   void append(std::string& out, std::string_view utf8);
+  /// Writes the code page 932 form of `utf8` at `out`, which has room for
+  /// utf8.size() bytes (the encoded form is never longer), and returns its end.
+  char* encode(char* out, std::string_view utf8);
 
  private:
-  void appendNonAscii(std::string& out, std::string_view run);
+  char* encodeNonAscii(char* out, std::string_view run);
   void* cd_;  // iconv_t
 };
 

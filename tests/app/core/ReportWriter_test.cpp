@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -45,6 +46,40 @@ TEST(ReportWriter, LargeOutputArrivesWholeAndInOrder) {
   // Most of it has been handed to the system before the close.
   EXPECT_GT(std::filesystem::file_size(path), expected.size() / 2);
   fout.close();
+  EXPECT_EQ(readBytes(path), expected);
+}
+
+TEST(ReportWriter, TextComposedInPlaceJoinsTheLinesInOrder) {
+  TempDir dir;
+  const auto path = dir / "inplace.txt";
+  std::string expected;
+  dravik::ReportWriter fout;
+  fout.open(path);
+  // Rows composed in the buffer, lines given whole, and lines longer than the
+  // buffer (which then grows) alternate; the file holds them in order.
+  const std::string longLine(3 << 20, 'x');
+  for (int i = 0; i < 50000; ++i) {
+    const std::string number = std::to_string(i);
+    char* p = fout.reserve(number.size() + 16);
+    std::memcpy(p, number.data(), number.size());
+    p += number.size();
+    *p++ = ' ';
+    p = fout.encode(p, "\xE5\xB9\xB4\xF0\x9F\x98\x80");  // 年 and a character CP932 lacks
+    *p++ = '\r';
+    *p++ = '\n';
+    fout.commit(p);
+    expected += number + " \x94\x4E?\r\n";
+    if (i % 20000 == 0) {
+      fout.writeLine(longLine);
+      expected += longLine + "\r\n";
+      char* q = fout.reserve(longLine.size());
+      std::memcpy(q, longLine.data(), longLine.size());
+      fout.commit(q + longLine.size());
+      expected += longLine;
+    }
+  }
+  fout.close();
+  EXPECT_EQ(fout.bytesWritten(), expected.size());
   EXPECT_EQ(readBytes(path), expected);
 }
 
