@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <string>
@@ -92,66 +93,142 @@ class FlushOnFailure {
   int exceptionsAtStart_;
 };
 
-/// The field texts of the data lines (DataStr), as byte ranges into the
-/// decoded text: no string per field. Only the fields a line has are kept (at
-/// most one per variable); a missing field reads as the empty text.
-class DataFields {
+/// Report text composed in place in the writer's buffer, a window of room at
+/// a time: room(n) makes sure that n bytes can be written at `p`, handing what
+/// was written so far to the writer first when the window is used up; done()
+/// hands over the rest. No text is copied on its way to the writer.
+class ReportSpan {
  public:
-  DataFields(std::string_view text, int variableCount, std::int64_t caseCount)
-      : text_(text), variableCount_(variableCount) {
-    lineOffset_.reserve(static_cast<std::size_t>(caseCount));
-    firstSpan_.reserve(static_cast<std::size_t>(caseCount) + 1);
-    firstSpan_.push_back(0);
-    // Every field takes at least one byte and its separator another, so the
-    // text bounds the number of fields even when the variable count is large.
-    const std::uint64_t full =
-        static_cast<std::uint64_t>(caseCount) * static_cast<std::uint64_t>(variableCount);
-    const std::uint64_t bound = text.size() / 2 + static_cast<std::uint64_t>(caseCount);
-    spans_.reserve(static_cast<std::size_t>(full < bound ? full : bound));
-  }
+  explicit ReportSpan(ReportWriter& fout) : fout_(fout) {}
+  ReportSpan(const ReportSpan&) = delete;
+  ReportSpan& operator=(const ReportSpan&) = delete;
 
-  /// Adds the next data line, which starts at byte `offset` of the text and
-  /// is shorter than 4 GiB.
-  void addLine(std::size_t offset, std::string_view line) {
-    lineOffset_.push_back(offset);
-    splitFields(line, variableCount_, [&](std::size_t begin, std::size_t end) {
-      spans_.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end)});
-    });
-    firstSpan_.push_back(spans_.size());
-  }
+  char* p = nullptr;
 
-  /// Field `k` of data line `i`, or the empty text.
-  std::string_view field(std::int32_t i, int k) const {
-    const auto row = static_cast<std::size_t>(i);
-    const std::size_t span = firstSpan_[row] + static_cast<std::size_t>(k);
-    if (span >= firstSpan_[row + 1]) return {};
-    const Span s = spans_[span];
-    return text_.substr(lineOffset_[row] + s.begin, s.end - s.begin);
+  void room(std::size_t bytes) {
+    if (static_cast<std::size_t>(end_ - p) < bytes) refill(bytes);
+  }
+  void done() {
+    if (p != nullptr) fout_.commit(p);
+    p = end_ = nullptr;
   }
 
  private:
-  struct Span {
-    std::uint32_t begin;  // byte offsets within the line
-    std::uint32_t end;
-  };
-  std::string_view text_;
-  int variableCount_;
-  std::vector<std::size_t> lineOffset_;
-  std::vector<std::size_t> firstSpan_;  // line i has spans firstSpan_[i] .. firstSpan_[i+1]-1
-  std::vector<Span> spans_;
+  static constexpr std::size_t kWindow = std::size_t{1} << 16;
+  void refill(std::size_t bytes) {
+    done();
+    const std::size_t size = bytes > kWindow ? bytes : kWindow;
+    p = fout_.reserve(size);
+    end_ = p + size;
+  }
+  ReportWriter& fout_;
+  char* end_ = nullptr;
 };
 
-/// What the results table needs of one variable. Values are formatted only
-/// when the table is written, row by row.
-struct VariableResult {
+// A blank, then `text` right-aligned in `width` characters: a field of the
+// data echo (width 7), or a cell of a results row (width 9: the blank and the
+// text right-aligned in 10). Takes 1 + width + text.size() bytes of room at
+// most; `ascii` says that the text is ASCII, one byte per character.
+char* writeField(char* p, std::string_view text, std::size_t width, bool ascii,
+                 ReportWriter& fout) {
+  const std::size_t chars = ascii ? text.size() : utf8Length(text);
+  const std::size_t blanks = 1 + (chars < width ? width - chars : 0);
+  std::memset(p, ' ', blanks);
+  p += blanks;
+  if (!ascii) return fout.encode(p, text);
+  std::memcpy(p, text.data(), text.size());
+  return p + text.size();
+}
+
+// `value` right-aligned in `width`, as the echo numbers its cases.
+char* writeRightAligned(char* p, std::int32_t value, std::size_t width) {
+  char digits[16];
+  const auto res = std::to_chars(digits, digits + sizeof digits, value);
+  const auto length = static_cast<std::size_t>(res.ptr - digits);
+  if (length < width) {
+    std::memset(p, ' ', width - length);
+    p += width - length;
+  }
+  std::memcpy(p, digits, length);
+  return p + length;
+}
+
+bool isAscii(std::string_view text) {
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if ((word & 0x8080808080808080ull) != 0) return false;
+  }
+  for (; i < text.size(); ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  return true;
+}
+
+// Cases between two progress reports within a stage.
+constexpr std::int32_t kProgressEvery = 1 << 16;
+
+// Every code in range fits in the byte a case's code is stored in.
+static_assert(kMaxCategories <= 255, "codes in range are stored in one byte");
+
+/// One variable: its kind, the numbers parsed from its fields, its results.
+/// The field texts are not kept apart from the text of the file: the echo is
+/// written as the lines are split, the numbers are parsed in the same pass,
+/// and copied fields are split out again when the results table is written.
+struct VariableData {
   enum class Kind { Copied, Numeric, Categorical };
   Kind kind = Kind::Copied;
-  std::vector<double> values;       // numeric: standardized values, one per case
-  std::vector<std::int32_t> codes;  // categorical: the code of each case
-  int nweight = 0;                  // categorical: retained components
-  // Categorical: the results cell of every case of category c+1 on component j,
-  // at c * nweight + j.
-  std::vector<std::string> cellText;
+  int categories = 0;
+  // Numeric: the value of each case, standardized in place when the
+  // variable's turn comes and formatted row by row in the results table.
+  std::vector<double> values;
+  // Categorical: the code of each case in one byte when it lies in 1..255,
+  // else 0; firstZero is the first case stored as 0, whose code is
+  // firstZeroCode. Every code stored as 0 is out of range, and only the first
+  // code out of range is ever reported.
+  std::vector<std::uint8_t> codes;
+  std::int32_t firstZero = -1;
+  std::int32_t firstZeroCode = 0;
+  // The first case whose field is not a number of the variable's kind, and
+  // how it failed; reported when the variable's turn comes.
+  std::int32_t firstBad = -1;
+  NumberStatus badStatus = NumberStatus::Ok;
+  // Categorical: retained components, and for every category the cells of
+  // its cases in the results table (one per component, formatted once).
+  int nweight = 0;
+  std::vector<std::string> rowCells;
+
+  void parse(std::int32_t i, std::string_view field) {
+    if (kind == Kind::Numeric) {
+      const NumberStatus status = parseReal(field, values[static_cast<std::size_t>(i)]);
+      if (status != NumberStatus::Ok) noteBad(i, status);
+    } else if (kind == Kind::Categorical) {
+      std::int32_t code = 0;
+      const NumberStatus status = parseInt(field, code);
+      if (status != NumberStatus::Ok) {
+        noteBad(i, status);
+      } else if (code >= 1 && code <= 255) {
+        codes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(code);
+      } else {
+        codes[static_cast<std::size_t>(i)] = 0;
+        if (firstZero < 0) {
+          firstZero = i;
+          firstZeroCode = code;
+        }
+      }
+    }
+  }
+  void noteBad(std::int32_t i, NumberStatus status) {
+    if (firstBad >= 0) return;
+    firstBad = i;
+    badStatus = status;
+  }
+  // The code of case i. Codes stored as 0 after the first read as 0, out of
+  // range like the codes they stand for.
+  std::int32_t code(std::size_t i) const {
+    const std::int32_t c = codes[i];
+    return c == 0 && static_cast<std::int32_t>(i) == firstZero ? firstZeroCode : c;
+  }
 };
 
 /// One conversion run from the moment the report exists.
@@ -179,12 +256,14 @@ class Run {
   std::string_view contentLine(LineCursor& cursor, int ordinal, const char* what) const;
   void firstPass();
   void checkRoomForEcho() const;
-  void secondPass();
-  void writeEcho();
+  void readDataLines();
   RunOutcome convertVariables();
-  void convertNumeric(int k, VariableResult& result);
-  RunOutcome convertCategorical(int k, int p, VariableResult& result);
+  std::string_view dataField(std::int32_t i, int k) const;
+  void throwBadField(int k, const VariableData& var) const;
+  void convertNumeric(int k, VariableData& var);
+  RunOutcome convertCategorical(int k, int p, VariableData& var);
   void writeResults();
+  void progress(RunStage stage, std::int64_t done, std::int64_t total, int k = -1);
 
   RunHost& host_;
   InputFile& input_;
@@ -194,8 +273,9 @@ class Run {
   std::vector<std::string_view> labels_;  // VarLabels: the label fields the line has
   std::size_t dataOffset_ = 0;            // where the first data line starts
   std::int64_t firstDataLine_ = 0;        // its 1-based line number
-  DataFields* data_ = nullptr;
-  std::vector<VariableResult> results_;
+  std::vector<VariableData> vars_;
+  std::vector<std::string_view> fields_;  // the fields of the line being read
+  std::vector<std::int32_t> codeScratch_;  // X of the categorical variable being converted
   int nNotUsed_ = 0;  // empty categories found; the run stops at the first variable with one
   std::string line_;  // the line being composed
 };
@@ -357,81 +437,128 @@ void Run::checkRoomForEcho() const {
                     " MB are free on its disk");
 }
 
-// Step 8: the data lines are exactly those the first pass counted, whatever the
-// lines before them begin with.
-void Run::secondPass() {
-  LineCursor cursor(input_.text(), dataOffset_, firstDataLine_ - 1);
-  std::string_view line;
-  for (std::int32_t i = 0; i < analysis::NCases; ++i) {
-    const std::size_t offset = cursor.offset();
-    static_cast<void>(cursor.next(line));  // counted by the first pass
-    data_->addLine(offset, line);
+void Run::progress(RunStage stage, std::int64_t done, std::int64_t total, int k) {
+  RunProgress where;
+  where.stage = stage;
+  where.done = done;
+  where.total = total;
+  where.variable = k;
+  where.variableCount = stage >= RunStage::DataLines ? analysis::NCatVar : 0;
+  if (k >= 0) {
+    where.categories = analysis::nCatPerVar[static_cast<std::size_t>(k)];
+    where.label = label(k);
   }
+  host_.progress(where);
 }
 
-// Step 9: blocks 4 and 5.
-void Run::writeEcho() {
+// Steps 8 and 9: the second pass over the data lines, which are exactly those
+// the first pass counted, whatever the lines before them begin with; the
+// data echo (block 4) and the opening separator (block 5). Each line is split
+// once: its fields are echoed and the fields of the numeric and categorical
+// variables parsed on the way.
+void Run::readDataLines() {
+  const int variables = analysis::NCatVar;
+  const std::int32_t cases = analysis::NCases;
+  const auto caseCount = static_cast<std::size_t>(cases);
+  vars_.assign(static_cast<std::size_t>(variables), VariableData());
+  for (int k = 0; k < variables; ++k) {
+    VariableData& var = vars_[static_cast<std::size_t>(k)];
+    var.categories = analysis::nCatPerVar[static_cast<std::size_t>(k)];
+    if (var.categories == 1) {
+      var.kind = VariableData::Kind::Numeric;
+      var.values.resize(caseCount);
+    } else if (var.categories >= 2) {
+      var.kind = VariableData::Kind::Categorical;
+      var.codes.resize(caseCount);
+    }
+  }
+
   fout_.writeLine("");
   fout_.writeLine("Data...");
-  for (std::int32_t i = 0; i < analysis::NCases; ++i) {
-    line_.clear();
-    char digits[16];
-    const auto res = std::to_chars(digits, digits + sizeof digits, i);
-    appendRightAligned(line_, std::string_view(digits, static_cast<std::size_t>(res.ptr - digits)),
-                       5);
-    line_ += ": ";
-    for (int k = 0; k < analysis::NCatVar; ++k) {
-      line_ += ' ';
-      appendRightAligned(line_, data_->field(i, k), 7);
+  progress(RunStage::DataLines, 0, cases);
+  LineCursor cursor(input_.text(), dataOffset_, firstDataLine_ - 1);
+  ReportSpan out(fout_);
+  std::string_view line;
+  for (std::int32_t i = 0; i < cases; ++i) {
+    if (i % kProgressEvery == 0 && i > 0) {
+      out.done();
+      progress(RunStage::DataLines, i, cases);
     }
-    fout_.writeLine(line_);
+    static_cast<void>(cursor.next(line));  // counted by the first pass
+    fields_.clear();
+    splitFields(line, variables, [&](std::size_t begin, std::size_t end) {
+      fields_.push_back(line.substr(begin, end - begin));
+    });
+    const bool ascii = isAscii(line);
+    // The case number takes at most 12 bytes with its ": ", and the fields a
+    // line has at most their bytes and eight more each.
+    out.room(12 + line.size() + 8 * fields_.size() + 2);
+    out.p = writeRightAligned(out.p, i, 5);
+    *out.p++ = ':';
+    *out.p++ = ' ';
+    for (std::size_t k = 0; k < fields_.size(); ++k) {
+      out.p = writeField(out.p, fields_[k], 7, ascii, fout_);
+      vars_[k].parse(i, fields_[k]);
+    }
+    // A missing field is an empty text.
+    for (auto k = static_cast<int>(fields_.size()); k < variables; ++k) {
+      out.room(8 + 2);
+      std::memset(out.p, ' ', 8);
+      out.p += 8;
+      vars_[static_cast<std::size_t>(k)].parse(i, std::string_view());
+    }
+    *out.p++ = '\r';
+    *out.p++ = '\n';
   }
+  out.done();
   fout_.writeLine("");
   fout_.writeLine(kSeparatorLine);
+  progress(RunStage::DataLines, cases, cases);
 }
 
-void Run::convertNumeric(int k, VariableResult& result) {
-  result.kind = VariableResult::Kind::Numeric;
-  result.values.resize(static_cast<std::size_t>(analysis::NCases));
-  for (std::int32_t i = 0; i < analysis::NCases; ++i) {
-    const std::string_view field = data_->field(i, k);
-    double value = 0.0;
-    const NumberStatus status = parseReal(field, value);
-    if (status != NumberStatus::Ok) {
-      std::string problem = variableName(k) + ": ";
-      if (field.empty())
-        problem += "the field is missing: a numeric variable needs a number";
-      else if (status == NumberStatus::OutOfRange)
-        problem += quoted(field) + " is beyond the range of a double";
-      else
-        problem += quoted(field) + " is not a number";
-      throw InputError(inputPath_, dataLineNumber(i), problem);
-    }
-    result.values[static_cast<std::size_t>(i)] = value;
+// Field k of data line i, split out again for a message.
+std::string_view Run::dataField(std::int32_t i, int k) const {
+  LineCursor cursor(input_.text(), dataOffset_, firstDataLine_ - 1);
+  std::string_view line;
+  for (std::int32_t c = 0; c <= i; ++c) static_cast<void>(cursor.next(line));
+  return SeekStr(line, k);
+}
+
+// The first field of variable k that is not a number of its kind, as the
+// message of the failing run.
+void Run::throwBadField(int k, const VariableData& var) const {
+  const std::string_view field = dataField(var.firstBad, k);
+  std::string problem = variableName(k) + ": ";
+  if (var.kind == VariableData::Kind::Numeric) {
+    if (field.empty())
+      problem += "the field is missing: a numeric variable needs a number";
+    else if (var.badStatus == NumberStatus::OutOfRange)
+      problem += quoted(field) + " is beyond the range of a double";
+    else
+      problem += quoted(field) + " is not a number";
+  } else {
+    const std::string range = "a code from 1 to " + intText(var.categories);
+    if (field.empty())
+      problem += "the field is missing: a categorical variable needs " + range;
+    else if (var.badStatus == NumberStatus::OutOfRange)
+      problem += quoted(field) + " is beyond the 32-bit integer range";
+    else
+      problem += quoted(field) + " is not an integer: the field must be " + range;
   }
-  analysis::StandardizeData(result.values.data(), analysis::NCases);
+  throw InputError(inputPath_, dataLineNumber(var.firstBad), problem);
 }
 
-RunOutcome Run::convertCategorical(int k, int p, VariableResult& result) {
-  result.kind = VariableResult::Kind::Categorical;
-  // Every code is parsed before any is tested.
-  std::vector<std::int32_t>& X = result.codes;
+void Run::convertNumeric(int k, VariableData& var) {
+  if (var.firstBad >= 0) throwBadField(k, var);
+  analysis::StandardizeData(var.values.data(), analysis::NCases);
+}
+
+RunOutcome Run::convertCategorical(int k, int p, VariableData& var) {
+  // Every code was parsed before any is tested.
+  if (var.firstBad >= 0) throwBadField(k, var);
+  std::vector<std::int32_t>& X = codeScratch_;
   X.resize(static_cast<std::size_t>(analysis::NCases));
-  for (std::int32_t i = 0; i < analysis::NCases; ++i) {
-    const std::string_view field = data_->field(i, k);
-    const NumberStatus status = parseInt(field, X[static_cast<std::size_t>(i)]);
-    if (status != NumberStatus::Ok) {
-      const std::string range = "a code from 1 to " + intText(p);
-      std::string problem = variableName(k) + ": ";
-      if (field.empty())
-        problem += "the field is missing: a categorical variable needs " + range;
-      else if (status == NumberStatus::OutOfRange)
-        problem += quoted(field) + " is beyond the 32-bit integer range";
-      else
-        problem += quoted(field) + " is not an integer: the field must be " + range;
-      throw InputError(inputPath_, dataLineNumber(i), problem);
-    }
-  }
+  for (std::size_t i = 0; i < X.size(); ++i) X[i] = var.code(i);
 
   switch (analysis::CodeCategories(fout_, k, p, X, nNotUsed_)) {
     case analysis::CodingOutcome::OutOfRange:
@@ -452,52 +579,58 @@ RunOutcome Run::convertCategorical(int k, int p, VariableResult& result) {
   analysis::CalcWeights(fout_, X, analysis::NCases, p, nweight, W, Lambda, GwCat);
   const std::vector<double> score =
       analysis::ScaleScores(analysis::NCases, p, nweight, Lambda, GwCat);
-  // Every case of a category has the same score on a component, so its cell
-  // is formatted once.
-  result.nweight = nweight;
-  result.cellText.resize(score.size());
+  // Every case of a category has the same score on a component, so the cells
+  // of a category's cases are formatted once.
+  var.nweight = nweight;
+  var.rowCells.assign(static_cast<std::size_t>(p), std::string());
   std::string value;
-  for (std::size_t c = 0; c < score.size(); ++c) {
-    value.clear();
-    analysis::appendFixed(value, score[c], 5);
-    appendResultCell(result.cellText[c], value);
-  }
+  for (std::size_t c = 0; c < static_cast<std::size_t>(p); ++c)
+    for (std::size_t j = 0; j < static_cast<std::size_t>(nweight); ++j) {
+      value.clear();
+      analysis::appendFixed(value, score[c * static_cast<std::size_t>(nweight) + j], 5);
+      appendResultCell(var.rowCells[c], value);
+    }
   return RunOutcome::Completed;
 }
 
 // Steps 10 and 11: every variable's section of the report.
 RunOutcome Run::convertVariables() {
-  results_.clear();
-  results_.resize(static_cast<std::size_t>(analysis::NCatVar));
   nNotUsed_ = 0;
   for (int k = 0; k < analysis::NCatVar; ++k) {
     const int categories = analysis::nCatPerVar[static_cast<std::size_t>(k)];
-    VariableResult& result = results_[static_cast<std::size_t>(k)];
+    VariableData& var = vars_[static_cast<std::size_t>(k)];
+    progress(RunStage::Variable, 0, analysis::NCases, k);
     // Block 6.
     fout_.writeLine("");
     fout_.writeLine("k = " + intText(k) + "   nCatPerVar = " + intText(categories));
     fout_.writeLine("");
     if (categories == 1) {
-      convertNumeric(k, result);
+      convertNumeric(k, var);
     } else if (categories >= 2) {
-      const RunOutcome outcome = convertCategorical(k, categories, result);
+      const RunOutcome outcome = convertCategorical(k, categories, var);
       if (outcome != RunOutcome::Completed) return outcome;
     }
     // Block 11.
     fout_.writeLine(kSeparatorLine);
+    progress(RunStage::Variable, analysis::NCases, analysis::NCases, k);
   }
   return RunOutcome::Completed;
 }
 
 // Step 12: block 12, formatted row by row from the variables' results.
 void Run::writeResults() {
+  const int variables = analysis::NCatVar;
+  const std::int32_t cases = analysis::NCases;
+  progress(RunStage::Results, 0, cases);
   fout_.writeLine("");
   fout_.writeLine("Results...");
   fout_.writeLine("");
   line_.clear();
-  for (int k = 0; k < analysis::NCatVar; ++k) {
-    const VariableResult& result = results_[static_cast<std::size_t>(k)];
-    const int columns = result.kind == VariableResult::Kind::Categorical ? result.nweight : 1;
+  int copiedFields = 0;  // fields to split out of each line: up to the last copied variable
+  for (int k = 0; k < variables; ++k) {
+    const VariableData& var = vars_[static_cast<std::size_t>(k)];
+    if (var.kind == VariableData::Kind::Copied) copiedFields = k + 1;
+    const int columns = var.kind == VariableData::Kind::Categorical ? var.nweight : 1;
     for (int j = 0; j < columns; ++j) {
       std::string columnLabel(label(k));
       columnLabel += '-';
@@ -507,32 +640,57 @@ void Run::writeResults() {
   }
   fout_.writeLine(line_);
 
-  std::string value;
-  for (std::int32_t i = 0; i < analysis::NCases; ++i) {
-    line_.clear();
-    for (int k = 0; k < analysis::NCatVar; ++k) {
-      const VariableResult& result = results_[static_cast<std::size_t>(k)];
-      switch (result.kind) {
-        case VariableResult::Kind::Copied:
-          appendResultCell(line_, data_->field(i, k));
+  LineCursor cursor(input_.text(), dataOffset_, firstDataLine_ - 1);
+  ReportSpan out(fout_);
+  std::string_view line;
+  bool ascii = true;
+  for (std::int32_t i = 0; i < cases; ++i) {
+    if (i % kProgressEvery == 0 && i > 0) {
+      out.done();
+      progress(RunStage::Results, i, cases);
+    }
+    if (copiedFields > 0) {
+      static_cast<void>(cursor.next(line));  // counted by the first pass
+      fields_.clear();
+      splitFields(line, copiedFields, [&](std::size_t begin, std::size_t end) {
+        fields_.push_back(line.substr(begin, end - begin));
+      });
+      ascii = isAscii(line);
+    }
+    const auto row = static_cast<std::size_t>(i);
+    for (int k = 0; k < variables; ++k) {
+      const VariableData& var = vars_[static_cast<std::size_t>(k)];
+      switch (var.kind) {
+        case VariableData::Kind::Copied: {
+          const auto f = static_cast<std::size_t>(k);
+          const std::string_view field = f < fields_.size() ? fields_[f] : std::string_view();
+          out.room(10 + field.size());
+          out.p = writeField(out.p, field, 9, ascii, fout_);
           break;
-        case VariableResult::Kind::Numeric:
-          value.clear();
-          analysis::appendFixed(value, result.values[static_cast<std::size_t>(i)], 5);
-          appendResultCell(line_, value);
+        }
+        case VariableData::Kind::Numeric: {
+          char text[analysis::kFixedTextMax];
+          const char* end = analysis::writeFixed(text, var.values[row], 5);
+          const auto length = static_cast<std::size_t>(end - text);
+          out.room(10 + length);
+          out.p = writeField(out.p, std::string_view(text, length), 9, true, fout_);
           break;
-        case VariableResult::Kind::Categorical: {
-          const std::size_t first =
-              static_cast<std::size_t>(result.codes[static_cast<std::size_t>(i)] - 1) *
-              static_cast<std::size_t>(result.nweight);
-          for (int j = 0; j < result.nweight; ++j)
-            line_ += result.cellText[first + static_cast<std::size_t>(j)];
+        }
+        case VariableData::Kind::Categorical: {
+          const std::string& cells = var.rowCells[static_cast<std::size_t>(var.code(row) - 1)];
+          out.room(cells.size());
+          std::memcpy(out.p, cells.data(), cells.size());
+          out.p += cells.size();
           break;
         }
       }
     }
-    fout_.writeLine(line_);
+    out.room(2);
+    *out.p++ = '\r';
+    *out.p++ = '\n';
   }
+  out.done();
+  progress(RunStage::Results, cases, cases);
 }
 
 RunOutcome Run::perform() {
@@ -542,14 +700,15 @@ RunOutcome Run::perform() {
 
   // The whole file is decoded first: an encoding fault is found before any
   // section is read.
+  progress(RunStage::ReadingInput, 0, 1);
   input_.load();
+  progress(RunStage::ReadingInput, 1, 1);
+  progress(RunStage::Sections, 0, 1);
   firstPass();
   checkRoomForEcho();
+  progress(RunStage::Sections, 1, 1);
 
-  DataFields data(input_.text(), analysis::NCatVar, analysis::NCases);
-  data_ = &data;
-  secondPass();
-  writeEcho();
+  readDataLines();
 
   const RunOutcome outcome = convertVariables();
   if (outcome != RunOutcome::Completed) return outcome;

@@ -2,12 +2,36 @@
 #ifndef APP_CORE_CONVERSIONRUN_H
 #define APP_CORE_CONVERSIONRUN_H
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "app/core/ReportWriter.h"
 
 namespace dravik {
+
+/// The stages of a run, in the order they come.
+enum class RunStage {
+  ReadingInput,  // the input file is read whole and decoded
+  Sections,      // first pass: the count, the labels, the category counts, the cases counted
+  DataLines,     // second pass: the data lines split, their numbers parsed, the echo written
+  Variable,      // one variable converted and its section written
+  Results,       // the results table written
+};
+
+/// Where a run stands: `done` of the `total` units of work of the stage (cases
+/// for the data lines, a variable and the results table; one unit for the
+/// others). For RunStage::Variable also which variable it is.
+struct RunProgress {
+  RunStage stage = RunStage::ReadingInput;
+  std::int64_t done = 0;
+  std::int64_t total = 0;
+  int variable = -1;       // 0-based; -1 outside RunStage::Variable
+  int variableCount = 0;   // NCatVar, once it is known
+  int categories = 0;      // the variable's category count
+  std::string_view label;  // the variable's label (UTF-8), valid during the call
+};
 
 /// What one conversion run needs from whoever drives it (the window, the batch
 /// command, a test).
@@ -25,6 +49,11 @@ class RunHost {
   virtual void disableGo() = 0;
   /// The run has ended (completed or stopped by a rule): close the window.
   virtual void closeWindow() = 0;
+  /// Where the run stands, for a progress display. Called on the run's thread
+  /// as every stage starts (done 0) and ends (done == total), and within the
+  /// stages that go case by case every 65536 cases; stages and variables come
+  /// in order and `done` never decreases within one. Does nothing by default.
+  virtual void progress(const RunProgress& where) { static_cast<void>(where); }
 };
 
 /// How a run ended when it did not fail.

@@ -342,4 +342,143 @@ TEST(ConversionRun, AWriteErrorStopsTheRun) {
   EXPECT_EQ(host.closeWindowCalls, 0);
 }
 
+TEST(ConversionRun, TheFirstCodeOutOfRangeIsReportedWhateverItsSize) {
+  // Codes are kept in a byte when they fit; the one reported must come out
+  // exactly, however large, and codes after it do not matter.
+  const struct {
+    const char* codes;
+    const char* rangeLine;
+  } cases[] = {
+      {"1 2 256 0", "item = 1,  X[3] = 256"},
+      {"1 2 5 1000", "item = 1,  X[3] = 5"},
+      {"1 2 -4 300", "item = 1,  X[3] = -4"},
+      {"3 1 2147483647 -2147483648", "item = 1,  X[3] = 2147483647"},
+      {"1 0 -1", "item = 1,  X[2] = 0"},
+      {"2 1 255 3", "item = 1,  X[3] = 255"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.codes);
+    std::string text = "/\n1\n/\ng\n/\n3\n/\n";
+    for (char ch : std::string(c.codes)) text += ch == ' ' ? '\n' : ch;
+    TempDir dir;
+    writeBytes(dir / "in.txt", text + "\n/\n");
+    FakeHost host(dir / "in.txt", dir / "report.txt");
+    EXPECT_EQ(dravik::runConversion(host), RunOutcome::StoppedOutOfRange);
+    const std::string report = readBytes(dir / "report.txt");
+    const std::string end = "k = 0   nCatPerVar = 3\r\n\r\n\r\nThe value read is Out of the range.\r\n" +
+                            std::string(c.rangeLine) + "\r\n";
+    ASSERT_GE(report.size(), end.size());
+    EXPECT_EQ(report.substr(report.size() - end.size()), end);
+  }
+}
+
+TEST(ConversionRun, AStopRuleComesBeforeAMalformedFieldOfALaterVariable) {
+  // The fields of every variable are parsed in one pass over the data lines,
+  // but a malformed one is reported only when its variable's turn comes.
+  TempDir dir;
+  writeBytes(dir / "in.txt", "/\n2\n/\nregion age\n/\n3 1\n/\n9 x\n1 2\n2 3\n3 4\n/\n");
+  FakeHost host(dir / "in.txt", dir / "report.txt");
+  EXPECT_EQ(dravik::runConversion(host), RunOutcome::StoppedOutOfRange);
+  const std::string report = readBytes(dir / "report.txt");
+  EXPECT_EQ(report.substr(report.size() - 21), "item = 1,  X[1] = 9\r\n");
+}
+
+/// A FakeHost that keeps every progress report.
+class ProgressHost : public FakeHost {
+ public:
+  using FakeHost::FakeHost;
+  struct Report {
+    dravik::RunStage stage;
+    std::int64_t done, total;
+    int variable, variableCount, categories;
+    std::string label;
+  };
+  std::vector<Report> reports;
+  void progress(const dravik::RunProgress& where) override {
+    reports.push_back({where.stage, where.done, where.total, where.variable, where.variableCount,
+                       where.categories, std::string(where.label)});
+  }
+};
+
+// Stages and variables in order, `done` rising within each and bounded by
+// `total`; every stage but the last one reported finishes.
+void expectOrderly(const std::vector<ProgressHost::Report>& reports) {
+  for (std::size_t r = 1; r < reports.size(); ++r) {
+    SCOPED_TRACE("report " + std::to_string(r));
+    const auto& a = reports[r - 1];
+    const auto& b = reports[r];
+    EXPECT_LE(b.done, b.total);
+    const bool sameStep = a.stage == b.stage && a.variable == b.variable;
+    if (sameStep) {
+      EXPECT_GT(b.done, a.done);
+    } else {
+      EXPECT_TRUE(a.stage < b.stage || (a.stage == b.stage && a.variable < b.variable));
+      EXPECT_EQ(a.done, a.total);  // the step before is finished
+      EXPECT_EQ(b.done, 0);        // and the new one starts from nothing
+    }
+  }
+}
+
+TEST(ConversionRun, ProgressComesInOrderStageByStage) {
+  using dravik::RunStage;
+  {
+    TempDir dir;
+    ProgressHost host(fixture("sample_age_sex.txt"), dir / "report.txt");
+    ASSERT_EQ(dravik::runConversion(host), RunOutcome::Completed);
+    const struct {
+      RunStage stage;
+      std::int64_t done, total;
+      int variable, variableCount, categories;
+      const char* label;
+    } expected[] = {
+        {RunStage::ReadingInput, 0, 1, -1, 0, 0, ""}, {RunStage::ReadingInput, 1, 1, -1, 0, 0, ""},
+        {RunStage::Sections, 0, 1, -1, 0, 0, ""},     {RunStage::Sections, 1, 1, -1, 0, 0, ""},
+        {RunStage::DataLines, 0, 4, -1, 2, 0, ""},    {RunStage::DataLines, 4, 4, -1, 2, 0, ""},
+        {RunStage::Variable, 0, 4, 0, 2, 1, "age"},   {RunStage::Variable, 4, 4, 0, 2, 1, "age"},
+        {RunStage::Variable, 0, 4, 1, 2, 0, "sex"},   {RunStage::Variable, 4, 4, 1, 2, 0, "sex"},
+        {RunStage::Results, 0, 4, -1, 2, 0, ""},      {RunStage::Results, 4, 4, -1, 2, 0, ""},
+    };
+    ASSERT_EQ(host.reports.size(), std::size(expected));
+    for (std::size_t r = 0; r < host.reports.size(); ++r) {
+      SCOPED_TRACE("report " + std::to_string(r));
+      const auto& got = host.reports[r];
+      const auto& want = expected[r];
+      EXPECT_EQ(got.stage, want.stage);
+      EXPECT_EQ(got.done, want.done);
+      EXPECT_EQ(got.total, want.total);
+      EXPECT_EQ(got.variable, want.variable);
+      EXPECT_EQ(got.variableCount, want.variableCount);
+      EXPECT_EQ(got.categories, want.categories);
+      EXPECT_EQ(got.label, want.label);
+    }
+  }
+  {
+    // Long stages report every 65536 cases on the way.
+    TempDir dir;
+    writeBytes(dir / "in.txt", randomCategoricalFile(150000, 4));
+    ProgressHost host(dir / "in.txt", dir / "report.txt");
+    ASSERT_EQ(dravik::runConversion(host), RunOutcome::Completed);
+    expectOrderly(host.reports);
+    for (const RunStage stage : {RunStage::DataLines, RunStage::Results}) {
+      std::vector<std::int64_t> done;
+      for (const auto& r : host.reports)
+        if (r.stage == stage) done.push_back(r.done);
+      EXPECT_EQ(done, (std::vector<std::int64_t>{0, 65536, 131072, 150000}));
+    }
+    EXPECT_EQ(host.reports.back().stage, RunStage::Results);
+    EXPECT_EQ(host.reports.back().done, 150000);
+  }
+  {
+    // A run stopped by a rule ends within its variable.
+    TempDir dir;
+    ProgressHost host(fixture("stop_code_out_of_range.txt"), dir / "report.txt");
+    ASSERT_EQ(dravik::runConversion(host), RunOutcome::StoppedOutOfRange);
+    expectOrderly(host.reports);
+    ASSERT_FALSE(host.reports.empty());
+    EXPECT_EQ(host.reports.back().stage, RunStage::Variable);
+    EXPECT_EQ(host.reports.back().variable, 0);
+    EXPECT_EQ(host.reports.back().done, 0);
+  }
+}
+
 }  // namespace
