@@ -1,6 +1,9 @@
 // dravik-convert INPUT REPORT: one conversion run from the command line, the
 // same run the window's GO button performs, with the two paths in place of
 // the two file dialogs.
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/ProgressDisplay.h"
 #include "app/core/ConversionRun.h"
 #include "app/core/InputError.h"
 #include "app/core/ReportWriter.h"
@@ -28,10 +32,12 @@ void printUsage(std::ostream& out) {
       << "Converts the data file INPUT and writes the report REPORT, as the window's GO\n"
       << "button does. INPUT is code page 932 (Shift-JIS) text, or UTF-8, UTF-16 or UTF-32\n"
       << "with a byte-order mark; REPORT is written in code page 932 with CR LF line ends,\n"
-      << "replacing a file of that name (never INPUT itself).\n"
+      << "replacing a file of that name (never INPUT itself). A run that takes more than\n"
+      << "a second shows its progress on standard error when that is a terminal.\n"
       << "\n"
       << "Options:\n"
-      << "  -q, --quiet    print nothing on standard output\n"
+      << "  -q, --quiet    print nothing on standard output, and no progress\n"
+      << "      --profile  after the run, print the time each stage took on standard error\n"
       << "  -h, --help     show this help and exit\n"
       << "  -V, --version  show the version and exit\n"
       << "\n"
@@ -58,6 +64,15 @@ class BatchHost : public dravik::RunHost {
   }
   void disableGo() override {}
   void closeWindow() override {}
+  void progress(const dravik::RunProgress& where) override {
+    if (line_ != nullptr) line_->update(where, dravik::ProgressLine::Clock::now());
+    if (profile_ != nullptr) profile_->update(where);
+  }
+
+  void showProgress(dravik::ProgressLine* line, dravik::StageProfile* profile) {
+    line_ = line;
+    profile_ = profile;
+  }
 
   bool reportCreated() const { return created_; }
   dravik::ReportWriter& writer() { return writer_; }
@@ -67,6 +82,8 @@ class BatchHost : public dravik::RunHost {
   fs::path report_;
   dravik::ReportWriter writer_;
   bool created_ = false;
+  dravik::ProgressLine* line_ = nullptr;
+  dravik::StageProfile* profile_ = nullptr;
 };
 
 void printError(const std::string& text) { std::cerr << kProgram << ": " << text << '\n'; }
@@ -80,6 +97,7 @@ fs::path dialogPath(const std::string& argument) {
 
 int main(int argc, char** argv) {
   bool quiet = false;
+  bool profile = false;
   std::vector<std::string> operands;
   bool optionsEnded = false;
   for (int a = 1; a < argc; ++a) {
@@ -96,6 +114,8 @@ int main(int argc, char** argv) {
       return kCompleted;
     } else if (arg == "-q" || arg == "--quiet") {
       quiet = true;
+    } else if (arg == "--profile") {
+      profile = true;
     } else {
       printError("unknown option " + arg);
       std::cerr << "Try '" << kProgram << " --help' for more information.\n";
@@ -119,6 +139,13 @@ int main(int argc, char** argv) {
     return kFailed;
   }
 
+  // Progress only where someone watches it: on a terminal, unless quiet.
+  dravik::ProgressLine progressLine(std::cerr, !quiet && isatty(STDERR_FILENO) == 1);
+  dravik::StageProfile stageProfile(host->writer());
+  host->showProgress(&progressLine, profile ? &stageProfile : nullptr);
+  progressLine.start(dravik::ProgressLine::Clock::now());
+  stageProfile.start();
+
   std::string failure;
   dravik::RunOutcome outcome = dravik::RunOutcome::Cancelled;
   try {
@@ -135,6 +162,12 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     // The library error or the eigen-solver's non-convergence, text unchanged.
     failure = std::string("error in the computation: ") + e.what();
+  }
+  progressLine.clear();
+  if (profile) {
+    stageProfile.finish();
+    std::cerr << kProgram << ": profile of the run\n";
+    stageProfile.print(std::cerr);
   }
 
   if (!failure.empty()) {
