@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/core/InputError.h"
+#include "app/core/LargeMemory.h"
 #include "app/core/Limits.h"
 
 namespace dravik {
@@ -82,6 +83,10 @@ void InputFile::load() {
   std::size_t capacity = 1 << 16;
   if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
     capacity = static_cast<std::size_t>(st.st_size) + 1;  // +1: the end shows without a regrowth
+  // Room beyond the file for decoding it in place (the text grows where it is
+  // not ASCII), untouched unless it is used.
+  bytes.reserve(capacity + capacity / 16 + (1 << 16));
+  adviseHugePages(bytes.data(), bytes.capacity());
   std::size_t size = 0;
   bytes.resize(capacity);
   for (;;) {

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace dravik {
@@ -44,30 +45,88 @@ bool isCp932LeadByte(unsigned char b) {
 // gaps (separators, digits between Japanese words) ride along in the same call.
 constexpr std::size_t kAsciiGap = 32;
 
-// Returns false, with nothing decoded, when the bytes are ASCII alone: they are
-// then their own UTF-8 form.
-bool decodeCp932(const std::string& bytes, DecodedText& result) {
-  const std::size_t n = bytes.size();
-  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+// A stretch goes to the converter in pieces of at most this many bytes, so
+// that its output fits a small buffer.
+constexpr std::size_t kMaxStretch = std::size_t{1} << 16;
+
+// End of the run of ASCII bytes that starts at `i`: eight bytes at a time while
+// none of them has its high bit set.
+std::size_t asciiRunEnd(const char* data, std::size_t n, std::size_t i) {
+  while (i + 8 <= n) {
+    std::uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    if ((word & 0x8080808080808080ull) != 0) break;
+    i += 8;
+  }
+  while (i < n && static_cast<unsigned char>(data[i]) < 0x80) ++i;
+  return i;
+}
+
+std::size_t asciiRunEnd(std::string_view text, std::size_t i) {
+  return asciiRunEnd(text.data(), text.size(), i);
+}
+
+// Number of bytes of `text` that are not ASCII.
+std::size_t nonAsciiCount(std::string_view text) {
+  std::size_t count = 0;
   std::size_t i = 0;
-  while (i < n && data[i] < 0x80) ++i;
-  if (i == n) return false;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    // The high bits moved to the low bit of each byte, then the eight bytes
+    // summed into the top one.
+    count += static_cast<std::size_t>((((word & 0x8080808080808080ull) >> 7) *
+                                       0x0101010101010101ull) >> 56);
+  }
+  for (; i < text.size(); ++i) count += static_cast<unsigned char>(text[i]) >> 7;
+  return count;
+}
+
+// Decodes code page 932 bytes into UTF-8 in their own buffer; returns false,
+// with nothing changed, when they are ASCII alone (their own UTF-8 form).
+//
+// A character never shrinks and grows by at most two bytes (a single-byte
+// katakana becomes three bytes of UTF-8, a double-byte character at most
+// three), so the bytes after the first non-ASCII one are moved up by twice the
+// number of non-ASCII bytes and then decoded forward into place: what is
+// written never reaches what is still to be read. The file needs no second
+// buffer of its size; the converter sees the non-ASCII stretches only, through
+// a small buffer of its own.
+//
+// When the bytes are not valid, result.text gets the text decoded before the
+// first invalid byte and `bytes` is left in pieces.
+bool decodeCp932(std::string& bytes, DecodedText& result) {
+  const std::size_t n = bytes.size();
+  const std::size_t first = asciiRunEnd(bytes, 0);
+  if (first == n) return false;
+  // Asked for by a failure's message only, but the bytes are overwritten as
+  // they are decoded.
+  const bool wellFormedUtf8 = isValidUtf8(bytes);
+
+  const std::size_t shift = 2 * nonAsciiCount(std::string_view(bytes).substr(first));
+  bytes.resize(n + shift);
+  char* const d = bytes.data();
+  std::memmove(d + first + shift, d + first, n - first);
+  // The input byte k (k >= first) is now at src[k]; output goes to d[o].
+  const char* const src = d + shift;
+  const auto* const data = reinterpret_cast<const unsigned char*>(src);
 
   Converter converter("UTF-8", kCp932);
-  std::string& out = result.text;
-  out.reserve(n + n / 2);
-  out.assign(bytes, 0, i);
+  std::unique_ptr<char[]> piece(new char[3 * kMaxStretch + 3]);
+  std::size_t i = first;
+  std::size_t o = first;
   while (i < n) {
-    // ASCII run, copied as it is.
-    std::size_t j = i;
-    while (j < n && data[j] < 0x80) ++j;
-    out.append(bytes, i, j - i);
+    // ASCII run, moved as it is.
+    std::size_t j = asciiRunEnd(src, n, i);
+    std::memmove(d + o, src + i, j - i);
+    o += j - i;
     if (j == n) break;
     i = j;
     // Non-ASCII stretch: a lead byte takes the next byte with it (a trail byte
     // may be in the ASCII range), so the stretch ends on a character boundary.
+    // Short ASCII gaps (separators, digits between Japanese words) ride along.
     std::size_t end = i;
-    while (j < n) {
+    while (j < n && end - i < kMaxStretch) {
       if (data[j] < 0x80) {
         if (j - end >= kAsciiGap) break;
         ++j;
@@ -77,29 +136,32 @@ bool decodeCp932(const std::string& bytes, DecodedText& result) {
         end = j;
       }
     }
-    // Each byte gives at most 3 bytes of UTF-8 (a single-byte katakana).
-    const std::size_t oldSize = out.size();
-    out.resize(oldSize + 3 * (end - i));
-    char* in = const_cast<char*>(bytes.data()) + i;
+    char* in = const_cast<char*>(src) + i;
     std::size_t inLeft = end - i;
-    char* op = out.data() + oldSize;
-    std::size_t outLeft = out.size() - oldSize;
+    char* op = piece.get();
+    std::size_t outLeft = 3 * (end - i);
     const std::size_t rc = iconv(converter.get(), &in, &inLeft, &op, &outLeft);
     const int err = errno;
-    out.resize(static_cast<std::size_t>(op - out.data()));
+    const auto produced = static_cast<std::size_t>(op - piece.get());
     if (rc == static_cast<std::size_t>(-1) || inLeft != 0) {
       // Not a complete, valid stretch: EILSEQ (an invalid byte) or EINVAL (the
-      // file ends inside a double-byte character).
+      // file ends inside a double-byte character). The bytes from i on are
+      // still in place.
       result.valid = false;
-      result.errorOffset = static_cast<std::size_t>(in - bytes.data());
+      result.errorOffset = static_cast<std::size_t>(in - src);
       result.truncated = rc == static_cast<std::size_t>(-1) && err == EINVAL;
       const std::size_t at = result.errorOffset;
-      result.invalidBytes = bytes.substr(at, isCp932LeadByte(data[at]) ? 2 : 1);
-      result.wellFormedUtf8 = isValidUtf8(bytes);
+      result.invalidBytes.assign(src + at, at + 1 < n && isCp932LeadByte(data[at]) ? 2 : 1);
+      result.wellFormedUtf8 = wellFormedUtf8;
+      result.text.assign(d, o);
+      result.text.append(piece.get(), produced);
       return true;
     }
+    std::memcpy(d + o, piece.get(), produced);
+    o += produced;
     i = end;
   }
+  bytes.resize(o);
   return true;
 }
 
@@ -181,20 +243,6 @@ bool startsWith(const std::string& bytes, std::string_view prefix) {
          std::memcmp(bytes.data(), prefix.data(), prefix.size()) == 0;
 }
 
-// End of the run of ASCII bytes that starts at `i`: eight bytes at a time while
-// none of them has its high bit set.
-std::size_t asciiRunEnd(std::string_view text, std::size_t i) {
-  const std::size_t n = text.size();
-  while (i + 8 <= n) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    if ((word & 0x8080808080808080ull) != 0) break;
-    i += 8;
-  }
-  while (i < n && static_cast<unsigned char>(text[i]) < 0x80) ++i;
-  return i;
-}
-
 }  // namespace
 
 const char* encodingName(TextEncoding encoding) {
@@ -255,7 +303,8 @@ DecodedText decodeInput(std::string bytes) {
     decodeUtf16(bytes, 2, true, result);
   } else {
     result.encoding = TextEncoding::Cp932;
-    if (!decodeCp932(bytes, result)) result.text = std::move(bytes);
+    static_cast<void>(decodeCp932(bytes, result));  // in place, or ASCII alone
+    if (result.valid) result.text = std::move(bytes);
   }
   return result;
 }
@@ -285,7 +334,7 @@ bool isValidUtf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     if (static_cast<unsigned char>(text[i]) < 0x80) {
-      ++i;
+      i = asciiRunEnd(text, i);
       continue;
     }
     const std::size_t len = utf8SequenceLength(text.substr(i));

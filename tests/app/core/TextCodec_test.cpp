@@ -1,7 +1,10 @@
 #include "app/core/TextCodec.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 
 namespace {
@@ -87,6 +90,60 @@ TEST(DecodeInput, InvalidBytesAreFoundWithTheirOffset) {
     EXPECT_EQ(d.wellFormedUtf8, c.wellFormedUtf8);
     EXPECT_EQ(d.text, c.decodedBefore);
   }
+}
+
+// The UTF-8 form of code page 932 bytes in one call of the converter.
+std::string iconvWhole(const std::string& bytes) {
+  iconv_t cd = iconv_open("UTF-8", "CP932");
+  std::string out(3 * bytes.size(), '\0');
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t inLeft = bytes.size();
+  char* op = out.data();
+  std::size_t outLeft = out.size();
+  const std::size_t rc = iconv(cd, &in, &inLeft, &op, &outLeft);
+  iconv_close(cd);
+  EXPECT_NE(rc, static_cast<std::size_t>(-1));
+  out.resize(static_cast<std::size_t>(op - out.data()));
+  return out;
+}
+
+TEST(DecodeInput, LongTextsDecodeAsInOneCall) {
+  // Characters of every width: ASCII, a half-width katakana (1 byte, 3 of
+  // UTF-8), double-byte characters with a trail byte in the ASCII range (83
+  // 5C) and outside it, and one that is 2 bytes of UTF-8 too (Greek alpha).
+  const std::string pieces[] = {"a", " ", "12,", "\xB1", "\x83\x5C", "\x94\x4E",
+                                "\x81\x40", "\x83\x9F", "\r\n"};
+  std::mt19937 rng(5);
+  const struct {
+    const char* what;
+    std::size_t asciiHead, mixed, asciiMiddle, mixedTail;
+  } cases[] = {
+      {"Japanese throughout, longer than one converter call", 0, 300000, 0, 0},
+      {"Japanese at both ends of a long ASCII middle", 10, 200, 500000, 200},
+      {"Japanese in the head only", 0, 100, 400000, 0},
+      {"half-width katakana alone (the most growth)", 5, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes(c.asciiHead, 'x');
+    for (std::size_t k = 0; k < c.mixed; ++k) bytes += pieces[rng() % std::size(pieces)];
+    bytes += std::string(c.asciiMiddle, '7');
+    for (std::size_t k = 0; k < c.mixedTail; ++k) bytes += pieces[rng() % std::size(pieces)];
+    if (c.mixed == 0) bytes += std::string(100000, '\xB1');
+    const DecodedText d = dravik::decodeInput(bytes);
+    ASSERT_TRUE(d.valid);
+    EXPECT_EQ(d.text, iconvWhole(bytes));
+  }
+  // An invalid byte far into a long text: its offset and the text before it.
+  std::string bytes;
+  for (int k = 0; k < 100000; ++k) bytes += pieces[rng() % std::size(pieces)];
+  const std::size_t at = bytes.size();
+  bytes += "\xA0" + std::string(1000, 'z');
+  const DecodedText d = dravik::decodeInput(bytes);
+  EXPECT_FALSE(d.valid);
+  EXPECT_EQ(d.errorOffset, at);
+  EXPECT_EQ(d.invalidBytes, "\xA0");
+  EXPECT_EQ(d.text, iconvWhole(bytes.substr(0, at)));
 }
 
 TEST(Cp932Encoder, EncodesAndReplacesWhatItCannotHold) {
