@@ -18,6 +18,7 @@
 #include "app/core/Fields.h"
 #include "app/core/InputError.h"
 #include "app/core/InputFile.h"
+#include "app/core/LargeMemory.h"
 #include "app/core/Limits.h"
 #include "app/core/TextCodec.h"
 
@@ -125,18 +126,38 @@ class ReportSpan {
   char* end_ = nullptr;
 };
 
-// A blank, then `text` right-aligned in `width` characters: a field of the
-// data echo (width 7), or a cell of a results row (width 9: the blank and the
-// text right-aligned in 10). Takes 1 + width + text.size() bytes of room at
-// most; `ascii` says that the text is ASCII, one byte per character.
-char* writeField(char* p, std::string_view text, std::size_t width, bool ascii,
-                 ReportWriter& fout) {
+// Copies the n bytes at s to p; fields are short, and fixed-size copies of
+// their ends beat a call of memcpy.
+inline void copyBytes(char* p, const char* s, std::size_t n) {
+  if (n > 16) {
+    std::memcpy(p, s, n);
+  } else if (n >= 8) {
+    std::memcpy(p, s, 8);
+    std::memcpy(p + n - 8, s + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(p, s, 4);
+    std::memcpy(p + n - 4, s + n - 4, 4);
+  } else if (n > 0) {
+    p[0] = s[0];
+    p[n / 2] = s[n / 2];
+    p[n - 1] = s[n - 1];
+  }
+}
+
+// Room a field written by writeField may take beyond its bytes.
+constexpr std::size_t kFieldRoom = 16;
+
+// A blank, then `text` right-aligned in `width` (at most 15) characters: a
+// field of the data echo (width 7), or a cell of a results row (width 9: the
+// blank and the text right-aligned in 10). Needs kFieldRoom + text.size() bytes
+// of room; `ascii` says that the text is ASCII, one byte per character.
+inline char* writeField(char* p, std::string_view text, std::size_t width, bool ascii,
+                        ReportWriter& fout) {
   const std::size_t chars = ascii ? text.size() : utf8Length(text);
-  const std::size_t blanks = 1 + (chars < width ? width - chars : 0);
-  std::memset(p, ' ', blanks);
-  p += blanks;
+  std::memcpy(p, "                ", kFieldRoom);
+  p += 1 + (chars < width ? width - chars : 0);
   if (!ascii) return fout.encode(p, text);
-  std::memcpy(p, text.data(), text.size());
+  copyBytes(p, text.data(), text.size());
   return p + text.size();
 }
 
@@ -466,10 +487,10 @@ void Run::readDataLines() {
     var.categories = analysis::nCatPerVar[static_cast<std::size_t>(k)];
     if (var.categories == 1) {
       var.kind = VariableData::Kind::Numeric;
-      var.values.resize(caseCount);
+      resizeLarge(var.values, caseCount);
     } else if (var.categories >= 2) {
       var.kind = VariableData::Kind::Categorical;
-      var.codes.resize(caseCount);
+      resizeLarge(var.codes, caseCount);
     }
   }
 
@@ -492,7 +513,7 @@ void Run::readDataLines() {
     const bool ascii = isAscii(line);
     // The case number takes at most 12 bytes with its ": ", and the fields a
     // line has at most their bytes and eight more each.
-    out.room(12 + line.size() + 8 * fields_.size() + 2);
+    out.room(12 + line.size() + 8 * fields_.size() + kFieldRoom + 2);
     out.p = writeRightAligned(out.p, i, 5);
     *out.p++ = ':';
     *out.p++ = ' ';
@@ -664,7 +685,7 @@ void Run::writeResults() {
         case VariableData::Kind::Copied: {
           const auto f = static_cast<std::size_t>(k);
           const std::string_view field = f < fields_.size() ? fields_[f] : std::string_view();
-          out.room(10 + field.size());
+          out.room(kFieldRoom + field.size());
           out.p = writeField(out.p, field, 9, ascii, fout_);
           break;
         }
@@ -672,7 +693,7 @@ void Run::writeResults() {
           char text[analysis::kFixedTextMax];
           const char* end = analysis::writeFixed(text, var.values[row], 5);
           const auto length = static_cast<std::size_t>(end - text);
-          out.room(10 + length);
+          out.room(kFieldRoom + length);
           out.p = writeField(out.p, std::string_view(text, length), 9, true, fout_);
           break;
         }

@@ -30,22 +30,60 @@ std::string_view SeekStr(std::string_view str, int pos) {
 
 NumberStatus parseInt(std::string_view text, std::int32_t& value) {
   text = trimNumberSpace(text);
-  // from_chars takes a "-" but not a "+"; a "+" is skipped here, and the rest
-  // must be digits alone (from_chars would stop quietly at anything else).
-  std::string_view number = text;
-  if (!number.empty() && number.front() == '+') number.remove_prefix(1);
-  std::string_view digits = number;
-  if (!digits.empty() && digits.front() == '-' && text.front() != '+') digits.remove_prefix(1);
-  if (digits.empty()) return NumberStatus::Malformed;
-  for (const char c : digits)
-    if (!isDigit(c)) return NumberStatus::Malformed;
-  std::int32_t parsed = 0;
-  const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), parsed);
-  if (ec == std::errc::result_out_of_range) return NumberStatus::OutOfRange;
-  if (ec != std::errc() || ptr != number.data() + number.size()) return NumberStatus::Malformed;
-  value = parsed;
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size()) return NumberStatus::Malformed;
+  // Digits alone; the magnitude stops growing once it is beyond any 32-bit
+  // value, and the range is judged after the grammar.
+  std::uint64_t magnitude = 0;
+  for (; i < text.size(); ++i) {
+    if (!isDigit(text[i])) return NumberStatus::Malformed;
+    if (magnitude <= 0xFFFFFFFFull) magnitude = magnitude * 10 + static_cast<unsigned>(text[i] - '0');
+  }
+  if (magnitude > (negative ? 0x80000000ull : 0x7FFFFFFFull)) return NumberStatus::OutOfRange;
+  value = static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(magnitude)
+                                             : static_cast<std::int64_t>(magnitude));
   return NumberStatus::Ok;
 }
+
+namespace {
+
+// 10^0 .. 10^22: every one exactly a double.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The nearest double to the decimal digits intDigits.fracDigits times
+// 10^exponent, when one operation on exact doubles gives it: the digits
+// without leading zeros make an integer M of at most 2^53 and the scale is a
+// power of ten up to 10^22, so M * 10^e or M / 10^-e is rounded once, as the
+// nearest double is. False for every other number.
+bool exactDecimal(std::string_view intDigits, std::string_view fracDigits, long long exponent,
+                  double& result) {
+  std::uint64_t m = 0;
+  int significant = 0;
+  for (const std::string_view digits : {intDigits, fracDigits})
+    for (const char c : digits) {
+      if (significant == 0 && c == '0') continue;
+      if (++significant > 16) return false;
+      m = m * 10 + static_cast<unsigned>(c - '0');
+    }
+  if (m > (std::uint64_t{1} << 53)) return false;
+  const long long scale = exponent - static_cast<long long>(fracDigits.size());
+  if (m == 0) {
+    result = 0.0;
+  } else if (scale >= 0 && scale <= 22) {
+    result = static_cast<double>(m) * kExactPowersOfTen[scale];
+  } else if (scale < 0 && scale >= -22) {
+    result = static_cast<double>(m) / kExactPowersOfTen[-scale];
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 NumberStatus parseReal(std::string_view text, double& value) {
   text = trimNumberSpace(text);
@@ -86,6 +124,10 @@ NumberStatus parseReal(std::string_view text, double& value) {
   if (i != text.size()) return NumberStatus::Malformed;
 
   double parsed = 0.0;
+  if (exactDecimal(intDigits, fracDigits, exponent, parsed)) {
+    value = negative ? -parsed : parsed;
+    return NumberStatus::Ok;
+  }
   const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), parsed,
                                          std::chars_format::general);
   if (ec == std::errc::result_out_of_range) {

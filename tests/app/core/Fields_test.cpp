@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 namespace {
 
@@ -123,6 +128,69 @@ TEST(ParseReal, Grammar) {
   ASSERT_EQ(dravik::parseReal("-1e-400", tiny), NumberStatus::Ok);
   EXPECT_EQ(tiny, 0.0);
   EXPECT_TRUE(std::signbit(tiny));
+}
+
+// Random numbers in the forms data files hold: short decimals, long digit
+// strings around 2^53, exponents around the exactly representable powers of
+// ten (10^22), leading and trailing zeros, signs.
+std::string randomNumberText(std::mt19937_64& rng) {
+  const auto digits = [&](int count) {
+    std::string d;
+    for (int k = 0; k < count; ++k) d += static_cast<char>('0' + rng() % 10);
+    return d;
+  };
+  std::string text;
+  switch (rng() % 3) {
+    case 1:
+      text += '-';
+      break;
+    case 2:
+      text += '+';
+      break;
+  }
+  if (rng() % 4 == 0) text += std::string(rng() % 3, '0');
+  const int intCount = static_cast<int>(rng() % 19);
+  const int fracCount = static_cast<int>(rng() % 19);
+  text += digits(intCount);
+  if (fracCount > 0 || intCount == 0) text += "." + digits(fracCount > 0 ? fracCount : 1);
+  if (rng() % 3 == 0) text += (rng() % 2 ? "e" : "E") + std::to_string(static_cast<int>(rng() % 61) - 30);
+  return text;
+}
+
+TEST(ParseReal, GivesTheNearestDoubleAsFromCharsDoes) {
+  std::mt19937_64 rng(7);
+  for (int n = 0; n < 300000; ++n) {
+    const std::string text = randomNumberText(rng);
+    SCOPED_TRACE(text);
+    const std::string_view plain = text.front() == '+' ? std::string_view(text).substr(1) : text;
+    double want = 0.0;
+    const auto res = std::from_chars(plain.data(), plain.data() + plain.size(), want);
+    ASSERT_EQ(res.ec, std::errc());
+    double got = 1.0;
+    ASSERT_EQ(dravik::parseReal(text, got), NumberStatus::Ok);
+    // The same bits, the sign of a zero included.
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << got << " vs " << want;
+  }
+}
+
+TEST(ParseInt, AgreesWithA64BitReading) {
+  std::mt19937_64 rng(11);
+  for (int n = 0; n < 200000; ++n) {
+    std::string text = n % 2 ? "-" : (n % 3 ? "" : "+");
+    text += std::string(rng() % 3, '0') + std::to_string(rng() >> (rng() % 64));
+    SCOPED_TRACE(text);
+    const std::string_view plain = text.front() == '+' ? std::string_view(text).substr(1) : text;
+    std::int64_t wide = 0;
+    const auto res = std::from_chars(plain.data(), plain.data() + plain.size(), wide);
+    std::int32_t got = 99;
+    const NumberStatus status = dravik::parseInt(text, got);
+    if (res.ec == std::errc() && wide >= INT32_MIN && wide <= INT32_MAX) {
+      ASSERT_EQ(status, NumberStatus::Ok);
+      EXPECT_EQ(got, wide);
+    } else {
+      EXPECT_EQ(status, NumberStatus::OutOfRange);
+    }
+  }
 }
 
 }  // namespace
