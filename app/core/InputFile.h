@@ -3,8 +3,10 @@
 #ifndef APP_CORE_INPUTFILE_H
 #define APP_CORE_INPUTFILE_H
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 
@@ -59,11 +61,10 @@ class LineCursor {
     const std::size_t n = text_.size();
     if (offset_ >= n) return false;
     const char* data = text_.data();
-    std::size_t end = offset_;
-    while (end < n && data[end] != '\n' && data[end] != '\r') ++end;
+    const std::size_t end = lineEnd(data, offset_, n);
     line = text_.substr(offset_, end - offset_);
-    if (end < n) end += (data[end] == '\r' && end + 1 < n && data[end + 1] == '\n') ? 2 : 1;
     offset_ = end;
+    if (end < n) offset_ += (data[end] == '\r' && end + 1 < n && data[end + 1] == '\n') ? 2 : 1;
     ++lineNumber_;
     return true;
   }
@@ -74,6 +75,27 @@ class LineCursor {
   std::int64_t lineNumber() const { return lineNumber_; }
 
  private:
+  // The first CR or LF at or after `i`, or n: eight bytes at a time (on a
+  // little-endian machine), each tested for both with the zero-byte test of
+  // (word XOR the byte).
+  static std::size_t lineEnd(const char* data, std::size_t i, std::size_t n) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    if constexpr (std::endian::native == std::endian::little) {
+      for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        const std::uint64_t lf = word ^ (kOnes * '\n');
+        const std::uint64_t cr = word ^ (kOnes * '\r');
+        // The lowest byte flagged is exact; flags above a true one may be false.
+        const std::uint64_t found = ((lf - kOnes) & ~lf & kHighs) | ((cr - kOnes) & ~cr & kHighs);
+        if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found) / 8);
+      }
+    }
+    while (i < n && data[i] != '\n' && data[i] != '\r') ++i;
+    return i;
+  }
+
   std::string_view text_;
   std::size_t offset_;
   std::int64_t lineNumber_;

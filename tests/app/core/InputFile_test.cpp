@@ -38,6 +38,14 @@ TEST(LineCursor, LineEnds) {
       {"CR CR LF", "a\r\r\nb", {"a", "", "b"}},
       {"only a line end", "\n", {""}},
       {"empty", "", {}},
+      // Lines longer than the eight bytes searched at a time, with line ends
+      // at every place in a word and CR LF split across two words; bytes next
+      // to 0x0A and 0x0D (0x0B, 0x0C, 0x0E, 0x09) are no line ends.
+      {"long lines",
+       "0123456\r\n89abcdef\n\x0B\x0C\x0E\x09" "456789abcdef0123\r"
+       "0123456789\r\n\r\n\x8A\x8D\xFF\x80\x0B\x8C\xF5\xFF" "abcdefgh\n",
+       {"0123456", "89abcdef", "\x0B\x0C\x0E\x09" "456789abcdef0123", "0123456789", "",
+        "\x8A\x8D\xFF\x80\x0B\x8C\xF5\xFF" "abcdefgh"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
