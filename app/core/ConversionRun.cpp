@@ -15,6 +15,7 @@
 #include "analysis/Categories.h"
 #include "analysis/FixedPoint.h"
 #include "analysis/StandardizeData.h"
+#include "app/core/Bytes.h"
 #include "app/core/Fields.h"
 #include "app/core/InputError.h"
 #include "app/core/InputFile.h"
@@ -126,24 +127,6 @@ class ReportSpan {
   char* end_ = nullptr;
 };
 
-// Copies the n bytes at s to p; fields are short, and fixed-size copies of
-// their ends beat a call of memcpy.
-inline void copyBytes(char* p, const char* s, std::size_t n) {
-  if (n > 16) {
-    std::memcpy(p, s, n);
-  } else if (n >= 8) {
-    std::memcpy(p, s, 8);
-    std::memcpy(p + n - 8, s + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(p, s, 4);
-    std::memcpy(p + n - 4, s + n - 4, 4);
-  } else if (n > 0) {
-    p[0] = s[0];
-    p[n / 2] = s[n / 2];
-    p[n - 1] = s[n - 1];
-  }
-}
-
 // Room a field written by writeField may take beyond its bytes.
 constexpr std::size_t kFieldRoom = 16;
 
@@ -172,18 +155,6 @@ char* writeRightAligned(char* p, std::int32_t value, std::size_t width) {
   }
   std::memcpy(p, digits, length);
   return p + length;
-}
-
-bool isAscii(std::string_view text) {
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    if ((word & 0x8080808080808080ull) != 0) return false;
-  }
-  for (; i < text.size(); ++i)
-    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
-  return true;
 }
 
 // Cases between two progress reports within a stage.
@@ -497,7 +468,8 @@ void Run::readDataLines() {
   fout_.writeLine("");
   fout_.writeLine("Data...");
   progress(RunStage::DataLines, 0, cases);
-  LineCursor cursor(input_.text(), dataOffset_, firstDataLine_ - 1);
+  const std::string_view text = input_.text();
+  LineCursor cursor(text, dataOffset_, firstDataLine_ - 1);
   ReportSpan out(fout_);
   std::string_view line;
   for (std::int32_t i = 0; i < cases; ++i) {
@@ -505,24 +477,26 @@ void Run::readDataLines() {
       out.done();
       progress(RunStage::DataLines, i, cases);
     }
-    static_cast<void>(cursor.next(line));  // counted by the first pass
-    fields_.clear();
-    splitFields(line, variables, [&](std::size_t begin, std::size_t end) {
-      fields_.push_back(line.substr(begin, end - begin));
-    });
+    const std::size_t lineStart = cursor.offset();
+    std::size_t fieldCount = 0;
+    // Counted by the first pass.
+    static_cast<void>(cursor.nextSplit(line, variables, [&](std::size_t begin, std::size_t end) {
+      if (fieldCount == fields_.size()) fields_.resize(2 * fieldCount + 16);
+      fields_[fieldCount++] = text.substr(lineStart + begin, end - begin);
+    }));
     const bool ascii = isAscii(line);
     // The case number takes at most 12 bytes with its ": ", and the fields a
     // line has at most their bytes and eight more each.
-    out.room(12 + line.size() + 8 * fields_.size() + kFieldRoom + 2);
+    out.room(12 + line.size() + 8 * fieldCount + kFieldRoom + 2);
     out.p = writeRightAligned(out.p, i, 5);
     *out.p++ = ':';
     *out.p++ = ' ';
-    for (std::size_t k = 0; k < fields_.size(); ++k) {
+    for (std::size_t k = 0; k < fieldCount; ++k) {
       out.p = writeField(out.p, fields_[k], 7, ascii, fout_);
       vars_[k].parse(i, fields_[k]);
     }
     // A missing field is an empty text.
-    for (auto k = static_cast<int>(fields_.size()); k < variables; ++k) {
+    for (auto k = static_cast<int>(fieldCount); k < variables; ++k) {
       out.room(8 + 2);
       std::memset(out.p, ' ', 8);
       out.p += 8;
@@ -661,7 +635,8 @@ void Run::writeResults() {
   }
   fout_.writeLine(line_);
 
-  LineCursor cursor(input_.text(), dataOffset_, firstDataLine_ - 1);
+  const std::string_view text = input_.text();
+  LineCursor cursor(text, dataOffset_, firstDataLine_ - 1);
   ReportSpan out(fout_);
   std::string_view line;
   bool ascii = true;
@@ -670,12 +645,15 @@ void Run::writeResults() {
       out.done();
       progress(RunStage::Results, i, cases);
     }
+    std::size_t fieldCount = 0;
     if (copiedFields > 0) {
-      static_cast<void>(cursor.next(line));  // counted by the first pass
-      fields_.clear();
-      splitFields(line, copiedFields, [&](std::size_t begin, std::size_t end) {
-        fields_.push_back(line.substr(begin, end - begin));
-      });
+      const std::size_t lineStart = cursor.offset();
+      // Counted by the first pass.
+      static_cast<void>(
+          cursor.nextSplit(line, copiedFields, [&](std::size_t begin, std::size_t end) {
+            if (fieldCount == fields_.size()) fields_.resize(2 * fieldCount + 16);
+            fields_[fieldCount++] = text.substr(lineStart + begin, end - begin);
+          }));
       ascii = isAscii(line);
     }
     const auto row = static_cast<std::size_t>(i);
@@ -684,23 +662,23 @@ void Run::writeResults() {
       switch (var.kind) {
         case VariableData::Kind::Copied: {
           const auto f = static_cast<std::size_t>(k);
-          const std::string_view field = f < fields_.size() ? fields_[f] : std::string_view();
+          const std::string_view field = f < fieldCount ? fields_[f] : std::string_view();
           out.room(kFieldRoom + field.size());
           out.p = writeField(out.p, field, 9, ascii, fout_);
           break;
         }
         case VariableData::Kind::Numeric: {
-          char text[analysis::kFixedTextMax];
-          const char* end = analysis::writeFixed(text, var.values[row], 5);
-          const auto length = static_cast<std::size_t>(end - text);
+          char number[analysis::kFixedTextMax];
+          const char* end = analysis::writeFixed(number, var.values[row], 5);
+          const auto length = static_cast<std::size_t>(end - number);
           out.room(kFieldRoom + length);
-          out.p = writeField(out.p, std::string_view(text, length), 9, true, fout_);
+          out.p = writeField(out.p, std::string_view(number, length), 9, true, fout_);
           break;
         }
         case VariableData::Kind::Categorical: {
           const std::string& cells = var.rowCells[static_cast<std::size_t>(var.code(row) - 1)];
           out.room(cells.size());
-          std::memcpy(out.p, cells.data(), cells.size());
+          copyBytes(out.p, cells.data(), cells.size());
           out.p += cells.size();
           break;
         }

@@ -11,6 +11,7 @@ bool isNumberSpace(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string_view trimNumberSpace(std::string_view text) {
+  if (!text.empty() && !isNumberSpace(text.front()) && !isNumberSpace(text.back())) return text;
   while (!text.empty() && isNumberSpace(text.front())) text.remove_prefix(1);
   while (!text.empty() && isNumberSpace(text.back())) text.remove_suffix(1);
   return text;
@@ -54,23 +55,24 @@ constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// The nearest double to the decimal digits intDigits.fracDigits times
-// 10^exponent, when one operation on exact doubles gives it: the digits
-// without leading zeros make an integer M of at most 2^53 and the scale is a
-// power of ten up to 10^22, so M * 10^e or M / 10^-e is rounded once, as the
-// nearest double is. False for every other number.
-bool exactDecimal(std::string_view intDigits, std::string_view fracDigits, long long exponent,
-                  double& result) {
+// The decimal digits of a mantissa, without its leading zeros, as an integer
+// while they are at most 19.
+struct Mantissa {
   std::uint64_t m = 0;
   int significant = 0;
-  for (const std::string_view digits : {intDigits, fracDigits})
-    for (const char c : digits) {
-      if (significant == 0 && c == '0') continue;
-      if (++significant > 16) return false;
-      m = m * 10 + static_cast<unsigned>(c - '0');
-    }
-  if (m > (std::uint64_t{1} << 53)) return false;
-  const long long scale = exponent - static_cast<long long>(fracDigits.size());
+  void add(char c) {
+    if (significant == 0 && c == '0') return;
+    if (++significant <= 19) m = m * 10 + static_cast<unsigned>(c - '0');
+  }
+};
+
+// The nearest double to the mantissa times 10^scale, when one operation on
+// exact doubles gives it: M of at most 2^53 and a power of ten up to 10^22,
+// so M * 10^e or M / 10^-e is rounded once, as the nearest double is. False
+// for every other number.
+bool exactDecimal(const Mantissa& mantissa, long long scale, double& result) {
+  if (mantissa.significant > 19 || mantissa.m > (std::uint64_t{1} << 53)) return false;
+  const std::uint64_t m = mantissa.m;
   if (m == 0) {
     result = 0.0;
   } else if (scale >= 0 && scale <= 22) {
@@ -98,13 +100,14 @@ NumberStatus parseReal(std::string_view text, double& value) {
   // Mantissa: integer digits, an optional point, fraction digits; at least
   // one digit in all. The grammar is checked here because from_chars also
   // takes "inf", "nan" and hexadecimal forms and stops quietly at a bad tail.
+  Mantissa mantissa;
   const std::size_t intBegin = i;
-  while (i < text.size() && isDigit(text[i])) ++i;
+  while (i < text.size() && isDigit(text[i])) mantissa.add(text[i++]);
   const std::string_view intDigits = text.substr(intBegin, i - intBegin);
   std::string_view fracDigits;
   if (i < text.size() && text[i] == '.') {
     const std::size_t fracBegin = ++i;
-    while (i < text.size() && isDigit(text[i])) ++i;
+    while (i < text.size() && isDigit(text[i])) mantissa.add(text[i++]);
     fracDigits = text.substr(fracBegin, i - fracBegin);
   }
   if (intDigits.empty() && fracDigits.empty()) return NumberStatus::Malformed;
@@ -124,7 +127,7 @@ NumberStatus parseReal(std::string_view text, double& value) {
   if (i != text.size()) return NumberStatus::Malformed;
 
   double parsed = 0.0;
-  if (exactDecimal(intDigits, fracDigits, exponent, parsed)) {
+  if (exactDecimal(mantissa, exponent - static_cast<long long>(fracDigits.size()), parsed)) {
     value = negative ? -parsed : parsed;
     return NumberStatus::Ok;
   }

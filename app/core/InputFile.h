@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "app/core/Fields.h"
 #include "app/core/Limits.h"
 #include "app/core/TextCodec.h"
 
@@ -65,6 +66,22 @@ class LineCursor {
     line = text_.substr(offset_, end - offset_);
     offset_ = end;
     if (end < n) offset_ += (data[end] == '\r' && end + 1 < n && data[end + 1] == '\n') ? 2 : 1;
+    ++lineNumber_;
+    return true;
+  }
+
+  /// The next line, as next() gives it, with onField(begin, end) called for
+  /// the byte ranges within it of its first `maxFields` fields, as
+  /// splitFields(line, maxFields, onField) would: one scan finds both. The
+  /// calls come before `line` is set; the line starts at offset() as it was.
+  template <typename OnField>
+  bool nextSplit(std::string_view& line, int maxFields, OnField&& onField) {
+    const std::size_t n = text_.size();
+    if (offset_ >= n) return false;
+    const std::size_t end = splitLineAt(text_, offset_, maxFields, onField);
+    line = text_.substr(offset_, end - offset_);
+    offset_ = end;
+    if (end < n) offset_ += (text_[end] == '\r' && end + 1 < n && text_[end + 1] == '\n') ? 2 : 1;
     ++lineNumber_;
     return true;
   }

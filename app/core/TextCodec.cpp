@@ -8,6 +8,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "app/core/Bytes.h"
+
 namespace dravik {
 
 namespace {
@@ -367,7 +369,7 @@ char* Cp932Encoder::encode(char* out, std::string_view utf8) {
   std::size_t i = 0;
   while (i < n) {
     std::size_t j = asciiRunEnd(utf8, i);
-    std::memcpy(out, utf8.data() + i, j - i);
+    copyBytes(out, utf8.data() + i, j - i);
     out += j - i;
     if (j == n) break;
     i = j;

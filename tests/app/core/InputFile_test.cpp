@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/core/InputError.h"
@@ -63,6 +66,43 @@ TEST(LineCursor, ResumesWhereAnotherStopped) {
   ASSERT_TRUE(second.next(line));
   EXPECT_EQ(line, "three");
   EXPECT_EQ(second.lineNumber(), 3);
+}
+
+TEST(LineCursor, SplittingWhileReadingGivesTheLinesAndFieldsOfSplitFields) {
+  // Random texts of separators (the ideographic space among them), line ends,
+  // multi-byte characters, a lone E3 and runs longer than the 64 bytes looked
+  // at together, read with every field count.
+  const std::string pieces[] = {"a", "bc", " ", "\t", ",", "/", "\r", "\n", "\r\n",
+                                "\xE3\x80\x80", "\xE3\x81\x82", "\xE3", "\x80", "\xEF\xBC\x90",
+                                std::string(20, 'x'), std::string(70, 'y'), "    "};
+  std::mt19937 rng(3);
+  for (int t = 0; t < 3000; ++t) {
+    std::string text;
+    const int count = static_cast<int>(rng() % 60);
+    for (int k = 0; k < count; ++k) text += pieces[rng() % std::size(pieces)];
+    const int maxFields = static_cast<int>(rng() % 12);
+    SCOPED_TRACE(testing::PrintToString(text) + " with " + std::to_string(maxFields));
+    dravik::LineCursor plain(text);
+    dravik::LineCursor split(text);
+    std::string_view a, b;
+    for (;;) {
+      const bool more = plain.next(a);
+      std::vector<std::pair<std::size_t, std::size_t>> want, got;
+      if (more)
+        dravik::splitFields(a, maxFields, [&](std::size_t x, std::size_t y) {
+          want.emplace_back(x, y);
+        });
+      ASSERT_EQ(split.nextSplit(b, maxFields, [&](std::size_t x, std::size_t y) {
+        got.emplace_back(x, y);
+      }),
+                more);
+      if (!more) break;
+      ASSERT_EQ(b, a);
+      ASSERT_EQ(got, want);
+      ASSERT_EQ(split.offset(), plain.offset());
+      ASSERT_EQ(split.lineNumber(), plain.lineNumber());
+    }
+  }
 }
 
 TEST(InputFile, FailuresNameTheFileAndTheLine) {
