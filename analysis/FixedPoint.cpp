@@ -131,8 +131,9 @@ char* writeFixed(char* out, double value, int decimals) {
   // end): the digits of n whose place is at least 10^-decimals, raised by one
   // when the first digit cut off is 5 or more (half away from zero, on the
   // 15-digit string), then zeros for the places beyond the 15th digit.
-  char scaled[kFixedTextMax];
-  char* const end = scaled + sizeof scaled;
+  // 16 bytes to spare after the digits, for copies of a fixed size.
+  char scaled[kFixedTextMax + 16];
+  char* const end = scaled + kFixedTextMax;
   char* first = nullptr;
   const int kept = exponent + 1 + decimals;  // digits of n that are kept
   if (n == 0) {
@@ -154,25 +155,29 @@ char* writeFixed(char* out, double value, int decimals) {
   const int count = static_cast<int>(end - first);
   const bool zero = count == 1 && *first == '0';
 
+  // Short texts are copied 16 bytes at a time, past their end: both buffers
+  // have the room, and what lies beyond the returned end does not count.
   char* p = out;
   if (negative && !zero) *p++ = '-';
   if (count > decimals) {
     const int integerDigits = count - decimals;
-    std::memcpy(p, first, static_cast<std::size_t>(integerDigits));
+    if (integerDigits <= 16)
+      std::memcpy(p, first, 16);
+    else
+      std::memcpy(p, first, static_cast<std::size_t>(integerDigits));
     p += integerDigits;
     if (decimals > 0) {
       *p++ = '.';
-      std::memcpy(p, first + integerDigits, static_cast<std::size_t>(decimals));
+      std::memcpy(p, first + integerDigits, 16);  // decimals <= 15
       p += decimals;
     }
   } else {
-    // Below 1: "0.", the zeros after the point, the digits.
+    // Below 1: "0.", the zeros after the point, the digits (count <= decimals <= 15).
     *p++ = '0';
     *p++ = '.';
-    std::memset(p, '0', static_cast<std::size_t>(decimals - count));
-    p += decimals - count;
-    std::memcpy(p, first, static_cast<std::size_t>(count));
-    p += count;
+    std::memset(p, '0', 16);
+    std::memcpy(p + (decimals - count), first, 16);
+    p += decimals;
   }
   return p;
 }

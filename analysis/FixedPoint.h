@@ -20,7 +20,8 @@ inline constexpr std::size_t kFixedTextMax = 344;
 void appendFixed(std::string& out, double value, int decimals);
 
 /// Writes the text appendFixed would append at `out`, which has room for
-/// kFixedTextMax characters, and returns the end of it. Allocates nothing.
+/// kFixedTextMax characters, and returns the end of it; the bytes after that
+/// end, within the room, may have been written too. Allocates nothing.
 char* writeFixed(char* out, double value, int decimals);
 
 /// The text appendFixed would append.

@@ -173,12 +173,12 @@ struct VariableData {
   int categories = 0;
   // Numeric: the value of each case, standardized in place when the
   // variable's turn comes and formatted row by row in the results table.
-  std::vector<double> values;
+  double* values = nullptr;
   // Categorical: the code of each case in one byte when it lies in 1..255,
   // else 0; firstZero is the first case stored as 0, whose code is
   // firstZeroCode. Every code stored as 0 is out of range, and only the first
   // code out of range is ever reported.
-  std::vector<std::uint8_t> codes;
+  std::uint8_t* codes = nullptr;
   std::int32_t firstZero = -1;
   std::int32_t firstZeroCode = 0;
   // The first case whose field is not a number of the variable's kind, and
@@ -266,6 +266,8 @@ class Run {
   std::size_t dataOffset_ = 0;            // where the first data line starts
   std::int64_t firstDataLine_ = 0;        // its 1-based line number
   std::vector<VariableData> vars_;
+  LargeArray<double> values_;        // the values of the numeric variables
+  LargeArray<std::uint8_t> codes_;   // the codes of the categorical variables
   std::vector<std::string_view> fields_;  // the fields of the line being read
   std::vector<std::int32_t> codeScratch_;  // X of the categorical variable being converted
   int nNotUsed_ = 0;  // empty categories found; the run stops at the first variable with one
@@ -452,22 +454,37 @@ void Run::readDataLines() {
   const int variables = analysis::NCatVar;
   const std::int32_t cases = analysis::NCases;
   const auto caseCount = static_cast<std::size_t>(cases);
+  progress(RunStage::DataLines, 0, cases);
   vars_.assign(static_cast<std::size_t>(variables), VariableData());
+  std::size_t numeric = 0;
+  std::size_t categorical = 0;
   for (int k = 0; k < variables; ++k) {
     VariableData& var = vars_[static_cast<std::size_t>(k)];
     var.categories = analysis::nCatPerVar[static_cast<std::size_t>(k)];
     if (var.categories == 1) {
       var.kind = VariableData::Kind::Numeric;
-      resizeLarge(var.values, caseCount);
+      ++numeric;
     } else if (var.categories >= 2) {
       var.kind = VariableData::Kind::Categorical;
-      resizeLarge(var.codes, caseCount);
+      ++categorical;
     }
+  }
+  // One block for the values of all numeric variables and one for the codes
+  // of all categorical ones, variable after variable: few, large, aligned
+  // blocks are quickest to take into use.
+  values_ = LargeArray<double>(numeric, caseCount);
+  codes_ = LargeArray<std::uint8_t>(categorical, caseCount);
+  numeric = 0;
+  categorical = 0;
+  for (VariableData& var : vars_) {
+    if (var.kind == VariableData::Kind::Numeric)
+      var.values = values_.data() + caseCount * numeric++;
+    else if (var.kind == VariableData::Kind::Categorical)
+      var.codes = codes_.data() + caseCount * categorical++;
   }
 
   fout_.writeLine("");
   fout_.writeLine("Data...");
-  progress(RunStage::DataLines, 0, cases);
   const std::string_view text = input_.text();
   LineCursor cursor(text, dataOffset_, firstDataLine_ - 1);
   ReportSpan out(fout_);
@@ -545,14 +562,14 @@ void Run::throwBadField(int k, const VariableData& var) const {
 
 void Run::convertNumeric(int k, VariableData& var) {
   if (var.firstBad >= 0) throwBadField(k, var);
-  analysis::StandardizeData(var.values.data(), analysis::NCases);
+  analysis::StandardizeData(var.values, analysis::NCases);
 }
 
 RunOutcome Run::convertCategorical(int k, int p, VariableData& var) {
   // Every code was parsed before any is tested.
   if (var.firstBad >= 0) throwBadField(k, var);
   std::vector<std::int32_t>& X = codeScratch_;
-  X.resize(static_cast<std::size_t>(analysis::NCases));
+  resizeLarge(X, static_cast<std::size_t>(analysis::NCases));
   for (std::size_t i = 0; i < X.size(); ++i) X[i] = var.code(i);
 
   switch (analysis::CodeCategories(fout_, k, p, X, nNotUsed_)) {

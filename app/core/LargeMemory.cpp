@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <new>
 
 namespace dravik {
 
@@ -16,6 +17,34 @@ void adviseHugePages(void* data, std::size_t bytes) {
   const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
   if (end <= begin) return;
   static_cast<void>(madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE));
+}
+
+namespace {
+
+constexpr std::size_t kHugePageBytes = std::size_t{1} << 21;
+constexpr std::size_t kAlignFrom = std::size_t{1} << 20;
+
+std::size_t roundedUp(std::size_t bytes) {
+  return (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+}
+
+}  // namespace
+
+void* allocateLarge(std::size_t bytes) {
+  if (bytes == 0) return nullptr;
+  if (bytes < kAlignFrom) return ::operator new(bytes);
+  const std::size_t whole = roundedUp(bytes);
+  void* p = ::operator new(whole, std::align_val_t{kHugePageBytes});
+  adviseHugePages(p, whole);
+  return p;
+}
+
+void freeLarge(void* p, std::size_t bytes) noexcept {
+  if (p == nullptr) return;
+  if (bytes < kAlignFrom)
+    ::operator delete(p);
+  else
+    ::operator delete(p, std::align_val_t{kHugePageBytes});
 }
 
 }  // namespace dravik

@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "app/core/Bytes.h"
+#include "app/core/LargeMemory.h"
 #include "app/core/TextCodec.h"
 
 namespace dravik {
@@ -30,7 +32,7 @@ struct ReportWriter::Impl {
   std::filesystem::path path;
   int fd = -1;
   // Code page 932 bytes not yet written: data[0 .. size).
-  std::unique_ptr<char[]> data;
+  LargeArray<char> data;
   std::size_t size = 0;
   std::size_t capacity = 0;
   std::unique_ptr<Cp932Encoder> encoder;
@@ -42,12 +44,12 @@ struct ReportWriter::Impl {
     if (capacity - size < bytes) {
       std::size_t newCapacity = capacity * 2;
       if (newCapacity < size + bytes) newCapacity = size + bytes;
-      std::unique_ptr<char[]> grown(new char[newCapacity]);
-      if (size > 0) std::memcpy(grown.get(), data.get(), size);
+      LargeArray<char> grown(newCapacity, 1);
+      if (size > 0) std::memcpy(grown.data(), data.data(), size);
       data = std::move(grown);
       capacity = newCapacity;
     }
-    return data.get() + size;
+    return data.data() + size;
   }
 
   // Writes the whole buffer; on failure returns errno and keeps what is unwritten.
@@ -56,7 +58,7 @@ struct ReportWriter::Impl {
     int err = 0;
     const auto start = std::chrono::steady_clock::now();
     while (done < size) {
-      const ssize_t n = ::write(fd, data.get() + done, size - done);
+      const ssize_t n = ::write(fd, data.data() + done, size - done);
       if (n < 0) {
         if (errno == EINTR) continue;
         err = errno;
@@ -66,7 +68,7 @@ struct ReportWriter::Impl {
     }
     writeTime += std::chrono::steady_clock::now() - start;
     written += done;
-    if (done > 0 && done < size) std::memmove(data.get(), data.get() + done, size - done);
+    if (done > 0 && done < size) std::memmove(data.data(), data.data() + done, size - done);
     size -= done;
     return err;
   }
@@ -103,7 +105,7 @@ void ReportWriter::open(const std::filesystem::path& path) {
   impl_->written = 0;
   impl_->writeTime = std::chrono::nanoseconds{0};
   if (impl_->capacity < kFlushThreshold + kSlack) {
-    impl_->data.reset(new char[kFlushThreshold + kSlack]);
+    impl_->data = LargeArray<char>(kFlushThreshold + kSlack, 1);
     impl_->capacity = kFlushThreshold + kSlack;
   }
 }
@@ -115,16 +117,23 @@ const std::filesystem::path& ReportWriter::path() const { return impl_->path; }
 void ReportWriter::write(std::string_view utf8) {
   impl_->requireOpen();
   char* const end = impl_->encoder->encode(impl_->room(utf8.size()), utf8);
-  impl_->size = static_cast<std::size_t>(end - impl_->data.get());
+  impl_->size = static_cast<std::size_t>(end - impl_->data.data());
   if (impl_->size >= kFlushThreshold) flush();
 }
 
 void ReportWriter::writeLine(std::string_view utf8) {
   impl_->requireOpen();
-  char* end = impl_->encoder->encode(impl_->room(utf8.size() + 2), utf8);
+  char* end = impl_->room(utf8.size() + 2);
+  // Most lines are short and ASCII, their own code page 932 form.
+  if (utf8.size() <= 64 && isAscii(utf8)) {
+    copyBytes(end, utf8.data(), utf8.size());
+    end += utf8.size();
+  } else {
+    end = impl_->encoder->encode(end, utf8);
+  }
   *end++ = '\r';
   *end++ = '\n';
-  impl_->size = static_cast<std::size_t>(end - impl_->data.get());
+  impl_->size = static_cast<std::size_t>(end - impl_->data.data());
   if (impl_->size >= kFlushThreshold) flush();
 }
 
@@ -134,7 +143,7 @@ char* ReportWriter::reserve(std::size_t bytes) {
 }
 
 void ReportWriter::commit(char* end) {
-  impl_->size = static_cast<std::size_t>(end - impl_->data.get());
+  impl_->size = static_cast<std::size_t>(end - impl_->data.data());
   if (impl_->size >= kFlushThreshold) flush();
 }
 
