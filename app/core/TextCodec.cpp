@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "app/core/Bytes.h"
+#include "app/core/LargeMemory.h"
 
 namespace dravik {
 
@@ -106,6 +107,15 @@ bool decodeCp932(std::string& bytes, DecodedText& result) {
   const bool wellFormedUtf8 = isValidUtf8(bytes);
 
   const std::size_t shift = 2 * nonAsciiCount(std::string_view(bytes).substr(first));
+  if (bytes.capacity() < n + shift) {
+    // A file with text that is not ASCII throughout: a larger buffer, with
+    // huge pages for it.
+    std::string grown;
+    grown.reserve(n + shift);
+    adviseHugePages(grown.data(), grown.capacity());
+    grown.assign(bytes);
+    bytes.swap(grown);
+  }
   bytes.resize(n + shift);
   char* const d = bytes.data();
   std::memmove(d + first + shift, d + first, n - first);
