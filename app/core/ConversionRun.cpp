@@ -133,11 +133,17 @@ constexpr std::size_t kFieldRoom = 16;
 // A blank, then `text` right-aligned in `width` (at most 15) characters: a
 // field of the data echo (width 7), or a cell of a results row (width 9: the
 // blank and the text right-aligned in 10). Needs kFieldRoom + text.size() bytes
-// of room; `ascii` says that the text is ASCII, one byte per character.
-inline char* writeField(char* p, std::string_view text, std::size_t width, bool ascii,
-                        ReportWriter& fout) {
-  const std::size_t chars = ascii ? text.size() : utf8Length(text);
+// of room.
+inline char* writeField(char* p, std::string_view text, std::size_t width, ReportWriter& fout) {
   std::memcpy(p, "                ", kFieldRoom);
+  // An ASCII text is its own code page 932 form, one byte per character.
+  if (text.size() <= width) {
+    if (copyAsciiBytes(p + 1 + (width - text.size()), text.data(), text.size()))
+      return p + 1 + width;
+    std::memcpy(p, "                ", kFieldRoom);  // blanks again over what was copied
+  }
+  const bool ascii = isAscii(text);
+  const std::size_t chars = ascii ? text.size() : utf8Length(text);
   p += 1 + (chars < width ? width - chars : 0);
   if (!ascii) return fout.encode(p, text);
   copyBytes(p, text.data(), text.size());
@@ -494,31 +500,29 @@ void Run::readDataLines() {
       out.done();
       progress(RunStage::DataLines, i, cases);
     }
-    const std::size_t lineStart = cursor.offset();
-    std::size_t fieldCount = 0;
-    // Counted by the first pass.
-    static_cast<void>(cursor.nextSplit(line, variables, [&](std::size_t begin, std::size_t end) {
-      if (fieldCount == fields_.size()) fields_.resize(2 * fieldCount + 16);
-      fields_[fieldCount++] = text.substr(lineStart + begin, end - begin);
-    }));
-    const bool ascii = isAscii(line);
-    // The case number takes at most 12 bytes with its ": ", and the fields a
-    // line has at most their bytes and eight more each.
-    out.room(12 + line.size() + 8 * fieldCount + kFieldRoom + 2);
+    // The case number, at most 12 bytes with its ": ", then the fields as the
+    // line is split.
+    out.room(12);
     out.p = writeRightAligned(out.p, i, 5);
     *out.p++ = ':';
     *out.p++ = ' ';
-    for (std::size_t k = 0; k < fieldCount; ++k) {
-      out.p = writeField(out.p, fields_[k], 7, ascii, fout_);
-      vars_[k].parse(i, fields_[k]);
-    }
+    const char* const lineStart = text.data() + cursor.offset();
+    int fieldCount = 0;
+    // Counted by the first pass.
+    static_cast<void>(cursor.nextSplit(line, variables, [&](std::size_t begin, std::size_t end) {
+      const std::string_view field(lineStart + begin, end - begin);
+      out.room(kFieldRoom + field.size());
+      out.p = writeField(out.p, field, 7, fout_);
+      vars_[static_cast<std::size_t>(fieldCount++)].parse(i, field);
+    }));
     // A missing field is an empty text.
-    for (auto k = static_cast<int>(fieldCount); k < variables; ++k) {
+    for (int k = fieldCount; k < variables; ++k) {
       out.room(8 + 2);
       std::memset(out.p, ' ', 8);
       out.p += 8;
       vars_[static_cast<std::size_t>(k)].parse(i, std::string_view());
     }
+    out.room(2);
     *out.p++ = '\r';
     *out.p++ = '\n';
   }
@@ -656,7 +660,6 @@ void Run::writeResults() {
   LineCursor cursor(text, dataOffset_, firstDataLine_ - 1);
   ReportSpan out(fout_);
   std::string_view line;
-  bool ascii = true;
   for (std::int32_t i = 0; i < cases; ++i) {
     if (i % kProgressEvery == 0 && i > 0) {
       out.done();
@@ -671,7 +674,6 @@ void Run::writeResults() {
             if (fieldCount == fields_.size()) fields_.resize(2 * fieldCount + 16);
             fields_[fieldCount++] = text.substr(lineStart + begin, end - begin);
           }));
-      ascii = isAscii(line);
     }
     const auto row = static_cast<std::size_t>(i);
     for (int k = 0; k < variables; ++k) {
@@ -681,7 +683,7 @@ void Run::writeResults() {
           const auto f = static_cast<std::size_t>(k);
           const std::string_view field = f < fieldCount ? fields_[f] : std::string_view();
           out.room(kFieldRoom + field.size());
-          out.p = writeField(out.p, field, 9, ascii, fout_);
+          out.p = writeField(out.p, field, 9, fout_);
           break;
         }
         case VariableData::Kind::Numeric: {
@@ -689,7 +691,7 @@ void Run::writeResults() {
           const char* end = analysis::writeFixed(number, var.values[row], 5);
           const auto length = static_cast<std::size_t>(end - number);
           out.room(kFieldRoom + length);
-          out.p = writeField(out.p, std::string_view(number, length), 9, true, fout_);
+          out.p = writeField(out.p, std::string_view(number, length), 9, fout_);
           break;
         }
         case VariableData::Kind::Categorical: {

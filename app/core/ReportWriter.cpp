@@ -124,13 +124,12 @@ void ReportWriter::write(std::string_view utf8) {
 void ReportWriter::writeLine(std::string_view utf8) {
   impl_->requireOpen();
   char* end = impl_->room(utf8.size() + 2);
-  // Most lines are short and ASCII, their own code page 932 form.
-  if (utf8.size() <= 64 && isAscii(utf8)) {
-    copyBytes(end, utf8.data(), utf8.size());
+  // Most lines are short and ASCII, their own code page 932 form: copied as
+  // they are tested, and encoded over the copy when they are not ASCII.
+  if (utf8.size() <= 64 && copyAsciiBytes(end, utf8.data(), utf8.size()))
     end += utf8.size();
-  } else {
+  else
     end = impl_->encoder->encode(end, utf8);
-  }
   *end++ = '\r';
   *end++ = '\n';
   impl_->size = static_cast<std::size_t>(end - impl_->data.data());

@@ -372,6 +372,36 @@ TEST(ConversionRun, TheFirstCodeOutOfRangeIsReportedWhateverItsSize) {
   }
 }
 
+TEST(ConversionRun, FieldsAreAlignedByCharactersWhateverTheirBytes) {
+  // Short texts that are not ASCII, beside ASCII ones of the same byte count:
+  // widths count characters, and the report holds their code page 932 form.
+  const struct {
+    const char* field;  // UTF-8
+    const char* echo;   // the echo's field: a blank, right-aligned in 7
+    const char* cell;   // the results cell: a blank and the text, right-aligned in 10
+  } cases[] = {
+      {"abc", "     abc", "       abc"},
+      {"\xE5\xB9\xB4", "       \x94\x4E", "         \x94\x4E"},          // 年: 3 bytes, 1 character
+      {"\xEF\xBD\xB1x", "      \xB1x", "        \xB1x"},                 // half-width katakana
+      {"caf\xC3\xA9", "    caf?", "      caf?"},                           // é has no code page 932 form
+      {"\xEF\xBC\xA1\xEF\xBC\x90\xEF\xBC\x91", "     \x82\x60\x82\x4F\x82\x50",
+       "       \x82\x60\x82\x4F\x82\x50"},                                   // 9 bytes, 3 characters
+      {"1234567\xE5\xB9\xB4", " 1234567\x94\x4E", " 1234567\x94\x4E"},  // longer than both widths
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    TempDir dir;
+    writeBytes(dir / "in.txt", "\xEF\xBB\xBF/\n1\n/\nid\n/\n0\n/\n" + std::string(c.field) + "\n/\n");
+    FakeHost host(dir / "in.txt", dir / "report.txt");
+    ASSERT_EQ(dravik::runConversion(host), RunOutcome::Completed);
+    host.writer.close();
+    const std::string report = readBytes(dir / "report.txt");
+    EXPECT_NE(report.find("\r\n    0: " + std::string(c.echo) + "\r\n"), std::string::npos);
+    EXPECT_EQ(report.substr(report.size() - std::string(c.cell).size() - 2),
+              std::string(c.cell) + "\r\n");
+  }
+}
+
 TEST(ConversionRun, AStopRuleComesBeforeAMalformedFieldOfALaterVariable) {
   // The fields of every variable are parsed in one pass over the data lines,
   // but a malformed one is reported only when its variable's turn comes.
