@@ -15,11 +15,12 @@ namespace dravik {
 /// 97 s. 250 keeps one variable within about a minute.
 inline constexpr std::int32_t kMaxCategories = 250;
 
-/// Largest input data file, in bytes. The run holds the whole file and its
-/// decoded text in memory, about four to five times the file's size in all,
-/// so 2 GiB (about 50 million cases of ten variables) stays well within a
-/// desktop's memory. A stream that is not a regular file is read up to the
-/// same bound.
+/// Largest input data file, in bytes. The run holds the whole file in memory,
+/// with a few bytes a case beside it (80 MiB in all for a 42 MB file of a
+/// million cases), and writes a report about ten times the file's size; 2 GiB
+/// (about 50 million cases of ten variables, a 21 GB report) keeps one run
+/// within a desktop's memory and disk. A stream that is not a regular file is
+/// read up to the same bound.
 inline constexpr std::uint64_t kMaxInputBytes = std::uint64_t{2} << 30;
 
 }  // namespace dravik
