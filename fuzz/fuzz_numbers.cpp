@@ -15,6 +15,7 @@
 
 #include "analysis/FixedPoint.h"
 #include "app/core/Fields.h"
+#include "tests/support/ReferenceFixed.h"
 
 namespace {
 
@@ -82,56 +83,9 @@ dravik::NumberStatus referenceReal(std::string_view text, double& value) {
   return dravik::NumberStatus::Ok;
 }
 
-// Fixed point by decimal-string arithmetic: the 15 significant digits from
-// printf, then the integer T = digits * 10^(exponent - 14 + decimals), rounded
-// half away from zero at the units place of T.
-std::string referenceFixed(double v, int decimals) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v < 0 ? "-Infinity" : "Infinity";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14e", v);
-  const char* p = buf;
-  const bool negative = *p == '-';
-  if (negative) ++p;
-  std::string digits;
-  digits += *p++;
-  ++p;
-  while (isDigit(*p)) digits += *p++;
-  ++p;  // 'e'
-  const int exponent = std::atoi(p);
-  const int shift = exponent - 14 + decimals;
-  std::string T;
-  bool roundUp = false;
-  if (shift >= 0) {
-    T = digits + std::string(static_cast<std::size_t>(shift), '0');
-  } else if (-shift <= 15) {
-    T = digits.substr(0, static_cast<std::size_t>(15 + shift));
-    roundUp = digits[static_cast<std::size_t>(15 + shift)] >= '5';
-  }  // else every digit lies below the first dropped place, which holds a 0
-  if (T.empty()) T = "0";
-  if (roundUp) {
-    int k = static_cast<int>(T.size()) - 1;
-    while (k >= 0 && T[static_cast<std::size_t>(k)] == '9') T[static_cast<std::size_t>(k--)] = '0';
-    if (k < 0)
-      T.insert(T.begin(), '1');
-    else
-      ++T[static_cast<std::size_t>(k)];
-  }
-  if (T.size() < static_cast<std::size_t>(decimals) + 1)
-    T.insert(0, static_cast<std::size_t>(decimals) + 1 - T.size(), '0');
-  std::string integer = T.substr(0, T.size() - static_cast<std::size_t>(decimals));
-  const std::string fraction = T.substr(T.size() - static_cast<std::size_t>(decimals));
-  while (integer.size() > 1 && integer.front() == '0') integer.erase(0, 1);
-  const bool zero = integer == "0" && fraction.find_first_not_of('0') == std::string::npos;
-  std::string out = negative && !zero ? "-" : "";
-  out += integer;
-  if (decimals > 0) out += "." + fraction;
-  return out;
-}
-
 void checkFixed(double v, int decimals) {
   const std::string got = analysis::formatFixed(v, decimals);
-  const std::string want = referenceFixed(v, decimals);
+  const std::string want = testsupport::referenceFixed(v, decimals);
   if (got != want) {
     char shown[64];
     std::snprintf(shown, sizeof shown, "%.17g", v);
@@ -142,8 +96,8 @@ void checkFixed(double v, int decimals) {
     // of the value, allowing for the 15-digit rounding that comes first.
     const long double back = std::strtold(got.c_str(), nullptr);
     const long double err = std::fabs(back - static_cast<long double>(v));
-    const long double bound =
-        0.5L * std::pow(10.0L, -decimals) * 1.000001L + std::fabs(static_cast<long double>(v)) * 1e-14L;
+    const long double bound = 0.5L * std::pow(10.0L, -decimals) * 1.000001L +
+                              std::fabs(static_cast<long double>(v)) * 1e-14L;
     if (err > bound) fail("formatFixed (distance)", got, "too far from the value");
   }
 }
@@ -162,9 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   double gotReal = 0.0, wantReal = 0.0;
   const auto realStatus = dravik::parseReal(text, gotReal);
   const auto realRef = referenceReal(text, wantReal);
-  if (realStatus != realRef ||
-      (realStatus == dravik::NumberStatus::Ok &&
-       std::memcmp(&gotReal, &wantReal, sizeof(double)) != 0))
+  if (realStatus != realRef || (realStatus == dravik::NumberStatus::Ok &&
+                                std::memcmp(&gotReal, &wantReal, sizeof(double)) != 0))
     fail("parseReal", text, "status or value");
   if (realStatus == dravik::NumberStatus::Ok) {
     checkFixed(gotReal, 5);

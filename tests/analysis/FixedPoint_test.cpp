@@ -12,6 +12,8 @@
 #include <random>
 #include <string>
 
+#include "tests/support/ReferenceFixed.h"
+
 namespace {
 
 TEST(FixedPoint, RoundsTheFifteenDigitStringHalfAwayFromZero) {
@@ -52,7 +54,7 @@ TEST(FixedPoint, RoundsTheFifteenDigitStringHalfAwayFromZero) {
       {562949953421311.5, 5, "562949953421312.00000"},
       {562949953421312.5, 5, "562949953421312.00000"},
       {7.152557373046875e-07, 15, "0.000000715255737"},  // 3 * 2^-22, 16 digits
-      {99999999999999.95, 1, "100000000000000.0"},      // the 15-digit rounding carries
+      {99999999999999.95, 1, "100000000000000.0"},       // the 15-digit rounding carries
       {0.99999999999999989, 15, "1.000000000000000"},
       {1.4901161193847656e-08, 15, "0.000000014901161"},  // 2^-26
       {4.5e15, 1, "4500000000000000.0"},
@@ -67,47 +69,7 @@ TEST(FixedPoint, RoundsTheFifteenDigitStringHalfAwayFromZero) {
   }
 }
 
-// The rule applied to the digits of printf's "%.14e", which rounds the exact
-// binary value to 15 significant digits (ties to even), as a reference.
-std::string referenceFixed(double v, int decimals) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14e", v);
-  const char* p = buf;
-  const bool negative = *p == '-';
-  if (negative) ++p;
-  std::string digits(1, *p++);
-  ++p;  // the point
-  while (*p != 'e') digits += *p++;
-  const int exponent = std::atoi(p + 1);
-  const int shift = exponent - 14 + decimals;  // places of 10^-decimals below the last digit
-  std::string scaled;
-  bool roundUp = false;
-  if (shift >= 0) {
-    scaled = digits + std::string(static_cast<std::size_t>(shift), '0');
-  } else if (-shift <= 15) {
-    scaled = digits.substr(0, static_cast<std::size_t>(15 + shift));
-    roundUp = digits[static_cast<std::size_t>(15 + shift)] >= '5';
-  }
-  if (scaled.empty()) scaled = "0";
-  if (roundUp) {
-    std::size_t k = scaled.size();
-    while (k > 0 && scaled[k - 1] == '9') scaled[--k] = '0';
-    if (k == 0)
-      scaled.insert(scaled.begin(), '1');
-    else
-      ++scaled[k - 1];
-  }
-  if (scaled.size() < static_cast<std::size_t>(decimals) + 1)
-    scaled.insert(0, static_cast<std::size_t>(decimals) + 1 - scaled.size(), '0');
-  std::string integer = scaled.substr(0, scaled.size() - static_cast<std::size_t>(decimals));
-  const std::string fraction = scaled.substr(integer.size());
-  while (integer.size() > 1 && integer.front() == '0') integer.erase(0, 1);
-  const bool zero = integer == "0" && fraction.find_first_not_of('0') == std::string::npos;
-  std::string out = negative && !zero ? "-" : "";
-  out += integer;
-  if (decimals > 0) out += "." + fraction;
-  return out;
-}
+using testsupport::referenceFixed;
 
 TEST(FixedPoint, AgreesWithTheRuleAppliedToPrintfDigits) {
   // Random bit patterns cover every exponent; scaled random mantissas cover
