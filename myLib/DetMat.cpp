@@ -2,6 +2,7 @@
 #include <sstream>
 
 #include "myLib/inverse.h"
+#include "myLib/pivot.h"
 
 namespace myLib {
 
@@ -19,22 +20,10 @@ struct PivotStep {
 // nothing, when the largest remaining magnitude is below `czero`; otherwise
 // exchanges, normalises the pivot row, eliminates below it, and fills `step`.
 bool eliminationStep(myMat& a, int R, int C, int k, double czero, PivotStep& step) {
-  // Pivot search: the first strict maximum in row-major order. Starting from
-  // 0.0 at (k, k) keeps (k, k) for an all-zero block, and a NaN never compares
-  // greater, so it never becomes the pivot.
-  double best = 0.0;
-  int p = k;
-  int q = k;
-  for (int i = k; i < R; ++i)
-    for (int j = k; j < C; ++j) {
-      const double mag = std::fabs(a[i][j]);
-      if (mag > best) {
-        best = mag;
-        p = i;
-        q = j;
-      }
-    }
-  if (best < czero) return false;  // a magnitude equal to czero passes
+  const PivotSearch pivot = findPivot(a, k, R, C);
+  if (pivot.magnitude < czero) return false;  // a magnitude equal to czero passes
+  const int p = pivot.row;
+  const int q = pivot.col;
 
   // Columns left of k and rows above k are never read again, so the
   // exchanges cover only the part from k onward.

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "myLib/inverse.h"
+#include "myLib/pivot.h"
 
 namespace myLib {
 
@@ -51,18 +52,10 @@ myMat gInv(myMat a, double czero) {
   // Step 5.
   for (int k = 0; k < p; ++k) {
     // 5.1: the first strict maximum in row-major order, from 0.0 at (k, k).
-    double amax = 0.0;
-    int pr = k;
-    int pc = k;
-    for (int i = k; i < p; ++i)
-      for (int j = k; j < q; ++j) {
-        const double mag = std::fabs(B[i][j]);
-        if (mag > amax) {
-          amax = mag;
-          pr = i;
-          pc = j;
-        }
-      }
+    const PivotSearch pivot = findPivot(B, k, p, q);
+    const double amax = pivot.magnitude;
+    const int pr = pivot.row;
+    const int pc = pivot.col;
     // 5.2: the rest of B counts as zero.
     if (amax < czero) break;
     ++rank;
