@@ -9,15 +9,14 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/cli/ProgressDisplay.h"
 #include "app/core/ConversionRun.h"
-#include "app/core/InputError.h"
 #include "app/core/ReportWriter.h"
+#include "app/core/RunMessages.h"
 
 namespace {
 
@@ -43,8 +42,8 @@ void printUsage(std::ostream& out) {
       << "\n"
       << "Exit status:\n"
       << "  0  the run completed; the report ends with the results table\n"
-      << "  1  the run stopped at a categorical variable with a code out of range (rule A)\n"
-      << "     or a category without cases (rule B); the report ends with its error lines\n"
+      << "  1  the run stopped at a categorical variable with a code out of range or a\n"
+      << "     category without cases; the report ends with its error lines\n"
       << "  2  a usage error, an input file that cannot be read or is malformed, a report\n"
       << "     that was refused or could not be written, or an error of the computation\n";
 }
@@ -153,15 +152,8 @@ int main(int argc, char** argv) {
     // After a completed run this is the window's closing handler closing the
     // report; after a stop rule the run has closed it already.
     host->writer().close();
-  } catch (const dravik::InputError& e) {
-    failure = e.what();
-  } catch (const dravik::ReportError& e) {
-    failure = e.what();
-  } catch (const std::bad_alloc&) {
-    failure = "out of memory";
   } catch (const std::exception& e) {
-    // The library error or the eigen-solver's non-convergence, text unchanged.
-    failure = std::string("error in the computation: ") + e.what();
+    failure = dravik::failureMessage(e);
   }
   progressLine.clear();
   if (profile) {
@@ -191,11 +183,7 @@ int main(int argc, char** argv) {
     case dravik::RunOutcome::StoppedOutOfRange:
     case dravik::RunOutcome::StoppedEmptyCategory:
       if (!quiet) std::cout << reportArgument << " was saved." << std::endl;
-      printError(outcome == dravik::RunOutcome::StoppedOutOfRange
-                     ? "stopped by rule A: a categorical code is out of range; the report "
-                       "ends with the variable and case that hold it"
-                     : "stopped by rule B: a category has no cases; the report ends with the "
-                       "empty categories of the variable");
+      printError(dravik::stopMessage(outcome));
       return kStoppedByRule;
     case dravik::RunOutcome::Cancelled:
       break;

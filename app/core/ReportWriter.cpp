@@ -9,8 +9,8 @@
 #include <string>
 #include <utility>
 
-#include "app/core/Bytes.h"
 #include "app/core/LargeMemory.h"
+#include "app/core/RowComposer.h"
 #include "app/core/TextCodec.h"
 
 namespace dravik {
@@ -114,24 +114,9 @@ bool ReportWriter::isOpen() const { return impl_->fd >= 0; }
 
 const std::filesystem::path& ReportWriter::path() const { return impl_->path; }
 
-void ReportWriter::write(std::string_view utf8) {
-  impl_->requireOpen();
-  char* const end = impl_->encoder->encode(impl_->room(utf8.size()), utf8);
-  impl_->size = static_cast<std::size_t>(end - impl_->data.data());
-  if (impl_->size >= kFlushThreshold) flush();
-}
-
 void ReportWriter::writeLine(std::string_view utf8) {
   impl_->requireOpen();
-  char* end = impl_->room(utf8.size() + 2);
-  // Most lines are short and ASCII, their own code page 932 form: copied as
-  // they are tested, and encoded over the copy when they are not ASCII.
-  if (utf8.size() <= 64 && copyAsciiBytes(end, utf8.data(), utf8.size()))
-    end += utf8.size();
-  else
-    end = impl_->encoder->encode(end, utf8);
-  *end++ = '\r';
-  *end++ = '\n';
+  char* const end = RowComposer::composeLine(impl_->room(utf8.size() + 2), utf8, *this);
   impl_->size = static_cast<std::size_t>(end - impl_->data.data());
   if (impl_->size >= kFlushThreshold) flush();
 }
@@ -147,7 +132,6 @@ void ReportWriter::commit(char* end) {
 }
 
 char* ReportWriter::encode(char* out, std::string_view utf8) {
-  impl_->requireOpen();
   return impl_->encoder->encode(out, utf8);
 }
 

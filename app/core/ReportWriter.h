@@ -20,10 +20,11 @@ class ReportError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-/// Writes the report file. Texts are given in UTF-8 and written in code page
-/// 932 (a character it cannot hold becomes "?"); every line ends with CR LF.
-/// Output is buffered; a failure to create, write or close the file raises
-/// ReportError, whose text names the file.
+/// Writes the report file: a sink of lines (writeLine) and of rows composed in
+/// place (RowComposer), given as UTF-8 text and written in code page 932 with
+/// CR LF line ends, which RowComposer alone knows how to do. Output is
+/// buffered; a failure to create, write or close the file raises ReportError,
+/// whose text names the file.
 class ReportWriter : public analysis::ReportLines {
  public:
   ReportWriter();
@@ -37,21 +38,9 @@ class ReportWriter : public analysis::ReportLines {
   bool isOpen() const;
   const std::filesystem::path& path() const;
 
-  void write(std::string_view utf8);
-  void writeLine(std::string_view utf8) override;  // the text, then CR LF
-
-  /// Room for `bytes` bytes at the end of the buffered report, for a caller
-  /// that composes a long stretch of report text in place: it writes code page
-  /// 932 bytes there (ASCII as it is, other text through encode()) and hands
-  /// them over with commit(). The room stays valid until the next call that
-  /// writes, flushes or closes.
-  char* reserve(std::size_t bytes);
-  /// Takes the bytes from the last reserve() up to `end` into the report; the
-  /// buffer may then be handed to the system, as by write().
-  void commit(char* end);
-  /// Writes the code page 932 form of `utf8` at `out`, which has room for
-  /// utf8.size() bytes, and returns its end (see Cp932Encoder::encode).
-  char* encode(char* out, std::string_view utf8);
+  /// The text, then CR LF. Rows composed piece by piece go through a
+  /// RowComposer (app/core/RowComposer.h) instead.
+  void writeLine(std::string_view utf8) override;
 
   /// Bytes handed to the system since the writer was opened, and the time the
   /// write calls took: what a profile shows of the writing itself.
@@ -68,6 +57,19 @@ class ReportWriter : public analysis::ReportLines {
   void close();
 
  private:
+  friend class RowComposer;
+  /// Room for `bytes` bytes at the end of the buffered report, where a
+  /// RowComposer writes code page 932 bytes and hands them over with
+  /// commit(). The room stays valid until the next call that writes, flushes
+  /// or closes.
+  char* reserve(std::size_t bytes);
+  /// Takes the bytes from the last reserve() up to `end` into the report; the
+  /// buffer may then be handed to the system.
+  void commit(char* end);
+  /// Writes the code page 932 form of `utf8` at `out`, which has room for
+  /// utf8.size() bytes, and returns its end (see Cp932Encoder::encode).
+  char* encode(char* out, std::string_view utf8);
+
   struct Impl;
   Impl* impl_;
 };

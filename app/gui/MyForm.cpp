@@ -10,6 +10,8 @@
 #include <exception>
 #include <utility>
 
+#include "app/core/RunMessages.h"
+
 namespace Dravik {
 
 namespace {
@@ -83,7 +85,7 @@ void MyForm::buttonGO_Click() {
     // closes the report itself only when a stop rule ends it, so a failure that
     // leaves it closed is that close failing: lines were lost.
     if (fout && !fout->isOpen()) reportIncomplete_ = true;
-    showWarning(QString::fromUtf8(e.what()));
+    showWarning(QString::fromUtf8(dravik::failureMessage(e)));
   }
 }
 
@@ -96,7 +98,7 @@ void MyForm::MyForm_FormClosing() {
   } catch (const std::exception& e) {
     // The last lines could not be written: saying "was saved." would be false.
     reportIncomplete_ = true;
-    showWarning(QString::fromUtf8(e.what()));
+    showWarning(QString::fromUtf8(dravik::failureMessage(e)));
     return;
   }
   if (reportIncomplete_) return;  // its write error has been shown; it was not saved whole

@@ -24,7 +24,7 @@ TEST(ConvertCommand, CompletedRunSavesTheReport) {
   TempDir dir;
   fs::create_directory(dir / "sub");
   fs::copy_file(fixture("sample_age_sex.txt"), dir / "in.txt");
-  // Block 1 shows the input as a file dialog gives it: absolute, without "." or "..".
+  // The run header shows the input as a file dialog gives it: absolute, without "." or "..".
   const Result r = convert(dir, "./sub/../in.txt out.txt");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "out.txt was saved.\n");
@@ -45,11 +45,11 @@ TEST(ConvertCommand, StopRulesExitWithOne) {
     const char* message;
   } cases[] = {
       {"stop_code_out_of_range.txt",
-       "dravik-convert: stopped by rule A: a categorical code is out of range; the report ends "
-       "with the variable and case that hold it\n"},
+       "dravik-convert: stopped at a code out of range: a categorical code lies outside 1 to its "
+       "category count; the report ends with the variable and case that hold it\n"},
       {"stop_empty_category.txt",
-       "dravik-convert: stopped by rule B: a category has no cases; the report ends with the "
-       "empty categories of the variable\n"},
+       "dravik-convert: stopped at a category without cases; the report ends with the empty "
+       "categories of the variable\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);

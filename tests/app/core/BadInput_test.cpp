@@ -111,7 +111,7 @@ TEST(BadInput, AnEchoThatCannotFitOnItsDiskIsRefusedBeforeItStarts) {
   host.writer.close();
   const std::string report = readBytes(dir / "report.txt");
   expectWholeLines(report);
-  // Blocks 1 to 3 are there; the echo is not.
+  // The run header, the variable list and the case count are there; the echo is not.
   EXPECT_TRUE(report.ends_with("Number of cases = 1000000\r\n"))
       << report.substr(report.size() - 80);
 }

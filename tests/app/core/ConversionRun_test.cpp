@@ -157,7 +157,7 @@ TEST(ConversionRun, TheReportNeverReplacesTheInput) {
   }
 }
 
-// Blocks 1 to 3 of a file with the variables age (numeric) and region (3 categories).
+// The run header and the variable list of a file with the variables age (numeric) and region (3 categories).
 const std::vector<std::string> kHeadLines = {"Data file...@INPUT@", "", "",
                                              "CatVar[0] --> age            n_categories = 1",
                                              "CatVar[1] --> region         n_categories = 3"};
@@ -167,7 +167,8 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
   return a;
 }
 
-// Blocks 3 to 5 of a file whose data lines hold `rows` (age and region fields).
+// The case count, the data echo and the separator after it, for a file whose
+// data lines hold `rows` (age and region fields).
 std::vector<std::string> echo(const std::vector<std::pair<std::string, std::string>>& rows) {
   std::vector<std::string> lines = {"", "Number of cases = " + std::to_string(rows.size()), "",
                                     "Data..."};
@@ -262,7 +263,7 @@ TEST(ConversionRun, MalformedInputFailsWithAMessageAndKeepsWhatWasWritten) {
        "from 1 to 3",
        kHeadLines + echo({{"23", "1"}, {"35", ""}, {"41", "3"}}) + age + regionHeader},
       // Every code is parsed before any is tested: the malformed one after an
-      // out-of-range one fails the run instead of stopping it by rule A.
+      // out-of-range one fails the run instead of stopping it at the code out of range.
       {"code beyond 32 bits after a code out of range", head + "23 9\n35 2\n41 99999999999\n/\n",
        "in.txt:11: variable 2 (region): \"99999999999\" is beyond the 32-bit integer range",
        kHeadLines + echo({{"23", "9"}, {"35", "2"}, {"41", "99999999999"}}) + age + regionHeader},

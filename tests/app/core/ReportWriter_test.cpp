@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/core/RowComposer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/capture.h"
 
@@ -23,8 +24,7 @@ TEST(ReportWriter, WritesCodePage932WithCrLf) {
   EXPECT_TRUE(fout.isOpen());
   EXPECT_EQ(fout.path(), path);
   fout.writeLine("CatVar[0] --> \xE5\xB9\xB4\xE9\xBD\xA2");
-  fout.write("caf\xC3\xA9");
-  fout.writeLine("");
+  fout.writeLine("caf\xC3\xA9");
   fout.writeLine("");
   fout.close();
   EXPECT_FALSE(fout.isOpen());
@@ -49,7 +49,7 @@ TEST(ReportWriter, LargeOutputArrivesWholeAndInOrder) {
   EXPECT_EQ(readBytes(path), expected);
 }
 
-TEST(ReportWriter, TextComposedInPlaceJoinsTheLinesInOrder) {
+TEST(ReportWriter, RowsComposedInPlaceJoinTheLinesInOrder) {
   TempDir dir;
   const auto path = dir / "inplace.txt";
   std::string expected;
@@ -58,26 +58,26 @@ TEST(ReportWriter, TextComposedInPlaceJoinsTheLinesInOrder) {
   // Rows composed in the buffer, lines given whole, and lines longer than the
   // buffer (which then grows) alternate; the file holds them in order.
   const std::string longLine(3 << 20, 'x');
+  dravik::RowComposer row(fout);
   for (int i = 0; i < 50000; ++i) {
+    row.number(i, 6);
+    row.field("\xE5\xB9\xB4\xF0\x9F\x98\x80", 4);  // 年 and a character CP932 lacks
+    row.field("ab", 3);
+    row.ascii(" <");
+    row.blanks(2);
+    row.text("caf\xC3\xA9");
+    row.endRow();
     const std::string number = std::to_string(i);
-    char* p = fout.reserve(number.size() + 16);
-    std::memcpy(p, number.data(), number.size());
-    p += number.size();
-    *p++ = ' ';
-    p = fout.encode(p, "\xE5\xB9\xB4\xF0\x9F\x98\x80");  // 年 and a character CP932 lacks
-    *p++ = '\r';
-    *p++ = '\n';
-    fout.commit(p);
-    expected += number + " \x94\x4E?\r\n";
+    expected += std::string(6 - number.size(), ' ') + number + "   \x94\x4E?  ab <  caf?\r\n";
     if (i % 20000 == 0) {
+      row.handOver();
       fout.writeLine(longLine);
       expected += longLine + "\r\n";
-      char* q = fout.reserve(longLine.size());
-      std::memcpy(q, longLine.data(), longLine.size());
-      fout.commit(q + longLine.size());
+      row.ascii(longLine);
       expected += longLine;
     }
   }
+  row.handOver();
   fout.close();
   EXPECT_EQ(fout.bytesWritten(), expected.size());
   EXPECT_EQ(readBytes(path), expected);

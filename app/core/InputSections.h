@@ -1,0 +1,81 @@
+// The section grammar of an input data file: the marker lines, the count
+// line, the label line, the category-count line and the data lines, found in
+// the decoded text, with the messages that say what is wrong with them.
+#ifndef APP_CORE_INPUTSECTIONS_H
+#define APP_CORE_INPUTSECTIONS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/core/CaseStore.h"
+#include "app/core/Fields.h"
+#include "app/core/InputFile.h"
+
+namespace dravik {
+
+/// The sections of one input data file. The texts it gives out are views into
+/// the input's decoded text, which must outlive it. Every fault is raised as InputError
+/// (app/core/InputError.h) naming the file, the line and what was expected.
+///
+/// The five marker lines are counted, not named: a line that begins with "/"
+/// is the next one, whatever it says after the "/". The content lines (the
+/// count, the labels, the category counts) are the lines right after the first
+/// three, taken as they are.
+class InputSections {
+ public:
+  /// The sections of `input`, read from its text once it is loaded.
+  explicit InputSections(const InputFile& input) : input_(input) {}
+
+  /// Reads the count line, the label line and the category-count line. The
+  /// count is a 32-bit integer of 0 or more and alone on its line; every
+  /// variable needs a category count, a 32-bit integer of at most
+  /// kMaxCategories; labels may be missing (empty).
+  void readDeclarations();
+  /// Counts the data lines from the fourth marker line to the fifth, which
+  /// must exist; at most 2^31 - 1 of them. After readDeclarations().
+  void countDataLines();
+
+  std::int32_t variableCount() const { return variableCount_; }
+  /// The category count of every variable, in order.
+  const std::vector<std::int32_t>& categoryCounts() const { return categoryCounts_; }
+  /// The label of variable k (0-based); empty where the label line has no field k.
+  std::string_view label(int k) const {
+    return static_cast<std::size_t>(k) < labels_.size() ? labels_[static_cast<std::size_t>(k)]
+                                                        : std::string_view();
+  }
+  std::int32_t caseCount() const { return caseCount_; }
+
+  /// A cursor before the first data line; its next lines are the cases in order.
+  LineCursor dataLines() const { return LineCursor(text_, dataOffset_, firstDataLine_ - 1); }
+  /// The decoded text the data lines are part of.
+  std::string_view text() const { return text_; }
+
+  /// Raises the InputError of the first field of variable k that the store
+  /// could not read as a number of the variable's kind.
+  [[noreturn]] void rejectField(int k, const StoredVariable& var) const;
+
+ private:
+  void skipToMarker(LineCursor& cursor, int ordinal) const;
+  std::string_view contentLine(LineCursor& cursor, int ordinal, const char* what) const;
+  std::string variableName(int k) const;
+  std::string_view dataField(std::int32_t i, int k) const;
+
+  const InputFile& input_;
+  std::string_view text_;
+  std::int32_t variableCount_ = 0;
+  std::vector<std::string_view> labels_;  // the label fields the line has
+  std::vector<std::int32_t> categoryCounts_;
+  std::size_t afterDeclarations_ = 0;     // where the line after the category counts starts
+  std::int64_t declarationsEndLine_ = 0;  // the category-count line's number
+  std::size_t dataOffset_ = 0;            // where the first data line starts
+  std::int64_t firstDataLine_ = 0;        // its 1-based line number
+  std::int32_t caseCount_ = 0;
+};
+
+}  // namespace dravik
+
+#endif  // APP_CORE_INPUTSECTIONS_H

@@ -1,0 +1,168 @@
+#include "app/core/ReportLayout.h"
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <system_error>
+
+#include "analysis/FixedPoint.h"
+#include "app/core/TextCodec.h"
+
+namespace dravik {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kSeparatorLine = "-------------------------------------";
+
+void appendInt(std::string& out, std::int64_t value) {
+  char digits[24];
+  const auto res = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, res.ptr);
+}
+
+// Widths count characters, not bytes.
+void appendRightAligned(std::string& out, std::string_view text, std::size_t width) {
+  const std::size_t length = utf8Length(text);
+  if (length < width) out.append(width - length, ' ');
+  out += text;
+}
+
+void appendLeftAligned(std::string& out, std::string_view text, std::size_t width) {
+  const std::size_t length = utf8Length(text);
+  out += text;
+  if (length < width) out.append(width - length, ' ');
+}
+
+// A cell of a results row: a blank and the text, the whole right-aligned in 10.
+void appendResultCell(std::string& out, std::string_view text) {
+  const std::size_t length = 1 + utf8Length(text);
+  if (length < 10) out.append(10 - length, ' ');
+  out += ' ';
+  out += text;
+}
+
+}  // namespace
+
+void writeRunHeader(ReportWriter& fout, const fs::path& input) {
+  fout.writeLine("Data file..." + input.string());
+  fout.writeLine("");
+}
+
+void writeVariableList(ReportWriter& fout, const InputSections& sections) {
+  fout.writeLine("");
+  std::string line;
+  const std::vector<std::int32_t>& categories = sections.categoryCounts();
+  for (int k = 0; k < sections.variableCount(); ++k) {
+    line = "CatVar[";
+    appendInt(line, k);
+    line += "] --> ";
+    appendLeftAligned(line, sections.label(k), 15);
+    line += "n_categories = ";
+    appendInt(line, categories[static_cast<std::size_t>(k)]);
+    fout.writeLine(line);
+  }
+}
+
+void writeCaseCount(ReportWriter& fout, std::int32_t cases) {
+  fout.writeLine("");
+  fout.writeLine("Number of cases = " + std::to_string(cases));
+}
+
+void refuseEchoBeyondFreeSpace(const ReportWriter& fout, int variables, std::int32_t cases) {
+  std::error_code ec;
+  if (!fs::is_regular_file(fout.path(), ec)) return;  // a device or a pipe
+  const fs::space_info space = fs::space(fout.path(), ec);
+  if (ec || space.capacity == 0) return;  // no size known (/proc and the like)
+  const double need = (9.0 + 8.0 * static_cast<double>(variables)) * static_cast<double>(cases);
+  if (need <= static_cast<double>(space.available)) return;
+  const auto megabytes = [](double bytes) {
+    return std::to_string(static_cast<std::int64_t>(bytes / 1e6 + 0.5));
+  };
+  throw ReportError("the report \"" + fout.path().string() + "\" would need at least " +
+                    megabytes(need) + " MB for the echo of " + std::to_string(cases) +
+                    " cases of " + std::to_string(variables) + " variables, but only " +
+                    megabytes(static_cast<double>(space.available)) + " MB are free on its disk");
+}
+
+DataEcho::DataEcho(ReportWriter& fout) : fout_(fout), row_(fout) {
+  fout_.writeLine("");
+  fout_.writeLine("Data...");
+}
+
+void DataEcho::finish() {
+  row_.handOver();
+  fout_.writeLine("");
+  fout_.writeLine(kSeparatorLine);
+}
+
+void writeVariableHeader(ReportWriter& fout, int k, int categories) {
+  fout.writeLine("");
+  fout.writeLine("k = " + std::to_string(k) + "   nCatPerVar = " + std::to_string(categories));
+  fout.writeLine("");
+}
+
+void writeWeightsOpening(ReportWriter& fout) { fout.writeLine(""); }
+
+void writeSeparator(ReportWriter& fout) { fout.writeLine(kSeparatorLine); }
+
+ResultsTable::ResultsTable(ReportWriter& fout, const ResultsModel& model)
+    : fout_(fout), model_(model), texts_(model) {
+  // Every case of a category has the same score on a component, so the cells
+  // of a category's cases are formatted once.
+  std::string value;
+  cells_.reserve(model.variables().size());
+  for (const ResultsModel::Variable& var : model.variables()) {
+    parts_.push_back({var.kind, var.variable, var.stored, nullptr});
+    if (var.kind != VariableKind::Categorical) continue;
+    const auto p = static_cast<std::size_t>(var.stored->categories);
+    const auto columns = static_cast<std::size_t>(var.columns);
+    std::vector<std::string>& cells = cells_.emplace_back(p, std::string());
+    for (std::size_t c = 0; c < p; ++c)
+      for (std::size_t j = 0; j < columns; ++j) {
+        value.clear();
+        analysis::appendFixed(value, var.scores[c * columns + j], 5);
+        appendResultCell(cells[c], value);
+      }
+    parts_.back().cells = cells.data();
+  }
+}
+
+void ResultsTable::writeHeading() {
+  fout_.writeLine("");
+  fout_.writeLine("Results...");
+  fout_.writeLine("");
+  std::string line;
+  for (const std::string& name : model_.columnNames()) appendRightAligned(line, name, 10);
+  fout_.writeLine(line);
+}
+
+void ResultsTable::writeRows(std::int32_t end) {
+  RowComposer row(fout_);
+  for (; next_ < end; ++next_) {
+    texts_.next();
+    const auto i = static_cast<std::size_t>(next_);
+    for (const Part& part : parts_) {
+      switch (part.kind) {
+        case VariableKind::Copied:
+          row.field(texts_.copiedText(part.variable), 9);
+          break;
+        case VariableKind::Numeric: {
+          char number[analysis::kFixedTextMax];
+          const char* last = analysis::writeFixed(number, part.stored->values[i], 5);
+          row.field(std::string_view(number, static_cast<std::size_t>(last - number)), 9);
+          break;
+        }
+        case VariableKind::Categorical:
+          row.ascii(part.cells[static_cast<std::size_t>(part.stored->code(i) - 1)]);
+          break;
+      }
+    }
+    row.endRow();
+  }
+  row.handOver();
+}
+
+}  // namespace dravik
