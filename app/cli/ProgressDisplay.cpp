@@ -36,6 +36,9 @@ std::string progressText(const RunProgress& where) {
     case RunStage::Results:
       text = "writing the results table";
       break;
+    case RunStage::ResultsSaved:
+      text = "saving the results table as CSV";
+      break;
   }
   const std::int64_t percent = where.total > 0 ? where.done * 100 / where.total : 100;
   return text + " " + std::to_string(percent) + "%";
@@ -106,6 +109,9 @@ void StageProfile::update(const RunProgress& where) {
       break;
     case RunStage::Results:
       name = "results table: format, write";
+      break;
+    case RunStage::ResultsSaved:
+      name = "results CSV: format, write";
       break;
   }
   begin(std::move(name), where.stage, where.variable);

@@ -1,6 +1,6 @@
 // dravik-convert INPUT REPORT: one conversion run from the command line, the
 // same run the window's GO button performs, with the two paths in place of
-// the two file dialogs.
+// the two file dialogs; on request it also saves the results table as CSV.
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +16,7 @@
 #include "app/cli/ProgressDisplay.h"
 #include "app/core/ConversionRun.h"
 #include "app/core/ReportWriter.h"
+#include "app/core/ResultsCsv.h"
 #include "app/core/RunMessages.h"
 
 namespace {
@@ -26,8 +27,10 @@ const char* const kProgram = "dravik-convert";
 
 enum ExitStatus { kCompleted = 0, kStoppedByRule = 1, kFailed = 2 };
 
+const char* const kUsageLine = " [OPTION]... INPUT REPORT\n";
+
 void printUsage(std::ostream& out) {
-  out << "Usage: " << kProgram << " [--quiet] INPUT REPORT\n"
+  out << "Usage: " << kProgram << kUsageLine
       << "Converts the data file INPUT and writes the report REPORT, as the window's GO\n"
       << "button does. INPUT is code page 932 (Shift-JIS) text, or UTF-8, UTF-16 or UTF-32\n"
       << "with a byte-order mark; REPORT is written in code page 932 with CR LF line ends,\n"
@@ -35,17 +38,27 @@ void printUsage(std::ostream& out) {
       << "a second shows its progress on standard error when that is a terminal.\n"
       << "\n"
       << "Options:\n"
-      << "  -q, --quiet    print nothing on standard output, and no progress\n"
-      << "      --profile  after the run, print the time each stage took on standard error\n"
-      << "  -h, --help     show this help and exit\n"
-      << "  -V, --version  show the version and exit\n"
+      << "      --csv FILE            after a completed run, also save the results table as\n"
+      << "                            CSV in FILE: the report's column names, one row per\n"
+      << "                            case, numbers in full precision, an empty field for\n"
+      << "                            not-a-number; FILE is replaced only once the table is\n"
+      << "                            complete; - writes it to standard output\n"
+      << "      --csv-encoding ENC    the table's encoding: utf-8 (the default, no byte-order\n"
+      << "                            mark), utf-8-bom (for Excel) or cp932\n"
+      << "  -q, --quiet               print nothing on standard output but a table, and no\n"
+      << "                            progress\n"
+      << "      --profile             after the run, print the time each stage took on\n"
+      << "                            standard error\n"
+      << "  -h, --help                show this help and exit\n"
+      << "  -V, --version             show the version and exit\n"
       << "\n"
       << "Exit status:\n"
       << "  0  the run completed; the report ends with the results table\n"
       << "  1  the run stopped at a categorical variable with a code out of range or a\n"
       << "     category without cases; the report ends with its error lines\n"
       << "  2  a usage error, an input file that cannot be read or is malformed, a report\n"
-      << "     that was refused or could not be written, or an error of the computation\n";
+      << "     or table that was refused or could not be written, or an error of the\n"
+      << "     computation\n";
 }
 
 /// The command line as the run's host: the two paths stand for the two dialogs.
@@ -63,9 +76,27 @@ class BatchHost : public dravik::RunHost {
   }
   void disableGo() override {}
   void closeWindow() override {}
+  bool savesResults() const override { return table_.has_value(); }
+  void saveResults(const dravik::ResultsModel& results) override {
+    if (tableToStandardOutput())
+      dravik::writeResultsCsv(STDOUT_FILENO, "standard output", results, encoding_);
+    else
+      dravik::saveResultsCsv(results, *table_, encoding_, input_, report_);
+  }
   void progress(const dravik::RunProgress& where) override {
     if (line_ != nullptr) line_->update(where, dravik::ProgressLine::Clock::now());
     if (profile_ != nullptr) profile_->update(where);
+  }
+
+  /// Also save the results table at `table` ("-": standard output).
+  void saveTable(fs::path table, dravik::CsvEncoding encoding) {
+    table_ = std::move(table);
+    encoding_ = encoding;
+  }
+  bool tableToStandardOutput() const { return table_ && *table_ == "-"; }
+  /// Refuses a table path that is the input or the report, before anything is written.
+  void refuseTableOverFiles() const {
+    if (table_ && !tableToStandardOutput()) dravik::refuseTableOverFiles(*table_, input_, report_);
   }
 
   void showProgress(dravik::ProgressLine* line, dravik::StageProfile* profile) {
@@ -81,6 +112,8 @@ class BatchHost : public dravik::RunHost {
   fs::path report_;
   dravik::ReportWriter writer_;
   bool created_ = false;
+  std::optional<fs::path> table_;
+  dravik::CsvEncoding encoding_ = dravik::CsvEncoding::Utf8;
   dravik::ProgressLine* line_ = nullptr;
   dravik::StageProfile* profile_ = nullptr;
 };
@@ -92,11 +125,26 @@ fs::path dialogPath(const std::string& argument) {
   return fs::absolute(fs::path(argument)).lexically_normal();
 }
 
+// The value of option `name` at argv[a]: after "=" in the same word, or the
+// next word (a is then advanced); nullopt when there is none.
+std::optional<std::string> optionValue(const std::string& name, int& a, int argc, char** argv) {
+  const std::string arg = argv[a];
+  if (arg.size() > name.size() && arg[name.size()] == '=') return arg.substr(name.size() + 1);
+  if (a + 1 >= argc) return std::nullopt;
+  return std::string(argv[++a]);
+}
+
+bool isOption(const std::string& arg, const std::string& name) {
+  return arg == name || arg.rfind(name + "=", 0) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool quiet = false;
   bool profile = false;
+  std::optional<std::string> table;
+  std::optional<dravik::CsvEncoding> tableEncoding;
   std::vector<std::string> operands;
   bool optionsEnded = false;
   for (int a = 1; a < argc; ++a) {
@@ -115,6 +163,22 @@ int main(int argc, char** argv) {
       quiet = true;
     } else if (arg == "--profile") {
       profile = true;
+    } else if (isOption(arg, "--csv")) {
+      table = optionValue("--csv", a, argc, argv);
+      if (!table || table->empty()) {
+        printError("--csv needs a FILE (or - for standard output)");
+        std::cerr << "Try '" << kProgram << " --help' for more information.\n";
+        return kFailed;
+      }
+    } else if (isOption(arg, "--csv-encoding")) {
+      const std::optional<std::string> name = optionValue("--csv-encoding", a, argc, argv);
+      tableEncoding = name ? dravik::csvEncodingNamed(*name) : std::nullopt;
+      if (!tableEncoding) {
+        printError("--csv-encoding needs one of utf-8, utf-8-bom, cp932" +
+                   (name ? ", not '" + *name + "'" : std::string()));
+        std::cerr << "Try '" << kProgram << " --help' for more information.\n";
+        return kFailed;
+      }
     } else {
       printError("unknown option " + arg);
       std::cerr << "Try '" << kProgram << " --help' for more information.\n";
@@ -124,8 +188,12 @@ int main(int argc, char** argv) {
   if (operands.size() != 2) {
     printError(operands.size() < 2 ? "missing operand: an INPUT and a REPORT file are needed"
                                    : "too many operands: give one INPUT and one REPORT file");
-    std::cerr << "Usage: " << kProgram << " [--quiet] INPUT REPORT\n"
-              << "Try '" << kProgram << " --help' for more information.\n";
+    std::cerr << "Usage: " << kProgram << kUsageLine << "Try '" << kProgram
+              << " --help' for more information.\n";
+    return kFailed;
+  }
+  if (tableEncoding && !table) {
+    printError("--csv-encoding is the encoding of the table that --csv saves; give --csv too");
     return kFailed;
   }
   const std::string& reportArgument = operands[1];
@@ -133,10 +201,19 @@ int main(int argc, char** argv) {
   std::optional<BatchHost> host;
   try {
     host.emplace(dialogPath(operands[0]), dialogPath(reportArgument));
+    if (table)
+      host->saveTable(*table == "-" ? fs::path("-") : dialogPath(*table),
+                      tableEncoding.value_or(dravik::CsvEncoding::Utf8));
+    host->refuseTableOverFiles();
   } catch (const fs::filesystem_error& e) {  // no current directory to resolve against
     printError(e.what());
     return kFailed;
+  } catch (const dravik::TableError& e) {
+    printError(dravik::failureMessage(e));
+    return kFailed;
   }
+  // With the table on standard output, nothing else goes there.
+  const bool tellSaved = !quiet && !host->tableToStandardOutput();
 
   // Progress only where someone watches it: on a terminal, unless quiet.
   dravik::ProgressLine progressLine(std::cerr, !quiet && isatty(STDERR_FILENO) == 1);
@@ -146,12 +223,16 @@ int main(int argc, char** argv) {
   stageProfile.start();
 
   std::string failure;
+  bool reportWhole = false;  // the failure came after the report's last line
   dravik::RunOutcome outcome = dravik::RunOutcome::Cancelled;
   try {
     outcome = dravik::runConversion(*host);
     // After a completed run this is the window's closing handler closing the
     // report; after a stop rule the run has closed it already.
     host->writer().close();
+  } catch (const dravik::TableError& e) {
+    failure = dravik::failureMessage(e);
+    reportWhole = true;
   } catch (const std::exception& e) {
     failure = dravik::failureMessage(e);
   }
@@ -169,20 +250,26 @@ int main(int argc, char** argv) {
         host->writer().close();
       } catch (const dravik::ReportError& e) {
         printError(e.what());
+        reportWhole = false;
       }
-      printError("the report " + reportArgument +
-                 " is incomplete: it holds the lines written before the failure");
+      if (reportWhole) {
+        if (tellSaved) std::cout << reportArgument << " was saved." << std::endl;
+        printError("the results table was not saved");
+      } else {
+        printError("the report " + reportArgument +
+                   " is incomplete: it holds the lines written before the failure");
+      }
     }
     return kFailed;
   }
 
   switch (outcome) {
     case dravik::RunOutcome::Completed:
-      if (!quiet) std::cout << reportArgument << " was saved." << std::endl;
+      if (tellSaved) std::cout << reportArgument << " was saved." << std::endl;
       return kCompleted;
     case dravik::RunOutcome::StoppedOutOfRange:
     case dravik::RunOutcome::StoppedEmptyCategory:
-      if (!quiet) std::cout << reportArgument << " was saved." << std::endl;
+      if (tellSaved) std::cout << reportArgument << " was saved." << std::endl;
       printError(dravik::stopMessage(outcome));
       return kStoppedByRule;
     case dravik::RunOutcome::Cancelled:

@@ -209,9 +209,16 @@ void Run::writeResults() {
 
 // Both ways a run ends. A stopped run's report ends with the stop lines and is
 // closed here; a completed one is left open for the window's closing, which
-// closes it and names it. Either way the window closes.
+// closes it and names it, and its results are handed to a host that keeps
+// them. Either way the window closes.
 RunOutcome Run::end(RunOutcome outcome) {
-  if (outcome != RunOutcome::Completed) fout_.close();
+  if (outcome != RunOutcome::Completed) {
+    fout_.close();
+  } else if (host_.savesResults()) {
+    progress(RunStage::ResultsSaved, 0, analysis::NCases);
+    host_.saveResults(results_);
+    progress(RunStage::ResultsSaved, analysis::NCases, analysis::NCases);
+  }
   host_.closeWindow();
   return outcome;
 }

@@ -11,6 +11,8 @@
 
 namespace dravik {
 
+class ResultsModel;
+
 /// The stages of a run, in the order they come.
 enum class RunStage {
   ReadingInput,  // the input file is read whole and decoded
@@ -18,6 +20,7 @@ enum class RunStage {
   DataLines,     // second pass: the data lines split, their numbers parsed, the echo written
   Variable,      // one variable converted and its section written
   Results,       // the results table written
+  ResultsSaved,  // the results saved besides the report (RunHost::saveResults)
 };
 
 /// Where a run stands: `done` of the `total` units of work of the stage (cases
@@ -49,6 +52,13 @@ class RunHost {
   virtual void disableGo() = 0;
   /// The run has ended (completed or stopped by a rule): close the window.
   virtual void closeWindow() = 0;
+  /// Whether the host keeps a completed run's results besides the report (a
+  /// CSV table); saveResults() is then called. False by default.
+  virtual bool savesResults() const { return false; }
+  /// A completed run's results, once the report ends with its results table
+  /// and before the window closes; valid during the call. A failure is raised
+  /// and ends the run like any other (the report, complete, stays open).
+  virtual void saveResults(const ResultsModel& results) { static_cast<void>(results); }
   /// Where the run stands, for a progress display. Called on the run's thread
   /// as every stage starts (done 0) and ends (done == total), and within the
   /// stages that go case by case every 65536 cases; stages and variables come
@@ -72,6 +82,7 @@ enum class RunOutcome {
 ///  - ReportError (app/core/ReportWriter.h): the report path is the input file
 ///    itself (refused before anything is created), or the report cannot be
 ///    created or written;
+///  - TableError (app/core/ResultsCsv.h) from a host's saveResults();
 ///  - the library error and the QL non-convergence error of myLib, unchanged.
 /// A failure before the report exists leaves nothing written and GO enabled.
 /// After it, the report holds exactly the lines written before the failing

@@ -93,6 +93,7 @@ void InputSections::readDeclarations() {
 
   skipToMarker(cursor, 2);
   const std::string_view labelLine = contentLine(cursor, 2, "label line");
+  labelLine_ = cursor.lineNumber();
   labels_.clear();
   splitFields(labelLine, count, [&](std::size_t begin, std::size_t end) {
     labels_.push_back(labelLine.substr(begin, end - begin));
@@ -184,7 +185,7 @@ void InputSections::rejectField(int k, const StoredVariable& var) const {
     else
       problem += quoted(field) + " is not an integer: the field must be " + range;
   }
-  throw InputError(input_.path(), firstDataLine_ + var.firstBad, problem);
+  throw InputError(input_.path(), dataLineNumber(var.firstBad), problem);
 }
 
 }  // namespace dravik

@@ -54,6 +54,14 @@ class InputSections {
   /// The decoded text the data lines are part of.
   std::string_view text() const { return text_; }
 
+  /// "variable k+1", with the label in parentheses when it has one: how a
+  /// message names variable k.
+  std::string variableName(int k) const;
+  /// The 1-based line numbers of the label line and of case i's data line.
+  std::int64_t labelLineNumber() const { return labelLine_; }
+  std::int64_t dataLineNumber(std::int32_t i) const { return firstDataLine_ + i; }
+  const std::filesystem::path& path() const { return input_.path(); }
+
   /// Raises the InputError of the first field of variable k that the store
   /// could not read as a number of the variable's kind.
   [[noreturn]] void rejectField(int k, const StoredVariable& var) const;
@@ -61,13 +69,13 @@ class InputSections {
  private:
   void skipToMarker(LineCursor& cursor, int ordinal) const;
   std::string_view contentLine(LineCursor& cursor, int ordinal, const char* what) const;
-  std::string variableName(int k) const;
   std::string_view dataField(std::int32_t i, int k) const;
 
   const InputFile& input_;
   std::string_view text_;
   std::int32_t variableCount_ = 0;
   std::vector<std::string_view> labels_;  // the label fields the line has
+  std::int64_t labelLine_ = 0;
   std::vector<std::int32_t> categoryCounts_;
   std::size_t afterDeclarations_ = 0;     // where the line after the category counts starts
   std::int64_t declarationsEndLine_ = 0;  // the category-count line's number

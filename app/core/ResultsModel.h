@@ -52,6 +52,8 @@ class ResultsModel {
   void addNumeric(int k);
   void addCategorical(int k, int components, std::vector<double> scores);
 
+  /// The input's sections: its labels, data lines and line numbers.
+  const InputSections& sections() const { return sections_; }
   std::int32_t caseCount() const { return store_.caseCount(); }
   int columnCount() const { return static_cast<int>(names_.size()); }
   const std::vector<std::string>& columnNames() const { return names_; }

@@ -1,9 +1,11 @@
 // The batch command, run as a program: exit statuses, messages and the report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/ConvertCommand.h"
 #include "tests/support/TempDir.h"
@@ -77,12 +79,12 @@ TEST(ConvertCommand, FailuresExitWithTwo) {
   } cases[] = {
       {"no operands", "",
        "dravik-convert: missing operand: an INPUT and a REPORT file are needed\n"
-       "Usage: dravik-convert [--quiet] INPUT REPORT\n"
+       "Usage: dravik-convert [OPTION]... INPUT REPORT\n"
        "Try 'dravik-convert --help' for more information.\n",
        nullptr},
       {"three operands", "a b c",
        "dravik-convert: too many operands: give one INPUT and one REPORT file\n"
-       "Usage: dravik-convert [--quiet] INPUT REPORT\n"
+       "Usage: dravik-convert [OPTION]... INPUT REPORT\n"
        "Try 'dravik-convert --help' for more information.\n",
        nullptr},
       {"unknown option", "--fast good.txt r.txt",
@@ -135,11 +137,151 @@ TEST(ConvertCommand, HelpAndVersion) {
   TempDir dir;
   const Result help = convert(dir, "--help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: dravik-convert [--quiet] INPUT REPORT\n", 0), 0u) << help.out;
-  EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
+  EXPECT_EQ(help.out.rfind("Usage: dravik-convert [OPTION]... INPUT REPORT\n", 0), 0u) << help.out;
+  for (const char* listed : {"--csv FILE", "--csv-encoding ENC", "utf-8-bom", "cp932", "--quiet",
+                             "--profile", "Exit status:"})
+    EXPECT_NE(help.out.find(listed), std::string::npos) << listed;
   const Result version = convert(dir, "--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "dravik-convert " DRAVIK_VERSION "\n");
+}
+
+// The names in a folder, for the temporary files a table leaves behind.
+std::vector<std::string> namesIn(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ConvertCommandTable, OnlyACompletedRunWritesTheTable) {
+  const struct {
+    const char* input;
+    int status;
+    bool written;
+  } cases[] = {
+      {"sample_age_sex.txt", 0, true},
+      {"stop_code_out_of_range.txt", 1, false},
+      {"stop_empty_category.txt", 1, false},
+      {"bad/value_not_a_number.txt", 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    TempDir dir;
+    fs::copy_file(fixture(c.input), dir / "in.txt");
+    writeBytes(dir / "table.csv", "an older table\n");
+    const Result r = convert(dir, "--csv table.csv in.txt report.txt");
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(readBytes(dir / "table.csv") == "an older table\n", !c.written);
+    // Nothing is left beside the files: no temporary table.
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"in.txt", "report.txt", "table.csv"}));
+  }
+  TempDir dir;
+  const Result r = convert(
+      dir, "--csv new.csv '" + fixture("stop_empty_category.txt").string() + "' report.txt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(fs::exists(dir / "new.csv"));
+}
+
+TEST(ConvertCommandTable, WrittenAsCsvInTheChosenEncoding) {
+  const struct {
+    const char* options;
+    std::string table;
+  } cases[] = {
+      {"--csv t.csv",
+       "age-0,sex-0\r\n-1.3416407864998738,M\r\n0.4472135954999579,F\r\n"
+       "1.3416407864998738,F\r\n-0.4472135954999579,M\r\n"},
+      {"--csv=t.csv --csv-encoding=utf-8-bom",
+       "\xEF\xBB\xBF"
+       "age-0,sex-0\r\n-1.3416407864998738,M\r\n0.4472135954999579,F\r\n"
+       "1.3416407864998738,F\r\n-0.4472135954999579,M\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    TempDir dir;
+    const Result r = convert(dir, std::string(c.options) + " '" +
+                                      fixture("sample_age_sex.txt").string() + "' report.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "report.txt was saved.\n");
+    EXPECT_EQ(readBytes(dir / "t.csv"), c.table);
+  }
+  // Texts in code page 932 are written as the input has them.
+  TempDir dir;
+  const Result r = convert(dir, "--csv t.csv --csv-encoding cp932 '" +
+                                    fixture("labels_fullwidth_sjis.txt").string() + "' r.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string table = readBytes(dir / "t.csv");
+  EXPECT_EQ(table.substr(0, 9), "\x94\x4E\x97\xEE-0,\x90\xAB");               // 年齢-0,性
+  EXPECT_NE(table.find(",\x82\x60\x82\x4F\x82\x50\r\n"), std::string::npos);  // Ａ０１
+}
+
+TEST(ConvertCommandTable, OnStandardOutputTheTableIsAllThereIs) {
+  TempDir dir;
+  const Result r =
+      convert(dir, "--csv - '" + fixture("three_categories.txt").string() + "' report.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.substr(0, 17), "group-0,group-1\r\n");
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 8);  // the header and seven cases
+  EXPECT_TRUE(fs::exists(dir / "report.txt"));
+}
+
+TEST(ConvertCommandTable, RefusedTablesAndOptionsWriteNothing) {
+  TempDir dir;
+  fs::copy_file(fixture("sample_age_sex.txt"), dir / "in.txt");
+  fs::create_symlink("in.txt", dir / "link.txt");
+  const std::string at = dir.path().string() + "/";
+  const struct {
+    const char* arguments;
+    std::string err;
+  } cases[] = {
+      {"--csv in.txt in.txt r.txt",
+       "dravik-convert: the results table \"" + at +
+           "in.txt\" is the input data file itself; choose another name for the table (the input "
+           "file was left unchanged)\n"},
+      {"--csv link.txt in.txt r.txt",
+       "dravik-convert: the results table \"" + at +
+           "link.txt\" is the input data file itself; choose another name for the table (the "
+           "input file was left unchanged)\n"},
+      {"--csv ./r.txt in.txt r.txt", "dravik-convert: the results table \"" + at +
+                                         "r.txt\" is the report file itself; choose another name "
+                                         "for the table\n"},
+      {"in.txt r.txt --csv",
+       "dravik-convert: --csv needs a FILE (or - for standard output)\nTry 'dravik-convert "
+       "--help' for more information.\n"},
+      {"--csv t.csv --csv-encoding latin1 in.txt r.txt",
+       "dravik-convert: --csv-encoding needs one of utf-8, utf-8-bom, cp932, not 'latin1'\nTry "
+       "'dravik-convert --help' for more information.\n"},
+      {"--csv-encoding cp932 in.txt r.txt",
+       "dravik-convert: --csv-encoding is the encoding of the table that --csv saves; give --csv "
+       "too\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Result r = convert(dir, c.arguments);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"in.txt", "link.txt"}));
+    EXPECT_EQ(readBytes(dir / "in.txt"), readBytes(fixture("sample_age_sex.txt")));
+  }
+}
+
+TEST(ConvertCommandTable, ATextWithoutACodePage932FormLeavesTheOldTable) {
+  TempDir dir;
+  writeBytes(dir / "t.csv", "an older table\n");
+  writeBytes(dir / "in.txt", "\xEF\xBB\xBF/\n1\n/\nname\n/\n0\n/\nabc\ncaf\xC3\xA9\n/\n");
+  const Result r = convert(dir, "--csv t.csv --csv-encoding cp932 in.txt r.txt");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "r.txt was saved.\n");  // the report is whole
+  EXPECT_EQ(r.err,
+            "dravik-convert: in.txt:9: variable 1 (name): the text \"caf\xC3\xA9\" has a character "
+            "without a code page 932 form; write the results table in UTF-8 instead\n"
+            "dravik-convert: the results table was not saved\n");
+  EXPECT_EQ(readBytes(dir / "t.csv"), "an older table\n");
+  EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"in.txt", "r.txt", "t.csv"}));
+  EXPECT_TRUE(readBytes(dir / "r.txt").ends_with("      caf?\r\n"));
 }
 
 }  // namespace
