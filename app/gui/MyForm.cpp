@@ -1,5 +1,6 @@
 #include "app/gui/MyForm.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -10,6 +11,7 @@
 #include <exception>
 #include <utility>
 
+#include "app/core/ResultsCsv.h"
 #include "app/core/RunMessages.h"
 
 namespace Dravik {
@@ -61,7 +63,14 @@ void MyForm::InitializeComponent() {
   buttonClose->setText(QStringLiteral("Close"));
   buttonClose->setGeometry(scaled(177, 97, 75, 23));
 
+  checkBoxCsv = new QCheckBox(this);
+  checkBoxCsv->setObjectName(QStringLiteral("checkBoxCsv"));
+  checkBoxCsv->setText(QStringLiteral("Also save the results table as CSV"));
+  checkBoxCsv->setGeometry(scaled(39, 135, 213, 17));
+  checkBoxCsv->setChecked(false);
+
   setTabOrder(buttonGO, buttonClose);
+  setTabOrder(buttonClose, checkBoxCsv);
   resize(scaled(0, 0, 284, 262).size());  // the client area; the frame is the platform's
 
   connect(buttonGO, &QPushButton::clicked, this, &MyForm::buttonGO_Click);
@@ -102,8 +111,9 @@ void MyForm::MyForm_FormClosing() {
     return;
   }
   if (reportIncomplete_) return;  // its write error has been shown; it was not saved whole
-  QMessageBox saved(QMessageBox::NoIcon, QString(), saveFileDialog1.fileName + " was saved.",
-                    QMessageBox::Ok, this);
+  QString text = saveFileDialog1.fileName + " was saved.";
+  if (savedTable_) text += "\n" + *savedTable_ + " was saved.";
+  QMessageBox saved(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, this);
   execMessageBox(saved);
 }
 
@@ -166,5 +176,15 @@ dravik::ReportWriter& MyForm::createReport(const std::filesystem::path& path) {
 void MyForm::disableGo() { buttonGO->setEnabled(false); }
 
 void MyForm::closeWindow() { reject(); }
+
+bool MyForm::savesResults() const { return checkBoxCsv->isChecked(); }
+
+void MyForm::saveResults(const dravik::ResultsModel& results) {
+  std::filesystem::path table = toPath(saveFileDialog1.fileName);
+  table.replace_extension(".csv");
+  dravik::saveResultsCsv(results, table, dravik::CsvEncoding::Utf8WithBom,
+                         toPath(openFileDialog1.fileName), toPath(saveFileDialog1.fileName));
+  savedTable_ = QFile::decodeName(QByteArray::fromStdString(table.string()));
+}
 
 }  // namespace Dravik

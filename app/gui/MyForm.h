@@ -11,6 +11,7 @@
 #include "app/core/ConversionRun.h"
 #include "app/core/ReportWriter.h"
 
+class QCheckBox;
 class QFileDialog;
 class QMessageBox;
 class QPushButton;
@@ -35,6 +36,9 @@ struct FileDialog {
 /// run (runConversion) with the window as its host: the window's file dialogs
 /// choose the two files, `fout` holds the report, and the run disables GO once
 /// the report exists and closes the window when it ends. Close closes the window.
+/// The check box below the buttons, unchecked at first, has a completed run
+/// also save the results table as CSV next to the report (the report's name
+/// with the extension .csv, UTF-8 with a byte-order mark, for Excel).
 ///
 /// Every way the window closes (Close, Esc, the frame's close button, the run)
 /// passes through done() and so through MyForm_FormClosing, which closes the
@@ -68,7 +72,8 @@ class MyForm : public QDialog, private dravik::RunHost {
   void buttonGO_Click();
   void buttonClose_Click();
   /// If a report was created: closes it and shows "<path> was saved." with an
-  /// OK button and no caption. A report whose last lines could not be written
+  /// OK button and no caption, and on a second line the same for the results
+  /// table when one was saved. A report whose last lines could not be written
   /// (its close failed, here or in the run) is not called saved: the write
   /// error is shown instead. Does nothing when no report exists.
   void MyForm_FormClosing();
@@ -84,13 +89,18 @@ class MyForm : public QDialog, private dravik::RunHost {
   dravik::ReportWriter& createReport(const std::filesystem::path& path) override;
   void disableGo() override;
   void closeWindow() override;
+  bool savesResults() const override;
+  void saveResults(const dravik::ResultsModel& results) override;
 
   QPushButton* buttonGO = nullptr;
   QPushButton* buttonClose = nullptr;
+  QCheckBox* checkBoxCsv = nullptr;
   FileDialog openFileDialog1{FileDialog::Mode::Open};
   FileDialog saveFileDialog1{FileDialog::Mode::Save};
   /// The report writer; unset until a run has created the report file.
   std::unique_ptr<dravik::ReportWriter> fout;
+  /// The results table saved by the run, named in the closing message.
+  std::optional<QString> savedTable_;
   /// Set when closing the report failed during the run: lines were lost.
   bool reportIncomplete_ = false;
 };

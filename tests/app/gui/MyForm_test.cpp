@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
@@ -40,6 +42,10 @@ QByteArray contents(const QString& path) {
 
 QPushButton* button(QWidget& form, const char* name) {
   return form.findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+QCheckBox* tableBox(QWidget& form) {
+  return form.findChild<QCheckBox*>(QStringLiteral("checkBoxCsv"));
 }
 
 /// A scratch directory holding a copy of one input fixture, and the place for
@@ -220,6 +226,11 @@ TEST(MyFormLayout, NamesTextsAndTabOrder) {
   EXPECT_EQ(close->text(), "Close");
   EXPECT_TRUE(go->isEnabled());
   EXPECT_TRUE(close->isEnabled());
+  QCheckBox* table = tableBox(form);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->text(), "Also save the results table as CSV");
+  EXPECT_FALSE(table->isChecked()) << "unchecked at first";
+  EXPECT_TRUE(table->isEnabled());
 
   showForm(form);
   form.activateWindow();
@@ -228,7 +239,11 @@ TEST(MyFormLayout, NamesTextsAndTabOrder) {
   QTest::keyClick(go, Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), close);
   QTest::keyClick(close, Qt::Key_Tab);
-  EXPECT_EQ(QApplication::focusWidget(), go) << "only the two buttons take the focus";
+  EXPECT_EQ(QApplication::focusWidget(), table);
+  QTest::keyClick(table, Qt::Key_Space);
+  EXPECT_TRUE(table->isChecked()) << "the space bar checks it";
+  QTest::keyClick(table, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), go) << "only the buttons and the box take the focus";
 }
 
 // The design layout is in pixels of a font with a 6 x 12 character cell; the
@@ -254,6 +269,7 @@ TEST(MyFormLayout, DesignGeometryScaledByTheFontInUse) {
     EXPECT_EQ(form.size(), at(0, 0, 284, 262).size()) << "client area";
     EXPECT_EQ(button(form, "buttonGO")->geometry(), at(39, 97, 75, 23));
     EXPECT_EQ(button(form, "buttonClose")->geometry(), at(177, 97, 75, 23));
+    EXPECT_EQ(tableBox(form)->geometry(), at(39, 135, 213, 17)) << "below the two buttons";
     clientAt[f] = form.size();
   }
   EXPECT_GT(clientAt[1].width(), 2 * clientAt[0].width()) << "a larger font, a larger window";
@@ -362,7 +378,67 @@ TEST(MyFormRun, FinishedRunsCloseTheWindowAndNameTheReport) {
     EXPECT_EQ(saved.reportOnDisk, report) << "the report was closed before the message";
     EXPECT_TRUE(report.startsWith("Data file..." + scratch.input.toUtf8() + "\r\n"));
     EXPECT_TRUE(report.endsWith(c.reportEnd)) << report.toStdString();
+    EXPECT_FALSE(QFile::exists(scratch.dir.filePath(QStringLiteral("report.csv"))))
+        << "no table while the box is unchecked";
   }
+}
+
+// With the box checked, a completed run also saves the results table next to
+// the report, and the closing message names it on a second line; a stopped
+// run saves none.
+TEST(MyFormRun, TheCheckedBoxSavesTheTableNextToTheReport) {
+  const struct {
+    const char* fixture;
+    bool completes;
+  } cases[] = {{"sample_age_sex.txt", true}, {"stop_empty_category.txt", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    Scratch scratch(c.fixture);
+    const QString table = scratch.dir.filePath(QStringLiteral("report.csv"));
+    ScriptedForm form;
+    showForm(form);
+    QTest::mouseClick(tableBox(form), Qt::LeftButton);
+    ASSERT_TRUE(tableBox(form)->isChecked());
+    form.answers = {scratch.input, scratch.report};
+    form.clickGo();
+
+    EXPECT_FALSE(form.isVisible());
+    ASSERT_EQ(form.messages.size(), 1u);
+    if (!c.completes) {
+      EXPECT_EQ(form.messages[0].text, scratch.report + " was saved.");
+      EXPECT_FALSE(QFile::exists(table));
+      continue;
+    }
+    EXPECT_EQ(form.messages[0].text, scratch.report + " was saved.\n" + table + " was saved.");
+    EXPECT_EQ(contents(table),
+              "\xEF\xBB\xBF"
+              "age-0,sex-0\r\n-1.3416407864998738,M\r\n0.4472135954999579,F\r\n"
+              "1.3416407864998738,F\r\n-0.4472135954999579,M\r\n");
+  }
+}
+
+// A table that cannot be saved is shown as a failure; the report, whole, is
+// still named when the window closes.
+TEST(MyFormRun, ATableThatCannotBeSavedIsShownAsAFailure) {
+  Scratch scratch("sample_age_sex.txt");
+  // The report's name with .csv is a folder: the table cannot replace it.
+  ASSERT_TRUE(QDir(scratch.dir.path()).mkdir(QStringLiteral("report.csv")));
+  ScriptedForm form;
+  showForm(form);
+  tableBox(form)->setChecked(true);
+  form.answers = {scratch.input, scratch.report};
+  form.clickGo();
+  ASSERT_EQ(form.messages.size(), 1u);
+  EXPECT_EQ(form.messages[0].icon, QMessageBox::Warning);
+  EXPECT_TRUE(form.messages[0].text.startsWith("cannot replace the results table"))
+      << form.messages[0].text.toStdString();
+  EXPECT_TRUE(form.isVisible());
+  closeBy("Close button", form);
+  ASSERT_EQ(form.messages.size(), 2u);
+  EXPECT_EQ(form.messages[1].text, scratch.report + " was saved.");
+  EXPECT_TRUE(contents(scratch.report).endsWith("  -0.44721         M\r\n"));
+  EXPECT_EQ(QDir(scratch.dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2)
+      << "no temporary table is left";
 }
 
 // A failure after the report exists is shown and leaves the window open with GO

@@ -3,11 +3,14 @@
 # user would, through xdotool: GO, the input path typed into the open dialog,
 # the report path typed into the save dialog, Enter on the saved message. Checks
 # the report, that it was complete before the message came, and exit status 0.
-#   dravik_under_xvfb.sh PATH_TO_DRAVIK INPUT_FILE
+# With "table" as third argument the check box that also saves the results
+# table is checked first (from the keyboard), and the table is checked too.
+#   dravik_under_xvfb.sh PATH_TO_DRAVIK INPUT_FILE [table]
 # Exits 77 (skipped) when Xvfb or xdotool is not installed.
 set -u
 dravik="$1"
 fixture="$2"
+mode="${3:-}"
 
 for tool in Xvfb xdotool; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -78,7 +81,11 @@ answer_file_dialog() {
 
 main="$(window_titled "MyForm")" || exit 1
 xdotool windowfocus --sync "$main"
-xdotool key space  # GO has the focus when the window opens
+if [ "$mode" = "table" ]; then
+  # GO has the focus when the window opens; Close and the check box follow.
+  xdotool key Tab Tab space shift+Tab shift+Tab
+fi
+xdotool key space  # GO
 
 answer_file_dialog "入力データファイル名 ?" "$input"
 answer_file_dialog "出力データファイル名 ?" "$report"
@@ -90,6 +97,14 @@ tail_expected="$(printf '  -0.44721         M\r\n' | od -An -c)"
 tail_actual="$(tail -c 22 "$report" | od -An -c)"
 [ "$tail_actual" = "$tail_expected" ] || fail "the report is not complete when the message is shown"
 head -n 1 "$report" | grep -qF "Data file...$input" || fail "the report does not name the input file"
+table="$work/report.csv"
+if [ "$mode" = "table" ]; then
+  [ -f "$table" ] || fail "no results table at $table while the saved message is shown"
+  [ "$(head -c 16 "$table" | od -An -c | tr -s ' ')" = "$(printf '\357\273\277age-0,sex-0\r\n' | od -An -c | tr -s ' ')" ] ||
+    fail "the table does not begin with the byte-order mark and the header: $(head -c 16 "$table" | od -c)"
+else
+  [ -e "$table" ] && fail "a results table was saved though the box was not checked"
+fi
 xdotool windowfocus --sync "$box"
 xdotool key Return
 
@@ -102,4 +117,4 @@ wait "$dravik_pid"
 status=$?
 dravik_pid=""
 [ "$status" -eq 0 ] || fail "exit status $status"
-echo "PASS: report written through the real dialogs, saved message shown, exit status 0"
+echo "PASS: report${mode:+ and table} written through the real dialogs, saved message shown, exit status 0"
