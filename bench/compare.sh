@@ -3,16 +3,23 @@
 # conversion (../shared/peers: numpy; pandas + scikit-learn) on the peers'
 # generated inputs of 100,000 and 1,000,000 cases, and beside the floor of this
 # machine: reading the input (cat) and writing a file as large as our report
-# (dd). Prints one table of wall times, peak memory and ratios, the goals, the
-# stage profile of our 1,000,000-case run, and whether our results agree with
-# the numpy peer's (up to the sign of a component).
+# (dd). Ours is timed twice: the report alone, and the report with the results
+# table saved as CSV (--csv). Prints one table of wall times, peak memory and
+# ratios, the goals, the stage profile of our 1,000,000-case run with the CSV,
+# and whether our results agree with the numpy peer's (up to the sign of a
+# component).
 #
 #   bench/compare.sh [--repeats N] [--peer-repeats N] [--with-10m] [--no-peers]
+#                    [--reference BIN]
 #
 #   --repeats N       runs of ours and of the floor per input; the median counts (3)
 #   --peer-repeats N  runs of each peer per input (1; they take a minute at 1M)
 #   --with-10m        also 10,000,000 cases (ours and the floor: 420 MB in, 4.2 GB out)
 #   --no-peers        leave the peers out
+#   --reference BIN   also run another build of dravik-convert (an earlier
+#                     commit's) on the 1,000,000-case input, print its wall time
+#                     and peak memory beside ours, and compare the two reports
+#                     byte for byte
 #
 # Works from a fresh clone: installs the missing Debian packages (the build's,
 # and python3-numpy, python3-pandas, python3-sklearn and time for the peers),
@@ -25,13 +32,15 @@ REPEATS=3
 PEER_REPEATS=1
 WITH_10M=0
 PEERS_ON=1
+REFERENCE=""
 while (($#)); do
   case "$1" in
     --repeats) REPEATS="$2"; shift 2 ;;
     --peer-repeats) PEER_REPEATS="$2"; shift 2 ;;
     --with-10m) WITH_10M=1; shift ;;
     --no-peers) PEERS_ON=0; shift ;;
-    *) sed -n '2,21p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
+    --reference) REFERENCE="$2"; shift 2 ;;
+    *) sed -n '2,28p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
   esac
 done
 
@@ -70,7 +79,7 @@ timed() {
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
 ROWS=()      # "cases|program|wall|MiB"
-declare -A WALL MIB REPORT_BYTES
+declare -A WALL MIB REPORT_BYTES TABLE_BYTES
 
 measure_size() {
   local n="$1"
@@ -92,6 +101,23 @@ measure_size() {
   local bytes
   bytes=$(stat -c %s "$report")
   REPORT_BYTES[$n]=$bytes
+
+  # The same run that also saves the results table as CSV.
+  local table="$DATA/cases_$n.csv"
+  echo "Timing dravik-convert --csv on $n cases ($REPEATS runs) ..." >&2
+  walls=()
+  kbs=()
+  for ((r = 0; r < REPEATS; ++r)); do
+    rm -f "$report" "$table"
+    sync
+    timed ours_csv "$BIN" --quiet --csv "$table" "$input" "$report"
+    walls+=("$ours_csv_wall")
+    kbs+=("$ours_csv_kb")
+  done
+  TABLE_BYTES[$n]=$(stat -c %s "$table")
+  rm -f "$table"
+  WALL[$n,ours_csv]=$(printf '%s\n' "${walls[@]}" | median)
+  MIB[$n,ours_csv]=$(printf '%s\n' "${kbs[@]}" | median | awk '{ printf "%.0f", $1 / 1024 }')
   WALL[$n,ours]=$(printf '%s\n' "${walls[@]}" | median)
   MIB[$n,ours]=$(printf '%s\n' "${kbs[@]}" | median | awk '{ printf "%.0f", $1 / 1024 }')
 
@@ -141,11 +167,12 @@ echo "(wall: median of $REPEATS runs for ours and the floor, $PEER_REPEATS for e
 echo
 printf '%-11s %-26s %9s %10s %12s %12s %10s\n' "cases" "program" "wall s" "peak MiB" "time/numpy" "mem/numpy" "x floor"
 for n in "${SIZES[@]}"; do
-  for prog in floor ours peer_numpy peer_sklearn; do
+  for prog in floor ours ours_csv peer_numpy peer_sklearn; do
     [ -n "${WALL[$n,$prog]:-}" ] || continue
     case "$prog" in
       floor) name="floor: cat + dd" ;;
       ours) name="dravik-convert" ;;
+      ours_csv) name="dravik-convert --csv" ;;
       *) name="$prog" ;;
     esac
     tn="-"
@@ -159,6 +186,7 @@ for n in "${SIZES[@]}"; do
 done
 echo
 echo "report bytes: $(for n in "${SIZES[@]}"; do printf '%s cases %s  ' "$n" "${REPORT_BYTES[$n]}"; done)"
+echo "CSV table bytes: $(for n in "${SIZES[@]}"; do printf '%s cases %s  ' "$n" "${TABLE_BYTES[$n]}"; done)"
 
 verdict() { if awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; then echo "met"; else echo "MISSED"; fi; }
 echo
@@ -183,10 +211,45 @@ if ((WITH_10M)); then
 fi
 
 echo
-echo "Where the time goes at 1,000,000 cases (dravik-convert --profile):"
-rm -f "$DATA/cases_$M.report.txt"
+echo "Where the time goes at 1,000,000 cases (dravik-convert --profile --csv; the CSV stage should"
+echo "cost no more than the results table):"
+rm -f "$DATA/cases_$M.report.txt" "$DATA/cases_$M.csv"
 sync
-"$BIN" --quiet --profile "$DATA/cases_$M.txt" "$DATA/cases_$M.report.txt" 2>&1 | sed 's/^/  /'
+"$BIN" --quiet --profile --csv "$DATA/cases_$M.csv" "$DATA/cases_$M.txt" "$DATA/cases_$M.report.txt" 2>&1 | sed 's/^/  /'
+rm -f "$DATA/cases_$M.csv"
+
+if [ -n "$REFERENCE" ]; then
+  echo
+  echo "Against the reference build $REFERENCE at 1,000,000 cases ($REPEATS runs each, interleaved):"
+  ref_walls=()
+  ref_kbs=()
+  our_walls=()
+  our_kbs=()
+  for ((r = 0; r < REPEATS; ++r)); do
+    rm -f "$DATA/reference.report.txt"
+    sync
+    timed ref "$REFERENCE" --quiet "$DATA/cases_$M.txt" "$DATA/reference.report.txt"
+    ref_walls+=("$ref_wall")
+    ref_kbs+=("$ref_kb")
+    rm -f "$DATA/cases_$M.report.txt"
+    sync
+    timed mine "$BIN" --quiet "$DATA/cases_$M.txt" "$DATA/cases_$M.report.txt"
+    our_walls+=("$mine_wall")
+    our_kbs+=("$mine_kb")
+  done
+  rw=$(printf '%s\n' "${ref_walls[@]}" | median)
+  ow=$(printf '%s\n' "${our_walls[@]}" | median)
+  rk=$(printf '%s\n' "${ref_kbs[@]}" | median)
+  ok=$(printf '%s\n' "${our_kbs[@]}" | median)
+  echo "  wall s: reference $rw, ours $ow (ratio $(ratio "$ow" "$rw"))"
+  echo "  peak KiB: reference $rk, ours $ok (ratio $(ratio "$ok" "$rk"))"
+  if cmp -s "$DATA/reference.report.txt" "$DATA/cases_$M.report.txt"; then
+    echo "  reports: byte-identical"
+  else
+    echo "  reports: DIFFERENT"
+  fi
+  rm -f "$DATA/reference.report.txt"
+fi
 
 if ((PEERS_ON)) && [ -f "$DATA/peer_numpy.100000.csv" ]; then
   echo

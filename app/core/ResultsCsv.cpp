@@ -30,47 +30,83 @@ constexpr std::size_t kFlushAt = std::size_t{1} << 20;
 
 std::string quotedPath(const fs::path& path) { return "\"" + path.string() + "\""; }
 
-/// Buffered writing of the table's bytes to a file descriptor.
+/// The table's bytes, composed in place in a buffer that is handed to the
+/// system whenever it is full: room(n) makes sure n bytes can be written at p.
 class TableOut {
  public:
-  TableOut(int fd, const fs::path& name) : fd_(fd), name_(name) { bytes.reserve(kFlushAt + 4096); }
+  TableOut(int fd, const fs::path& name)
+      : fd_(fd), name_(name), capacity_(kFlushAt), buffer_(new char[capacity_]) {
+    p = buffer_.get();
+  }
 
-  std::string bytes;
+  char* p;
 
-  void flushWhenFull() {
-    if (bytes.size() >= kFlushAt) flush();
+  void room(std::size_t bytes) {
+    if (static_cast<std::size_t>(buffer_.get() + capacity_ - p) < bytes) grow(bytes);
+  }
+  void append(std::string_view bytes) {
+    room(bytes.size());
+    copyBytes(p, bytes.data(), bytes.size());
+    p += bytes.size();
   }
   void flush() {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    const char* from = buffer_.get();
+    while (from < p) {
+      const ssize_t n = ::write(fd_, from, static_cast<std::size_t>(p - from));
       if (n < 0) {
         if (errno == EINTR) continue;
         throw TableError("cannot write the results table " + quotedPath(name_) + ": " +
                          std::strerror(errno));
       }
-      done += static_cast<std::size_t>(n);
+      from += n;
     }
-    bytes.clear();
+    p = buffer_.get();
   }
 
  private:
+  void grow(std::size_t bytes) {
+    flush();
+    if (bytes <= capacity_) return;
+    capacity_ = bytes;
+    buffer_.reset(new char[capacity_]);
+    p = buffer_.get();
+  }
+
   int fd_;
   const fs::path& name_;
+  std::size_t capacity_;
+  std::unique_ptr<char[]> buffer_;
 };
+
+/// The bytes that make a field need quotes: comma, double quote, CR, LF.
+struct QuotedBytes {
+  bool quoted[256];
+  constexpr QuotedBytes() : quoted{} {
+    quoted[static_cast<unsigned char>(',')] = true;
+    quoted[static_cast<unsigned char>('"')] = true;
+    quoted[static_cast<unsigned char>('\r')] = true;
+    quoted[static_cast<unsigned char>('\n')] = true;
+  }
+};
+inline constexpr QuotedBytes kQuotedBytes{};
+
+bool needsQuotes(std::string_view text) {
+  for (const char c : text)
+    if (kQuotedBytes.quoted[static_cast<unsigned char>(c)]) return true;
+  return false;
+}
 
 /// Fields in the table's encoding, quoted where they must be.
 class FieldComposer {
  public:
-  FieldComposer(CsvEncoding encoding, const InputSections& sections)
-      : encoding_(encoding), sections_(sections) {
-    if (encoding_ == CsvEncoding::Cp932) encoder_ = std::make_unique<Cp932Encoder>();
+  FieldComposer(CsvEncoding encoding, const InputSections& sections) : sections_(sections) {
+    if (encoding == CsvEncoding::Cp932) encoder_ = std::make_unique<Cp932Encoder>();
   }
 
   /// Appends the UTF-8 `text` as a field. `line` is the input line it comes
   /// from, `k` its variable and `what` says what it is ("the text", "the
   /// column name"), for the message when code page 932 cannot hold it.
-  void appendText(std::string& out, std::string_view text, std::int64_t line, int k,
+  void appendText(TableOut& out, std::string_view text, std::int64_t line, int k,
                   const char* what) {
     std::string_view bytes = text;
     if (encoder_ && !isAscii(text)) {
@@ -88,31 +124,31 @@ class FieldComposer {
     }
     // The quoting is decided on the UTF-8 text; in code page 932 no byte of a
     // two-byte character is a comma, a double quote, CR or LF.
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-      out += bytes;
+    if (!needsQuotes(text)) {
+      out.append(bytes);
       return;
     }
-    out += '"';
+    out.room(2 * bytes.size() + 2);
+    *out.p++ = '"';
     for (const char c : bytes) {
-      if (c == '"') out += '"';
-      out += c;
+      if (c == '"') *out.p++ = '"';
+      *out.p++ = c;
     }
-    out += '"';
+    *out.p++ = '"';
   }
 
  private:
-  CsvEncoding encoding_;
   const InputSections& sections_;
   std::unique_ptr<Cp932Encoder> encoder_;
   std::string encoded_;
 };
 
-// The shortest text that reads back as `value`; nothing for not-a-number.
-void appendNumber(std::string& out, double value) {
-  if (std::isnan(value)) return;
-  char digits[32];
-  const auto res = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, res.ptr);
+// The shortest text that reads back as `value`; nothing for not-a-number. At
+// most 24 characters.
+constexpr std::size_t kNumberRoom = 32;
+char* writeNumber(char* out, double value) {
+  if (std::isnan(value)) return out;
+  return std::to_chars(out, out + kNumberRoom, value).ptr;
 }
 
 /// A temporary file, open for writing, removed unless it was renamed into place.
@@ -179,17 +215,17 @@ void writeResultsCsv(int fd, const fs::path& name, const ResultsModel& results,
   const InputSections& sections = results.sections();
   TableOut out(fd, name);
   FieldComposer fields(encoding, sections);
-  if (encoding == CsvEncoding::Utf8WithBom) out.bytes += "\xEF\xBB\xBF";
+  if (encoding == CsvEncoding::Utf8WithBom) out.append("\xEF\xBB\xBF");
 
   const std::vector<ResultsModel::Variable>& variables = results.variables();
   const std::vector<std::string>& names = results.columnNames();
   for (const ResultsModel::Variable& var : variables)
     for (int j = 0; j < var.columns; ++j) {
-      if (var.firstColumn + j > 0) out.bytes += ',';
-      fields.appendText(out.bytes, names[static_cast<std::size_t>(var.firstColumn + j)],
+      if (var.firstColumn + j > 0) out.append(",");
+      fields.appendText(out, names[static_cast<std::size_t>(var.firstColumn + j)],
                         sections.labelLineNumber(), var.variable, "the column name");
     }
-  out.bytes += "\r\n";
+  out.append("\r\n");
 
   // Every case of a category has the same scores, so a category's fields are
   // composed once: "score0,score1,...".
@@ -203,36 +239,51 @@ void writeResultsCsv(int fd, const fs::path& name, const ResultsModel& results,
     for (std::size_t c = 0; c < p; ++c)
       for (std::size_t j = 0; j < columns; ++j) {
         if (j > 0) categoryFields[v][c] += ',';
-        appendNumber(categoryFields[v][c], var.scores[c * columns + j]);
+        char number[kNumberRoom];
+        categoryFields[v][c].append(number, writeNumber(number, var.scores[c * columns + j]));
       }
   }
+  // What a record needs of each variable that has columns.
+  struct Part {
+    VariableKind kind;
+    int variable;
+    const StoredVariable* stored;
+    const std::string* fields;  // categorical: one text per category
+  };
+  std::vector<Part> parts;
+  for (std::size_t v = 0; v < variables.size(); ++v)
+    if (variables[v].columns > 0)
+      parts.push_back({variables[v].kind, variables[v].variable, variables[v].stored,
+                       categoryFields[v].data()});
 
   ResultsModel::CaseTexts texts(results);
   const std::int32_t cases = results.caseCount();
   for (std::int32_t i = 0; i < cases; ++i) {
     texts.next();
     const auto row = static_cast<std::size_t>(i);
-    bool first = true;
-    for (std::size_t v = 0; v < variables.size(); ++v) {
-      const ResultsModel::Variable& var = variables[v];
-      if (var.columns == 0) continue;
-      if (!first) out.bytes += ',';
-      first = false;
-      switch (var.kind) {
+    for (std::size_t v = 0; v < parts.size(); ++v) {
+      const Part& part = parts[v];
+      if (v > 0) {
+        out.room(1);
+        *out.p++ = ',';
+      }
+      switch (part.kind) {
         case VariableKind::Copied:
-          fields.appendText(out.bytes, texts.copiedText(var.variable), sections.dataLineNumber(i),
-                            var.variable, "the text");
+          fields.appendText(out, texts.copiedText(part.variable), sections.dataLineNumber(i),
+                            part.variable, "the text");
           break;
         case VariableKind::Numeric:
-          appendNumber(out.bytes, ResultsModel::value(var, row));
+          out.room(kNumberRoom);
+          out.p = writeNumber(out.p, part.stored->values[row]);
           break;
         case VariableKind::Categorical:
-          out.bytes += categoryFields[v][static_cast<std::size_t>(var.stored->code(row) - 1)];
+          out.append(part.fields[static_cast<std::size_t>(part.stored->code(row) - 1)]);
           break;
       }
     }
-    out.bytes += "\r\n";
-    out.flushWhenFull();
+    out.room(2);
+    *out.p++ = '\r';
+    *out.p++ = '\n';
   }
   out.flush();
 }
