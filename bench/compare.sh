@@ -50,7 +50,9 @@ if [ ! -f "$PEERS/make_big.py" ]; then
   exit 2
 fi
 
-ensure_packages g++ cmake ninja-build libgtest-dev time python3-numpy python3-pandas python3-sklearn
+# numpy for make_big.py; pandas and scikit-learn only for the peers.
+ensure_packages g++ cmake ninja-build libgtest-dev time python3-numpy
+if ((PEERS_ON)); then ensure_packages python3-pandas python3-sklearn; fi
 
 BUILD="$ROOT/build-bench"
 if [ ! -f "$BUILD/build.ninja" ]; then
@@ -101,6 +103,8 @@ measure_size() {
   local bytes
   bytes=$(stat -c %s "$report")
   REPORT_BYTES[$n]=$bytes
+  WALL[$n,ours]=$(printf '%s\n' "${walls[@]}" | median)
+  MIB[$n,ours]=$(printf '%s\n' "${kbs[@]}" | median | awk '{ printf "%.0f", $1 / 1024 }')
 
   # The same run that also saves the results table as CSV.
   local table="$DATA/cases_$n.csv"
@@ -118,8 +122,6 @@ measure_size() {
   rm -f "$table"
   WALL[$n,ours_csv]=$(printf '%s\n' "${walls[@]}" | median)
   MIB[$n,ours_csv]=$(printf '%s\n' "${kbs[@]}" | median | awk '{ printf "%.0f", $1 / 1024 }')
-  WALL[$n,ours]=$(printf '%s\n' "${walls[@]}" | median)
-  MIB[$n,ours]=$(printf '%s\n' "${kbs[@]}" | median | awk '{ printf "%.0f", $1 / 1024 }')
 
   echo "Timing the floor on $n cases: cat of the input, dd of $bytes bytes ..." >&2
   walls=()

@@ -5,7 +5,8 @@
 // Every input must end in an outcome or in one of the run's own errors (an
 // input, report or library error, each derived from std::exception); whatever
 // happens, the report is closed, holds whole CR LF lines of valid code page
-// 932 and begins with the run header.
+// 932 and begins with the run header; a completed run also saves its results
+// table as CSV, and no temporary table is ever left behind.
 #include <unistd.h>
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 
 #include "app/core/ConversionRun.h"
 #include "app/core/ReportWriter.h"
+#include "app/core/ResultsCsv.h"
 #include "app/core/TextCodec.h"
 
 namespace {
@@ -52,6 +54,13 @@ class MemoryHost : public dravik::RunHost {
   }
   void disableGo() override {}
   void closeWindow() override {}
+  // A completed run also saves its results table, so the CSV writer sees
+  // every input that completes.
+  bool savesResults() const override { return true; }
+  void saveResults(const dravik::ResultsModel& results) override {
+    dravik::saveResultsCsv(results, workDir() / "table.csv", dravik::CsvEncoding::Utf8,
+                           workDir() / "input.txt", workDir() / "report.txt");
+  }
   dravik::ReportWriter writer;
 };
 
@@ -68,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   fs::remove(workDir() / "report.txt");
+  fs::remove(workDir() / "table.csv");
 
   MemoryHost host;
   try {
@@ -84,6 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string report = readAll(workDir() / "report.txt");
   if (report.rfind("Data file...", 0) != 0) fail("the report does not begin with its header");
+  // The input, the report and a completed run's table: no temporary table is left.
+  for (const auto& entry : fs::directory_iterator(workDir())) {
+    const std::string name = entry.path().filename().string();
+    if (name != "input.txt" && name != "report.txt" && name != "table.csv")
+      fail("a file besides the input, the report and the table was left");
+  }
   if (report.size() < 2 || report.compare(report.size() - 2, 2, "\r\n") != 0)
     fail("the report does not end with a whole line");
   const dravik::DecodedText decoded = dravik::decodeInput(report);

@@ -40,6 +40,7 @@ TEST(ProgressText, NamesTheStageAndThePercentDone) {
       {at(RunStage::Variable, 0, 1000000, 5), "variable 6 of 10 0%"},
       {at(RunStage::Results, 999999, 1000000), "writing the results table 99%"},
       {at(RunStage::Results, 0, 0), "writing the results table 100%"},  // no cases
+      {at(RunStage::ResultsSaved, 0, 7), "saving the results table as CSV 0%"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -106,6 +107,17 @@ TEST(ConvertCommand, ProfileListsEveryStageOnStandardError) {
       "variable 1: 3 categories",           "results table: format, write",
       "close: last write",                  "total"};
   EXPECT_EQ(names, expected) << r.err;
+
+  // With the table, its stage comes after the results table.
+  const testsupport::CommandResult withTable =
+      testsupport::convert(dir, "--profile --csv c.csv '" + input + "' c.txt");
+  EXPECT_EQ(withTable.status, 0);
+  names.clear();
+  std::istringstream tableErr(withTable.err);
+  while (std::getline(tableErr, row)) names.push_back(row.substr(0, row.find("  ")));
+  std::vector<std::string> expectedWithTable = expected;
+  expectedWithTable.insert(expectedWithTable.end() - 2, "results CSV: format, write");
+  EXPECT_EQ(names, expectedWithTable) << withTable.err;
 }
 
 }  // namespace
