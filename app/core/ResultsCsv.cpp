@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -151,6 +152,41 @@ char* writeNumber(char* out, double value) {
   return std::to_chars(out, out + kNumberRoom, value).ptr;
 }
 
+/// The texts of numbers written before, by the bits of the double, in a
+/// table of 2^16 slots (2.5 MiB) where a newer number takes the slot of an
+/// older one. A standardized value depends only on the input value, and data
+/// repeat their values (ages, scores, amounts rounded to cents), so most
+/// values of a numeric column are formatted once: std::to_chars costs some
+/// hundred instructions, a slot a handful. The texts are exactly those of
+/// writeNumber.
+class NumberTexts {
+ public:
+  NumberTexts() : slots_(std::size_t{1} << kSlotBits) {}
+
+  /// writeNumber(out, value); `out` has room for kNumberRoom bytes.
+  char* write(char* out, double value) {
+    if (std::isnan(value)) return out;
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    Slot& slot = slots_[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)];
+    if (slot.length == 0 || slot.bits != bits) {
+      slot.bits = bits;
+      slot.length = static_cast<std::uint8_t>(
+          std::to_chars(slot.text, slot.text + sizeof slot.text, value).ptr - slot.text);
+    }
+    std::memcpy(out, slot.text, sizeof slot.text);
+    return out + slot.length;
+  }
+
+ private:
+  static constexpr int kSlotBits = 16;
+  struct Slot {
+    std::uint64_t bits = 0;
+    std::uint8_t length = 0;     // 0: empty
+    char text[kNumberRoom - 8];  // the longest text of a double is 24 characters
+  };
+  std::vector<Slot> slots_;
+};
+
 /// A temporary file, open for writing, removed unless it was renamed into place.
 class TemporaryFile {
  public:
@@ -257,6 +293,7 @@ void writeResultsCsv(int fd, const fs::path& name, const ResultsModel& results,
                        categoryFields[v].data()});
 
   ResultsModel::CaseTexts texts(results);
+  NumberTexts numbers;
   const std::int32_t cases = results.caseCount();
   for (std::int32_t i = 0; i < cases; ++i) {
     texts.next();
@@ -274,7 +311,7 @@ void writeResultsCsv(int fd, const fs::path& name, const ResultsModel& results,
           break;
         case VariableKind::Numeric:
           out.room(kNumberRoom);
-          out.p = writeNumber(out.p, part.stored->values[row]);
+          out.p = numbers.write(out.p, part.stored->values[row]);
           break;
         case VariableKind::Categorical:
           out.append(part.fields[static_cast<std::size_t>(part.stored->code(row) - 1)]);
