@@ -153,7 +153,7 @@ char* writeNumber(char* out, double value) {
 }
 
 /// The texts of numbers written before, by the bits of the double, in a
-/// table of 2^16 slots (2.5 MiB) where a newer number takes the slot of an
+/// table of 2^18 slots (10 MiB) where a newer number takes the slot of an
 /// older one. A standardized value depends only on the input value, and data
 /// repeat their values (ages, scores, amounts rounded to cents), so most
 /// values of a numeric column are formatted once: std::to_chars costs some
@@ -178,7 +178,7 @@ class NumberTexts {
   }
 
  private:
-  static constexpr int kSlotBits = 16;
+  static constexpr int kSlotBits = 18;
   struct Slot {
     std::uint64_t bits = 0;
     std::uint8_t length = 0;     // 0: empty

@@ -46,7 +46,9 @@ void refuseTableOverFiles(const std::filesystem::path& table, const std::filesys
 ///    read as missing; copied texts are written exactly as the input has them.
 /// In code page 932 a text with a character that has no code page 932 form is
 /// a TableError naming the input line and the variable. Memory: a buffer of
-/// 1 MiB and one record per category of each categorical variable.
+/// 1 MiB, 10 MiB for the texts of numbers already written (each distinct
+/// number is formatted once, mostly), and the fields of every category of
+/// each categorical variable.
 void writeResultsCsv(int fd, const std::filesystem::path& name, const ResultsModel& results,
                      CsvEncoding encoding);
 
