@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QStringList>
 #include <exception>
+#include <string>
 #include <utility>
 
 #include "app/core/RunMessages.h"
@@ -102,8 +103,11 @@ void MyForm::MyForm_FormClosing() {
     return;
   }
   if (reportIncomplete_) return;  // its write error has been shown; it was not saved whole
-  QMessageBox saved(QMessageBox::NoIcon, QString(), saveFileDialog1.fileName + " was saved.",
-                    QMessageBox::Ok, this);
+  QString text = saveFileDialog1.fileName + " was saved.";
+  if (stop_) text += "\n" + QString::fromStdString(dravik::stopMessage(*stop_));
+  for (const std::string& line : warnings_.lines()) text += "\n" + QString::fromStdString(line);
+  QMessageBox saved(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, this);
+  saved.setTextFormat(Qt::PlainText);  // texts from the input are never markup
   execMessageBox(saved);
 }
 
@@ -166,5 +170,9 @@ dravik::ReportWriter& MyForm::createReport(const std::filesystem::path& path) {
 void MyForm::disableGo() { buttonGO->setEnabled(false); }
 
 void MyForm::closeWindow() { reject(); }
+
+void MyForm::warning(const dravik::RunWarning& found) { warnings_.add(found); }
+
+void MyForm::stopped(const dravik::RunStop& stop) { stop_ = stop; }
 
 }  // namespace Dravik

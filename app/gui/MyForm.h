@@ -10,6 +10,7 @@
 
 #include "app/core/ConversionRun.h"
 #include "app/core/ReportWriter.h"
+#include "app/core/RunWarnings.h"
 
 class QFileDialog;
 class QMessageBox;
@@ -68,7 +69,9 @@ class MyForm : public QDialog, private dravik::RunHost {
   void buttonGO_Click();
   void buttonClose_Click();
   /// If a report was created: closes it and shows "<path> was saved." with an
-  /// OK button and no caption. A report whose last lines could not be written
+  /// OK button and no caption; under it, why the run stopped when a code out of
+  /// range or an empty category stopped it, and the run's warnings, one line
+  /// per kind, as the batch command words them. A report whose last lines could not be written
   /// (its close failed, here or in the run) is not called saved: the write
   /// error is shown instead. Does nothing when no report exists.
   void MyForm_FormClosing();
@@ -84,6 +87,8 @@ class MyForm : public QDialog, private dravik::RunHost {
   dravik::ReportWriter& createReport(const std::filesystem::path& path) override;
   void disableGo() override;
   void closeWindow() override;
+  void warning(const dravik::RunWarning& found) override;
+  void stopped(const dravik::RunStop& stop) override;
 
   QPushButton* buttonGO = nullptr;
   QPushButton* buttonClose = nullptr;
@@ -93,6 +98,9 @@ class MyForm : public QDialog, private dravik::RunHost {
   std::unique_ptr<dravik::ReportWriter> fout;
   /// Set when closing the report failed during the run: lines were lost.
   bool reportIncomplete_ = false;
+  /// What the run found to warn of, and why it stopped, for the closing message.
+  dravik::RunWarnings warnings_;
+  std::optional<dravik::RunStop> stop_;
 };
 
 }  // namespace Dravik
