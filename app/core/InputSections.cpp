@@ -136,7 +136,9 @@ void InputSections::readDeclarations() {
   const std::int64_t labelCount = found < count ? found : fieldCount(labelLine);
   if (labelCount != count) {
     std::string text = "the label line has " +
-                       (labelCount == 1 ? std::string("1 label") : intText(labelCount) + " labels") +
+                       (labelCount == 0   ? std::string("no labels")
+                        : labelCount == 1 ? std::string("1 label")
+                                          : intText(labelCount) + " labels") +
                        "; " + declaredText(count) + ": ";
     if (labelCount > count)
       text += (count == 0 ? std::string("its labels are not used")
@@ -210,14 +212,16 @@ void InputSections::countDataLines() {
                          intText(std::numeric_limits<std::int32_t>::max()) + " cases");
   caseCount_ = static_cast<std::int32_t>(cases);
 
-  // What follows the closing line is not read. Lines with something besides
-  // separators there most often mean that a data line whose text begins with
-  // "/" closed the section early.
+  // What follows the closing line is not read. Lines there with something
+  // besides separators, other than marker lines, most often mean that a data
+  // line whose text begins with "/" closed the section early; they are then
+  // the cases that were lost.
   const std::int64_t closingLine = cursor.lineNumber();
   const std::string_view closing = line;
   std::int64_t notRead = 0;
   while (cursor.next(line))
-    if (splitFields(line, 1, [](std::size_t, std::size_t) {}) > 0) ++notRead;
+    if (!isMarkerLine(line) && splitFields(line, 1, [](std::size_t, std::size_t) {}) > 0)
+      ++notRead;
   if (notRead > 0)
     warnings_.push_back(warningAt(
         WarningKind::DataAfterClosingMarker, closingLine,
