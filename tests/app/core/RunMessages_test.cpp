@@ -92,14 +92,18 @@ TEST(RunMessages, StopsNameTheirCause) {
        outOfRange("line 10 has 3 fields; 2 variables are declared: a decimal comma"),
        outOfRangeStart + "; line 10 has 3 fields; 2 variables are declared: a decimal comma" +
            reportEnds},
-      {"one empty category", empty(3, {3}), emptyStart + "no case in category 3 of its 3 categories" + emptyEnd},
-      {"two", empty(4, {2, 4}), emptyStart + "no case in categories 2 and 4 of its 4 categories" + emptyEnd},
+      {"one empty category", empty(3, {3}),
+       emptyStart + "no case in category 3 of its 3 categories" + emptyEnd},
+      {"two", empty(4, {2, 4}),
+       emptyStart + "no case in categories 2 and 4 of its 4 categories" + emptyEnd},
       {"three", empty(4, {1, 2, 4}),
        emptyStart + "no case in categories 1, 2 and 4 of its 4 categories" + emptyEnd},
-      {"all of them", empty(3, {1, 2, 3}), emptyStart + "no case in any of its 3 categories" + emptyEnd},
+      {"all of them", empty(3, {1, 2, 3}),
+       emptyStart + "no case in any of its 3 categories" + emptyEnd},
       {"more than ten", empty(40, many),
-       emptyStart + "no case in categories 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 and 28 more of its 40 "
-                    "categories" +
+       emptyStart +
+           "no case in categories 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 and 28 more of its 40 "
+           "categories" +
            emptyEnd},
   };
   for (const auto& c : cases) {

@@ -137,40 +137,51 @@ std::vector<std::string> warningsOf(const std::string& input, RunOutcome outcome
 
 TEST(RunWarnings, SayHowManyAndWhich) {
   const std::string titles = "/\n2\n/\nyear title\n/\n1 0\n/\n";
-  const std::string separators = " (a blank, tab, comma, slash or ideographic space inside a text "
-                                 "splits it in two)";
+  const std::string separators =
+      " (a blank, tab, comma, slash or ideographic space inside a text "
+      "splits it in two)";
   const struct {
     const char* what;
     std::string input;
     RunOutcome outcome;
     std::vector<std::string> warnings;
   } cases[] = {
-      {"extra fields on three lines, counted", titles + "1 a b\n2 c\n3 d e f\n4 g h\n/\n",
+      {"extra fields on three lines, counted",
+       titles + "1 a b\n2 c\n3 d e f\n4 g h\n/\n",
        RunOutcome::Completed,
        {"warning: in.txt:8: line 8 has 3 fields; 2 variables are declared: the fields after "
         "variable 2 (title) were not read" +
         separators + "; 2 more data lines have more fields than variables"}},
-      {"no variables, a data line with fields", "/\n0\n/\n\n/\n\n/\n\nx y\n/\n",
+      {"no variables, a data line with fields",
+       "/\n0\n/\n\n/\n\n/\n\nx y\n/\n",
        RunOutcome::Completed,
        {"warning: in.txt:9: line 9 has 2 fields; no variables are declared: its fields were not "
         "read" +
         separators}},
-      {"one line after the closing marker", titles + "1 a\n2 b\n/ end\nnotes\n\n  \n/\n",
+      {"one line after the closing marker",
+       titles + "1 a\n2 b\n/ end\nnotes\n\n  \n/\n",
        RunOutcome::Completed,
        {"warning: in.txt:10: the data section was closed here by \"/ end\", and the non-empty "
         "line after it was not read: any line beginning with \"/\" closes the data section, so a "
         "text at the start of a data line must not begin with \"/\""}},
       {"only blanks and separators after the closing marker",
-       "\xEF\xBB\xBF" + titles + "1 a\n2 b\n/\n \t\n/\n,,\n\xE3\x80\x80\n", RunOutcome::Completed, {}},
-      {"no label for one variable", "/\n2\n/\nyear\n/\n1 0\n/\n1 a\n2 b\n/\n",
+       "\xEF\xBB\xBF" + titles + "1 a\n2 b\n/\n \t\n/\n,,\n\xE3\x80\x80\n",
+       RunOutcome::Completed,
+       {}},
+      {"no label for one variable",
+       "/\n2\n/\nyear\n/\n1 0\n/\n1 a\n2 b\n/\n",
        RunOutcome::Completed,
        {"warning: in.txt:4: the label line has 1 label; 2 variables are declared: variable 2 "
         "has an empty label"}},
-      {"labels but no variables", "/\n0\n/\nyear\n/\n\n/\n/\n", RunOutcome::Completed,
+      {"labels but no variables",
+       "/\n0\n/\nyear\n/\n\n/\n/\n",
+       RunOutcome::Completed,
        {"warning: in.txt:4: the label line has 1 label; no variables are declared: its labels "
         "are not used (a blank, tab, comma, slash or ideographic space inside a label splits it "
         "in two and moves every later label onto the next variable)"}},
-      {"one case: a single value", "/\n1\n/\nage\n/\n1\n/\n23\n/\n", RunOutcome::Completed,
+      {"one case: a single value",
+       "/\n1\n/\nage\n/\n1\n/\n23\n/\n",
+       RunOutcome::Completed,
        {"warning: in.txt:6: variable 1 (age) has a single value (the data section has one line), "
         "so its standardized values are not-a-number"}},
       {"eleven constant variables",
@@ -181,13 +192,15 @@ TEST(RunWarnings, SayHowManyAndWhich) {
         "to 11 have empty labels",
         "warning: in.txt:6: variables 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 1 more have the same value "
         "in all 2 cases, so their standardized values are not-a-number"}},
-      {"equal values of different signs of zero", "/\n1\n/\nx\n/\n1\n/\n0\n-0\n0.0\n/\n",
+      {"equal values of different signs of zero",
+       "/\n1\n/\nx\n/\n1\n/\n0\n-0\n0.0\n/\n",
        RunOutcome::Completed,
        {"warning: in.txt:6: variable 1 (x) has the same value in all 3 cases, so its standardized "
         "values are not-a-number"}},
       {"no cases: nothing is constant", "/\n1\n/\nx\n/\n1\n/\n/\n", RunOutcome::Completed, {}},
       // Warnings come with a stop as with a completed run.
-      {"a stop after a warning", "/\n1\n/\ng extra\n/\n2\n/\n1\n1\n/\n",
+      {"a stop after a warning",
+       "/\n1\n/\ng extra\n/\n2\n/\n1\n1\n/\n",
        RunOutcome::StoppedEmptyCategory,
        {"warning: in.txt:4: the label line has 2 labels; 1 variable is declared: the labels "
         "after variable 1 (g) are not used (a blank, tab, comma, slash or ideographic space "
