@@ -94,7 +94,7 @@ struct RunStop {
   /// 1-based: the data line of the code out of range; the category-count line
   /// (which declares the categories) for empty categories.
   std::int64_t line = 0;
-  std::string variable;     // "variable 2 (region)": number from 1, and label
+  std::string variable;  // "variable 2 (region)": number from 1, and label
   std::int32_t categories = 0;
   // A code out of range: the first case (1-based) whose code is outside 1..p.
   std::int32_t caseNumber = 0;

@@ -70,9 +70,11 @@ const char* const InputSections::kShiftedFieldsHint =
     "a separator inside a text (a blank, tab, comma, slash or ideographic space) or a decimal "
     "comma may have shifted the fields";
 
-std::string InputSections::variableName(int k) const {
-  if (label(k).empty()) return "variable " + intText(k + 1);
-  return "variable " + intText(k + 1) + " (" + std::string(label(k)) + ")";
+std::string InputSections::variableName(int k) const { return "variable " + numberAndLabel(k); }
+
+std::string InputSections::numberAndLabel(int k) const {
+  if (label(k).empty()) return intText(k + 1);
+  return intText(k + 1) + " (" + std::string(label(k)) + ")";
 }
 
 RunWarning InputSections::warningAt(WarningKind kind, std::int64_t line, std::string text) const {
@@ -149,8 +151,8 @@ void InputSections::readDeclarations() {
     else if (labelCount + 1 == count)
       text += "variable " + intText(count) + " has an empty label";
     else
-      text += "variables " + intText(labelCount + 1) + " to " + intText(count) +
-              " have empty labels";
+      text +=
+          "variables " + intText(labelCount + 1) + " to " + intText(count) + " have empty labels";
     warnings_.push_back(warningAt(WarningKind::LabelCount, labelLine_, std::move(text)));
   }
 
@@ -220,8 +222,7 @@ void InputSections::countDataLines() {
   const std::string_view closing = line;
   std::int64_t notRead = 0;
   while (cursor.next(line))
-    if (!isMarkerLine(line) && splitFields(line, 1, [](std::size_t, std::size_t) {}) > 0)
-      ++notRead;
+    if (!isMarkerLine(line) && splitFields(line, 1, [](std::size_t, std::size_t) {}) > 0) ++notRead;
   if (notRead > 0)
     warnings_.push_back(warningAt(
         WarningKind::DataAfterClosingMarker, closingLine,
@@ -268,11 +269,10 @@ RunWarning InputSections::constantVariablesWarning(const std::vector<int>& ks) c
   std::string names = ks.size() == 1 ? "variable " : "variables ";
   for (std::size_t j = 0; j < named; ++j) {
     if (j > 0) names += j + 1 == named && named == ks.size() ? " and " : ", ";
-    // "variable 3 (year)" without its first word.
-    names += variableName(ks[j]).substr(9);
+    names += numberAndLabel(ks[j]);
   }
-  if (named < ks.size()) names += " and " + intText(static_cast<std::int64_t>(ks.size() - named)) +
-                                  " more";
+  if (named < ks.size())
+    names += " and " + intText(static_cast<std::int64_t>(ks.size() - named)) + " more";
   const bool one = ks.size() == 1;
   std::string text = names + (one ? " has" : " have");
   if (caseCount_ == 1)

@@ -94,6 +94,7 @@ class InputSections {
  private:
   void skipToMarker(LineCursor& cursor, int ordinal) const;
   std::string_view contentLine(LineCursor& cursor, int ordinal, const char* what) const;
+  std::string numberAndLabel(int k) const;  // variableName() without "variable "
   std::string_view dataLine(std::int32_t i) const;
   RunWarning warningAt(WarningKind kind, std::int64_t line, std::string text) const;
 
