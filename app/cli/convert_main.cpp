@@ -18,6 +18,7 @@
 #include "app/core/ReportWriter.h"
 #include "app/core/ResultsCsv.h"
 #include "app/core/RunMessages.h"
+#include "app/core/RunWarnings.h"
 
 namespace {
 
@@ -36,6 +37,13 @@ void printUsage(std::ostream& out) {
       << "with a byte-order mark; REPORT is written in code page 932 with CR LF line ends,\n"
       << "replacing a file of that name (never INPUT itself). A run that takes more than\n"
       << "a second shows its progress on standard error when that is a terminal.\n"
+      << "\n"
+      << "Input that is read without an error but most likely not as meant (lines after\n"
+      << "the line that closed the data section, data lines with more fields than\n"
+      << "variables, a label line with more or fewer labels than variables, a numeric\n"
+      << "variable whose values are all equal) is named on standard error after the run,\n"
+      << "one line per kind: 'dravik-convert: warning: FILE:LINE: ...'. Warnings change\n"
+      << "neither the report nor the exit status.\n"
       << "\n"
       << "Options:\n"
       << "      --csv FILE            after a completed run, also save the results table as\n"
@@ -87,6 +95,8 @@ class BatchHost : public dravik::RunHost {
     if (line_ != nullptr) line_->update(where, dravik::ProgressLine::Clock::now());
     if (profile_ != nullptr) profile_->update(where);
   }
+  void warning(const dravik::RunWarning& found) override { warnings_.add(found); }
+  void stopped(const dravik::RunStop& stop) override { stop_ = stop; }
 
   /// Also save the results table at `table` ("-": standard output).
   void saveTable(fs::path table, dravik::CsvEncoding encoding) {
@@ -106,6 +116,9 @@ class BatchHost : public dravik::RunHost {
 
   bool reportCreated() const { return created_; }
   dravik::ReportWriter& writer() { return writer_; }
+  const dravik::RunWarnings& warnings() const { return warnings_; }
+  /// Why the run stopped at a categorical variable (after such a stop).
+  const dravik::RunStop& stop() const { return stop_; }
 
  private:
   fs::path input_;
@@ -116,9 +129,16 @@ class BatchHost : public dravik::RunHost {
   dravik::CsvEncoding encoding_ = dravik::CsvEncoding::Utf8;
   dravik::ProgressLine* line_ = nullptr;
   dravik::StageProfile* profile_ = nullptr;
+  dravik::RunWarnings warnings_;
+  dravik::RunStop stop_;
 };
 
 void printError(const std::string& text) { std::cerr << kProgram << ": " << text << '\n'; }
+
+// The warnings of the run, one line per kind, after everything else it says.
+void printWarnings(const dravik::RunWarnings& warnings) {
+  for (const std::string& line : warnings.lines()) printError(line);
+}
 
 // A path as a file dialog gives it: absolute and lexically normal.
 fs::path dialogPath(const std::string& argument) {
@@ -260,17 +280,20 @@ int main(int argc, char** argv) {
                    " is incomplete: it holds the lines written before the failure");
       }
     }
+    printWarnings(host->warnings());
     return kFailed;
   }
 
   switch (outcome) {
     case dravik::RunOutcome::Completed:
       if (tellSaved) std::cout << reportArgument << " was saved." << std::endl;
+      printWarnings(host->warnings());
       return kCompleted;
     case dravik::RunOutcome::StoppedOutOfRange:
     case dravik::RunOutcome::StoppedEmptyCategory:
       if (tellSaved) std::cout << reportArgument << " was saved." << std::endl;
-      printError(dravik::stopMessage(outcome));
+      printError(dravik::stopMessage(host->stop()));
+      printWarnings(host->warnings());
       return kStoppedByRule;
     case dravik::RunOutcome::Cancelled:
       break;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <limits>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -62,6 +64,9 @@ class Run {
   RunOutcome convertCategorical(int k);
   void writeResults();
   RunOutcome end(RunOutcome outcome);
+  void passWarnings();
+  void warnOfConstantVariables();
+  RunStop stopAt(int k, analysis::CodingOutcome coding, const std::vector<std::int32_t>& X) const;
   void progress(RunStage stage, std::int64_t done, std::int64_t total, int k = -1);
 
   RunHost& host_;
@@ -72,7 +77,13 @@ class Run {
   ResultsModel results_;
   std::vector<std::int32_t> codeScratch_;  // X of the categorical variable being converted
   int nNotUsed_ = 0;  // empty categories found; the run stops at the first variable with one
+  std::optional<RunStop> stop_;  // why the run stopped, when it did
 };
+
+// The warnings the sections found, to the host as they come.
+void Run::passWarnings() {
+  for (const RunWarning& warning : sections_.takeWarnings()) host_.warning(warning);
+}
 
 void Run::progress(RunStage stage, std::int64_t done, std::int64_t total, int k) {
   RunProgress where;
@@ -92,10 +103,12 @@ void Run::progress(RunStage stage, std::int64_t done, std::int64_t total, int k)
 // of the report written as soon as what it shows is known.
 void Run::readSections() {
   sections_.readDeclarations();
+  passWarnings();
   analysis::NCatVar = sections_.variableCount();
   analysis::nCatPerVar = sections_.categoryCounts();
   writeVariableList(fout_, sections_);
   sections_.countDataLines();
+  passWarnings();
   analysis::NCases = sections_.caseCount();
   writeCaseCount(fout_, analysis::NCases);
 }
@@ -114,6 +127,13 @@ void Run::readDataLines() {
   const std::string_view text = sections_.text();
   LineCursor cursor = sections_.dataLines();
   std::string_view line;
+  // One field more than the variables is looked for, only to learn that a
+  // line has fields that are not read. (A variable count of 2^31 - 1 cannot
+  // come with data: its category-count line alone would be beyond the input
+  // bound.)
+  const int fieldsSought = variables < std::numeric_limits<int>::max() ? variables + 1 : variables;
+  std::int32_t firstLongLine = -1;  // the first case with more fields than variables
+  std::int64_t longLines = 0;
   for (std::int32_t i = 0; i < cases; ++i) {
     if (i % kProgressEvery == 0 && i > 0) {
       echo.handOver();
@@ -123,11 +143,19 @@ void Run::readDataLines() {
     const char* const lineStart = text.data() + cursor.offset();
     int fieldCount = 0;
     // Counted by the first pass.
-    static_cast<void>(cursor.nextSplit(line, variables, [&](std::size_t begin, std::size_t end) {
+    static_cast<void>(cursor.nextSplit(line, fieldsSought, [&](std::size_t begin, std::size_t end) {
+      if (fieldCount == variables) {
+        ++fieldCount;  // a field beyond the variables: not read
+        return;
+      }
       const std::string_view field(lineStart + begin, end - begin);
       echo.field(field);
       store_.variable(fieldCount++).parse(i, field);
     }));
+    if (fieldCount > variables) {
+      if (longLines++ == 0) firstLongLine = i;
+      fieldCount = variables;
+    }
     // A missing field is an empty text.
     for (int k = fieldCount; k < variables; ++k) {
       echo.missingField();
@@ -136,7 +164,57 @@ void Run::readDataLines() {
     echo.endCase();
   }
   echo.finish();
+  if (longLines > 0) host_.warning(sections_.extraFieldsWarning(firstLongLine, longLines - 1));
   progress(RunStage::DataLines, cases, cases);
+}
+
+// Values that are all equal have no spread: their standardized values are
+// all not-a-number. One warning names every such numeric variable, before
+// any is converted; a variable with a field that is not a number fails later
+// and is left out.
+void Run::warnOfConstantVariables() {
+  const std::int32_t cases = analysis::NCases;
+  if (cases == 0) return;
+  std::vector<int> constant;
+  for (int k = 0; k < analysis::NCatVar; ++k) {
+    const StoredVariable& var = store_.variable(k);
+    if (var.kind != VariableKind::Numeric || var.firstBad >= 0) continue;
+    const double* const d = var.values;
+    std::int32_t i = 1;
+    while (i < cases && d[i] == d[0]) ++i;
+    if (i == cases) constant.push_back(k);
+  }
+  if (!constant.empty()) host_.warning(sections_.constantVariablesWarning(constant));
+}
+
+// The user's account of a stop at categorical variable k with codes X: the
+// first code out of range, or every empty category.
+RunStop Run::stopAt(int k, analysis::CodingOutcome coding,
+                    const std::vector<std::int32_t>& X) const {
+  RunStop stop;
+  stop.file = input_.path();
+  stop.variable = sections_.variableName(k);
+  const std::int32_t p = store_.variable(k).categories;
+  stop.categories = p;
+  if (coding == analysis::CodingOutcome::OutOfRange) {
+    stop.outcome = RunOutcome::StoppedOutOfRange;
+    std::int32_t i = 0;
+    while (X[static_cast<std::size_t>(i)] >= 1 && X[static_cast<std::size_t>(i)] <= p) ++i;
+    stop.caseNumber = i + 1;
+    stop.code = X[static_cast<std::size_t>(i)];
+    stop.line = sections_.dataLineNumber(i);
+    const std::string off = sections_.fieldCountOff(i);
+    if (!off.empty()) stop.shiftedFields = off + ": " + InputSections::kShiftedFieldsHint;
+  } else {
+    stop.outcome = RunOutcome::StoppedEmptyCategory;
+    stop.line = sections_.categoryCountLineNumber();
+    // Every code is in range here.
+    std::vector<bool> used(static_cast<std::size_t>(p) + 1, false);
+    for (const std::int32_t code : X) used[static_cast<std::size_t>(code)] = true;
+    for (std::int32_t c = 1; c <= p; ++c)
+      if (!used[static_cast<std::size_t>(c)]) stop.emptyCategories.push_back(c);
+  }
+  return stop;
 }
 
 RunOutcome Run::convertCategorical(int k) {
@@ -147,13 +225,10 @@ RunOutcome Run::convertCategorical(int k) {
   std::vector<std::int32_t>& X = codeScratch_;
   store_.copyCodes(k, X);
 
-  switch (analysis::CodeCategories(fout_, k, p, X, nNotUsed_)) {
-    case analysis::CodingOutcome::OutOfRange:
-      return RunOutcome::StoppedOutOfRange;
-    case analysis::CodingOutcome::EmptyCategory:
-      return RunOutcome::StoppedEmptyCategory;
-    case analysis::CodingOutcome::Valid:
-      break;
+  const analysis::CodingOutcome coding = analysis::CodeCategories(fout_, k, p, X, nNotUsed_);
+  if (coding != analysis::CodingOutcome::Valid) {
+    stop_ = stopAt(k, coding, X);
+    return stop_->outcome;
   }
 
   writeWeightsOpening(fout_);
@@ -214,6 +289,7 @@ void Run::writeResults() {
 RunOutcome Run::end(RunOutcome outcome) {
   if (outcome != RunOutcome::Completed) {
     fout_.close();
+    if (stop_) host_.stopped(*stop_);
   } else if (host_.savesResults()) {
     progress(RunStage::ResultsSaved, 0, analysis::NCases);
     host_.saveResults(results_);
@@ -237,6 +313,7 @@ RunOutcome Run::perform() {
   progress(RunStage::Sections, 1, 1);
 
   readDataLines();
+  warnOfConstantVariables();
 
   const RunOutcome outcome = convertVariables();
   if (outcome != RunOutcome::Completed) return end(outcome);

@@ -5,13 +5,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/core/ReportWriter.h"
+#include "app/core/RunWarnings.h"
 
 namespace dravik {
 
 class ResultsModel;
+struct RunStop;
 
 /// The stages of a run, in the order they come.
 enum class RunStage {
@@ -64,6 +68,14 @@ class RunHost {
   /// stages that go case by case every 65536 cases; stages and variables come
   /// in order and `done` never decreases within one. Does nothing by default.
   virtual void progress(const RunProgress& where) { static_cast<void>(where); }
+  /// A warning about the input, as soon as it is found; the host shows it when
+  /// the run has ended, whatever the outcome (RunWarnings collects them). The
+  /// run goes on as without it. Does nothing by default.
+  virtual void warning(const RunWarning& found) { static_cast<void>(found); }
+  /// Why the run stopped at a categorical variable, after the report's stop
+  /// lines are written and the report closed, just before closeWindow(), so
+  /// that the closing can say it (stopMessage). Does nothing by default.
+  virtual void stopped(const RunStop& stop) { static_cast<void>(stop); }
 };
 
 /// How a run ended when it did not fail.
@@ -72,6 +84,27 @@ enum class RunOutcome {
   Completed,             // the report ends with the results table
   StoppedOutOfRange,     // a categorical code outside 1..p
   StoppedEmptyCategory,  // a category without cases
+};
+
+/// What stopped a run at a categorical variable, for the message to the user
+/// (the report's own stop lines stay as they are).
+struct RunStop {
+  RunOutcome outcome = RunOutcome::StoppedOutOfRange;
+  std::filesystem::path file;  // the input file
+  /// 1-based: the data line of the code out of range; the category-count line
+  /// (which declares the categories) for empty categories.
+  std::int64_t line = 0;
+  std::string variable;  // "variable 2 (region)": number from 1, and label
+  std::int32_t categories = 0;
+  // A code out of range: the first case (1-based) whose code is outside 1..p.
+  std::int32_t caseNumber = 0;
+  std::int32_t code = 0;
+  // Empty categories: every category (1-based) without a case, in order.
+  std::vector<std::int32_t> emptyCategories;
+  /// For a code out of range on a line whose field count is not the variable
+  /// count, the likely cause: "line 12 has 6 fields; 5 variables are declared:
+  /// a separator inside a text ... may have shifted the fields"; else empty.
+  std::string shiftedFields;
 };
 
 /// Performs one conversion run. Failures are raised as exceptions derived from

@@ -1,7 +1,9 @@
 #include "app/core/InputSections.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "app/core/InputError.h"
 #include "app/core/Limits.h"
@@ -45,11 +47,43 @@ const char* markerName(int ordinal) {
   }
 }
 
+// How many fields a line has, all of them.
+std::int64_t fieldCount(std::string_view line) {
+  return splitFields(line, std::numeric_limits<int>::max(), [](std::size_t, std::size_t) {});
+}
+
+std::string fieldsText(std::int64_t n) {
+  return n == 0 ? "no fields" : n == 1 ? "1 field" : intText(n) + " fields";
+}
+
+std::string declaredText(std::int64_t variables) {
+  return variables == 0   ? "no variables are declared"
+         : variables == 1 ? "1 variable is declared"
+                          : intText(variables) + " variables are declared";
+}
+
+const char* const kSeparators = "a blank, tab, comma, slash or ideographic space";
+
 }  // namespace
 
-std::string InputSections::variableName(int k) const {
-  if (label(k).empty()) return "variable " + intText(k + 1);
-  return "variable " + intText(k + 1) + " (" + std::string(label(k)) + ")";
+const char* const InputSections::kShiftedFieldsHint =
+    "a separator inside a text (a blank, tab, comma, slash or ideographic space) or a decimal "
+    "comma may have shifted the fields";
+
+std::string InputSections::variableName(int k) const { return "variable " + numberAndLabel(k); }
+
+std::string InputSections::numberAndLabel(int k) const {
+  if (label(k).empty()) return intText(k + 1);
+  return intText(k + 1) + " (" + std::string(label(k)) + ")";
+}
+
+RunWarning InputSections::warningAt(WarningKind kind, std::int64_t line, std::string text) const {
+  RunWarning warning;
+  warning.kind = kind;
+  warning.file = input_.path();
+  warning.line = line;
+  warning.text = std::move(text);
+  return warning;
 }
 
 // Reads lines until a marker line has been read.
@@ -98,6 +132,29 @@ void InputSections::readDeclarations() {
   splitFields(labelLine, count, [&](std::size_t begin, std::size_t end) {
     labels_.push_back(labelLine.substr(begin, end - begin));
   });
+  // A label holding a separator is two labels, and moves every later label
+  // onto the next variable; the run goes on, and says so.
+  const auto found = static_cast<std::int64_t>(labels_.size());
+  const std::int64_t labelCount = found < count ? found : fieldCount(labelLine);
+  if (labelCount != count) {
+    std::string text = "the label line has " +
+                       (labelCount == 0   ? std::string("no labels")
+                        : labelCount == 1 ? std::string("1 label")
+                                          : intText(labelCount) + " labels") +
+                       "; " + declaredText(count) + ": ";
+    if (labelCount > count)
+      text += (count == 0 ? std::string("its labels are not used")
+                          : "the labels after " + variableName(count - 1) + " are not used") +
+              " (" + kSeparators +
+              " inside a label splits it in two and moves every later label onto the next "
+              "variable)";
+    else if (labelCount + 1 == count)
+      text += "variable " + intText(count) + " has an empty label";
+    else
+      text +=
+          "variables " + intText(labelCount + 1) + " to " + intText(count) + " have empty labels";
+    warnings_.push_back(warningAt(WarningKind::LabelCount, labelLine_, std::move(text)));
+  }
 
   skipToMarker(cursor, 3);
   const std::string_view countsLine = contentLine(cursor, 3, "category-count line");
@@ -156,18 +213,81 @@ void InputSections::countDataLines() {
                      "the data section has " + intText(cases) + " lines, more than " +
                          intText(std::numeric_limits<std::int32_t>::max()) + " cases");
   caseCount_ = static_cast<std::int32_t>(cases);
+
+  // What follows the closing line is not read. Lines there with something
+  // besides separators, other than marker lines, most often mean that a data
+  // line whose text begins with "/" closed the section early; they are then
+  // the cases that were lost.
+  const std::int64_t closingLine = cursor.lineNumber();
+  const std::string_view closing = line;
+  std::int64_t notRead = 0;
+  while (cursor.next(line))
+    if (!isMarkerLine(line) && splitFields(line, 1, [](std::size_t, std::size_t) {}) > 0) ++notRead;
+  if (notRead > 0)
+    warnings_.push_back(warningAt(
+        WarningKind::DataAfterClosingMarker, closingLine,
+        "the data section was closed here by " + quoted(closing) + ", and " +
+            (notRead == 1 ? std::string("the non-empty line after it was")
+                          : "the " + intText(notRead) + " non-empty lines after it were") +
+            " not read: any line beginning with \"/\" closes the data section, so a text at the "
+            "start of a data line must not begin with \"/\""));
 }
 
-// Field k of data line i, split out again for a message.
-std::string_view InputSections::dataField(std::int32_t i, int k) const {
+// Data line i, found again for a message.
+std::string_view InputSections::dataLine(std::int32_t i) const {
   LineCursor cursor = dataLines();
   std::string_view line;
   for (std::int32_t c = 0; c <= i; ++c) static_cast<void>(cursor.next(line));
-  return SeekStr(line, k);
+  return line;
+}
+
+std::string InputSections::fieldCountOff(std::int32_t i) const {
+  const std::int64_t fields = fieldCount(dataLine(i));
+  if (fields == variableCount_) return {};
+  return "line " + intText(dataLineNumber(i)) + " has " + fieldsText(fields) + "; " +
+         declaredText(variableCount_);
+}
+
+RunWarning InputSections::extraFieldsWarning(std::int32_t i, std::int64_t moreLines) const {
+  const std::int64_t fields = fieldCount(dataLine(i));
+  const int variables = variableCount_;
+  RunWarning warning = warningAt(
+      WarningKind::ExtraFields, dataLineNumber(i),
+      "line " + intText(dataLineNumber(i)) + " has " + fieldsText(fields) + "; " +
+          declaredText(variables) + ": " +
+          (variables == 0 ? std::string("its fields were not read")
+                          : "the fields after " + variableName(variables - 1) + " were not read") +
+          " (" + kSeparators + " inside a text splits it in two)");
+  warning.more = moreLines;
+  return warning;
+}
+
+RunWarning InputSections::constantVariablesWarning(const std::vector<int>& ks) const {
+  // Named one by one, up to a line's worth.
+  constexpr std::size_t kMaxNamed = 10;
+  const std::size_t named = std::min(ks.size(), kMaxNamed);
+  std::string names = ks.size() == 1 ? "variable " : "variables ";
+  for (std::size_t j = 0; j < named; ++j) {
+    if (j > 0) names += j + 1 == named && named == ks.size() ? " and " : ", ";
+    names += numberAndLabel(ks[j]);
+  }
+  if (named < ks.size())
+    names += " and " + intText(static_cast<std::int64_t>(ks.size() - named)) + " more";
+  const bool one = ks.size() == 1;
+  std::string text = names + (one ? " has" : " have");
+  if (caseCount_ == 1)
+    text += std::string(" a single value") + (one ? "" : " each") +
+            " (the data section has one line), so " + (one ? "its" : "their") +
+            " standardized values are not-a-number";
+  else
+    text += " the same value in all " + intText(caseCount_) + " cases, so " +
+            (one ? "its" : "their") + " standardized values are not-a-number";
+  return warningAt(WarningKind::ConstantVariable, categoryCountLineNumber(), std::move(text));
 }
 
 void InputSections::rejectField(int k, const StoredVariable& var) const {
-  const std::string_view field = dataField(var.firstBad, k);
+  const std::string_view line = dataLine(var.firstBad);
+  const std::string_view field = SeekStr(line, k);
   std::string problem = variableName(k) + ": ";
   if (var.kind == VariableKind::Numeric) {
     if (field.empty())
@@ -184,6 +304,15 @@ void InputSections::rejectField(int k, const StoredVariable& var) const {
       problem += quoted(field) + " is beyond the 32-bit integer range";
     else
       problem += quoted(field) + " is not an integer: the field must be " + range;
+  }
+  // A line with too few or too many fields: the likely cause is there.
+  const std::string off = fieldCountOff(var.firstBad);
+  if (!off.empty()) {
+    problem += "; " + off;
+    if (!field.empty())
+      problem += std::string(": ") + kShiftedFieldsHint;
+    else if (fieldCount(line) > 0)
+      problem += " (two separators in a row, such as \",,\", make no empty field)";
   }
   throw InputError(input_.path(), dataLineNumber(var.firstBad), problem);
 }

@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/core/CaseStore.h"
 #include "app/core/Fields.h"
 #include "app/core/InputFile.h"
+#include "app/core/RunWarnings.h"
 
 namespace dravik {
 
@@ -33,11 +35,16 @@ class InputSections {
   /// Reads the count line, the label line and the category-count line. The
   /// count is a 32-bit integer of 0 or more and alone on its line; every
   /// variable needs a category count, a 32-bit integer of at most
-  /// kMaxCategories; labels may be missing (empty).
+  /// kMaxCategories; labels may be missing (empty). A label line with more or
+  /// fewer labels than variables gives a warning.
   void readDeclarations();
   /// Counts the data lines from the fourth marker line to the fifth, which
-  /// must exist; at most 2^31 - 1 of them. After readDeclarations().
+  /// must exist; at most 2^31 - 1 of them. After readDeclarations(). Non-empty
+  /// lines after the fifth marker line give a warning: they are not read.
   void countDataLines();
+
+  /// The warnings found since the last call, in the order found.
+  std::vector<RunWarning> takeWarnings() { return std::exchange(warnings_, {}); }
 
   std::int32_t variableCount() const { return variableCount_; }
   /// The category count of every variable, in order.
@@ -60,16 +67,36 @@ class InputSections {
   /// The 1-based line numbers of the label line and of case i's data line.
   std::int64_t labelLineNumber() const { return labelLine_; }
   std::int64_t dataLineNumber(std::int32_t i) const { return firstDataLine_ + i; }
+  /// The 1-based line number of the category-count line.
+  std::int64_t categoryCountLineNumber() const { return declarationsEndLine_; }
   const std::filesystem::path& path() const { return input_.path(); }
 
   /// Raises the InputError of the first field of variable k that the store
-  /// could not read as a number of the variable's kind.
+  /// could not read as a number of the variable's kind. Where the field's line
+  /// has more or fewer fields than variables, the message says so too.
   [[noreturn]] void rejectField(int k, const StoredVariable& var) const;
+
+  /// The data line of case i, when its field count is not the variable
+  /// count: "line 12 has 4 fields; 5 variables are declared"; else empty.
+  std::string fieldCountOff(std::int32_t i) const;
+  /// The hint that follows fieldCountOff() where a field did not hold what its
+  /// variable needs: a separator inside a text or a decimal comma moves every
+  /// later field of the line onto the next variable.
+  static const char* const kShiftedFieldsHint;
+
+  /// The warning for data lines with more fields than variables: case i's line
+  /// is the first, and `moreLines` lines after it have more fields too.
+  RunWarning extraFieldsWarning(std::int32_t i, std::int64_t moreLines) const;
+  /// The warning for numeric variables `ks` (0-based, at least one), each of
+  /// whose values are all equal.
+  RunWarning constantVariablesWarning(const std::vector<int>& ks) const;
 
  private:
   void skipToMarker(LineCursor& cursor, int ordinal) const;
   std::string_view contentLine(LineCursor& cursor, int ordinal, const char* what) const;
-  std::string_view dataField(std::int32_t i, int k) const;
+  std::string numberAndLabel(int k) const;  // variableName() without "variable "
+  std::string_view dataLine(std::int32_t i) const;
+  RunWarning warningAt(WarningKind kind, std::int64_t line, std::string text) const;
 
   const InputFile& input_;
   std::string_view text_;
@@ -82,6 +109,7 @@ class InputSections {
   std::size_t dataOffset_ = 0;            // where the first data line starts
   std::int64_t firstDataLine_ = 0;        // its 1-based line number
   std::int32_t caseCount_ = 0;
+  std::vector<RunWarning> warnings_;
 };
 
 }  // namespace dravik

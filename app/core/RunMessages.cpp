@@ -1,6 +1,9 @@
 #include "app/core/RunMessages.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
+#include <vector>
 
 #include "myLib/eigen.h"
 #include "myLib/matrix.h"
@@ -15,19 +18,35 @@ std::string failureMessage(const std::exception& failure) {
   return failure.what();
 }
 
-std::string stopMessage(RunOutcome outcome) {
-  switch (outcome) {
-    case RunOutcome::StoppedOutOfRange:
-      return "stopped at a code out of range: a categorical code lies outside 1 to its "
-             "category count; the report ends with the variable and case that hold it";
-    case RunOutcome::StoppedEmptyCategory:
-      return "stopped at a category without cases; the report ends with the empty categories "
-             "of the variable";
-    case RunOutcome::Completed:
-    case RunOutcome::Cancelled:
-      break;
+std::string stopMessage(const RunStop& stop) {
+  std::string text = stop.file.filename().string();
+  if (stop.line > 0) text += ":" + std::to_string(stop.line);
+  text += ": ";
+  const std::string categories = std::to_string(stop.categories);
+  if (stop.outcome == RunOutcome::StoppedOutOfRange) {
+    text += "stopped at a code out of range: " + stop.variable + " has the code " +
+            std::to_string(stop.code) + " in case " + std::to_string(stop.caseNumber) +
+            ", outside the range 1 to " + categories + " of its categories";
+    if (!stop.shiftedFields.empty()) text += "; " + stop.shiftedFields;
+    return text + "; the report ends with the variable and case that hold it";
   }
-  return {};
+  text += "stopped at a category without cases: " + stop.variable + " has no case in ";
+  const std::vector<std::int32_t>& empty = stop.emptyCategories;
+  if (static_cast<std::int64_t>(empty.size()) == stop.categories && empty.size() > 1) {
+    text += "any of its " + categories + " categories";
+  } else {
+    // Named one by one, up to a line's worth.
+    constexpr std::size_t kMaxNamed = 10;
+    const std::size_t named = std::min(empty.size(), kMaxNamed);
+    text += empty.size() == 1 ? "category " : "categories ";
+    for (std::size_t j = 0; j < named; ++j) {
+      if (j > 0) text += j + 1 == named && named == empty.size() ? " and " : ", ";
+      text += std::to_string(empty[j]);
+    }
+    if (named < empty.size()) text += " and " + std::to_string(empty.size() - named) + " more";
+    text += " of its " + categories + " categories";
+  }
+  return text + "; the report ends with the empty categories of the variable";
 }
 
 }  // namespace dravik

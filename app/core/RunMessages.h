@@ -16,9 +16,15 @@ namespace dravik {
 /// after "error in the computation: ". Anything else gives its own text.
 std::string failureMessage(const std::exception& failure);
 
-/// Why a run stopped at a categorical variable, naming the stop in words, for
-/// StoppedOutOfRange and StoppedEmptyCategory; empty for the other outcomes.
-std::string stopMessage(RunOutcome outcome);
+/// Why a run stopped at a categorical variable, in words, naming the file and
+/// line, the variable and the cause:
+///   in.txt:10: stopped at a code out of range: variable 1 (region) has the
+///   code 4 in case 2, outside the range 1 to 3 of its categories; the report
+///   ends with the variable and case that hold it
+///   in.txt:7: stopped at a category without cases: variable 2 (region) has no
+///   case in category 3 of its 3 categories; the report ends with the empty
+///   categories of the variable
+std::string stopMessage(const RunStop& stop);
 
 }  // namespace dravik
 

@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QStringList>
 #include <exception>
+#include <string>
 #include <utility>
 
 #include "app/core/ResultsCsv.h"
@@ -113,7 +114,10 @@ void MyForm::MyForm_FormClosing() {
   if (reportIncomplete_) return;  // its write error has been shown; it was not saved whole
   QString text = saveFileDialog1.fileName + " was saved.";
   if (savedTable_) text += "\n" + *savedTable_ + " was saved.";
+  if (stop_) text += "\n" + QString::fromStdString(dravik::stopMessage(*stop_));
+  for (const std::string& line : warnings_.lines()) text += "\n" + QString::fromStdString(line);
   QMessageBox saved(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, this);
+  saved.setTextFormat(Qt::PlainText);  // texts from the input are never markup
   execMessageBox(saved);
 }
 
@@ -186,5 +190,9 @@ void MyForm::saveResults(const dravik::ResultsModel& results) {
                          toPath(openFileDialog1.fileName), toPath(saveFileDialog1.fileName));
   savedTable_ = QFile::decodeName(QByteArray::fromStdString(table.string()));
 }
+
+void MyForm::warning(const dravik::RunWarning& found) { warnings_.add(found); }
+
+void MyForm::stopped(const dravik::RunStop& stop) { stop_ = stop; }
 
 }  // namespace Dravik

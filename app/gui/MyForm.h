@@ -10,6 +10,7 @@
 
 #include "app/core/ConversionRun.h"
 #include "app/core/ReportWriter.h"
+#include "app/core/RunWarnings.h"
 
 class QCheckBox;
 class QFileDialog;
@@ -73,7 +74,9 @@ class MyForm : public QDialog, private dravik::RunHost {
   void buttonClose_Click();
   /// If a report was created: closes it and shows "<path> was saved." with an
   /// OK button and no caption, and on a second line the same for the results
-  /// table when one was saved. A report whose last lines could not be written
+  /// table when one was saved; under them, why the run stopped when a code out of
+  /// range or an empty category stopped it, and the run's warnings, one line
+  /// per kind, as the batch command words them. A report whose last lines could not be written
   /// (its close failed, here or in the run) is not called saved: the write
   /// error is shown instead. Does nothing when no report exists.
   void MyForm_FormClosing();
@@ -91,6 +94,8 @@ class MyForm : public QDialog, private dravik::RunHost {
   void closeWindow() override;
   bool savesResults() const override;
   void saveResults(const dravik::ResultsModel& results) override;
+  void warning(const dravik::RunWarning& found) override;
+  void stopped(const dravik::RunStop& stop) override;
 
   QPushButton* buttonGO = nullptr;
   QPushButton* buttonClose = nullptr;
@@ -103,6 +108,9 @@ class MyForm : public QDialog, private dravik::RunHost {
   std::optional<QString> savedTable_;
   /// Set when closing the report failed during the run: lines were lost.
   bool reportIncomplete_ = false;
+  /// What the run found to warn of, and why it stopped, for the closing message.
+  dravik::RunWarnings warnings_;
+  std::optional<dravik::RunStop> stop_;
 };
 
 }  // namespace Dravik

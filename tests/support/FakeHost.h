@@ -5,10 +5,13 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "app/core/ConversionRun.h"
 #include "app/core/ReportWriter.h"
+#include "app/core/RunWarnings.h"
 
 namespace testsupport {
 
@@ -33,6 +36,11 @@ class FakeHost : public dravik::RunHost {
   /// Whether the report was still open when the run asked to close the window.
   bool reportOpenAtClose = false;
   dravik::ReportWriter writer;
+  /// Every warning the run gave, in order.
+  std::vector<dravik::RunWarning> warnings;
+  /// Why the run stopped, and how many times the window had been closed then.
+  std::optional<dravik::RunStop> stop;
+  int closeWindowCallsAtStop = -1;
 
   std::optional<std::filesystem::path> chooseInputFile() override {
     ++inputDialogs;
@@ -51,6 +59,18 @@ class FakeHost : public dravik::RunHost {
   void closeWindow() override {
     ++closeWindowCalls;
     reportOpenAtClose = writer.isOpen();
+  }
+  void warning(const dravik::RunWarning& found) override { warnings.push_back(found); }
+  void stopped(const dravik::RunStop& why) override {
+    stop = why;
+    closeWindowCallsAtStop = closeWindowCalls;
+  }
+
+  /// The warnings as a front end shows them, one line each.
+  std::vector<std::string> warningLines() const {
+    dravik::RunWarnings collected;
+    for (const dravik::RunWarning& w : warnings) collected.add(w);
+    return collected.lines();
   }
 };
 

@@ -47,10 +47,12 @@ TEST(ConvertCommand, StopRulesExitWithOne) {
     const char* message;
   } cases[] = {
       {"stop_code_out_of_range.txt",
-       "dravik-convert: stopped at a code out of range: a categorical code lies outside 1 to its "
-       "category count; the report ends with the variable and case that hold it\n"},
+       "dravik-convert: stop_code_out_of_range.txt:10: stopped at a code out of range: variable 1 "
+       "(region) has the code 4 in case 2, outside the range 1 to 3 of its categories; the report "
+       "ends with the variable and case that hold it\n"},
       {"stop_empty_category.txt",
-       "dravik-convert: stopped at a category without cases; the report ends with the empty "
+       "dravik-convert: stop_empty_category.txt:7: stopped at a category without cases: variable "
+       "2 (region) has no case in category 3 of its 3 categories; the report ends with the empty "
        "categories of the variable\n"},
   };
   for (const auto& c : cases) {
@@ -133,13 +135,78 @@ TEST(ConvertCommand, AWriteErrorAtTheEndIsAFailure) {
             "before the failure\n");
 }
 
+// Warnings come on standard error after everything else, one line per kind,
+// and change neither the exit status nor the report.
+TEST(ConvertCommand, WarningsLeaveTheStatusAndTheReportAsTheyWere) {
+  TempDir dir;
+  // Lines after the closing marker, two long lines and a label too many, with
+  // each of the three outcomes.
+  const std::string head = "/\n2\n/\nyear title extra\n/\n1 0\n/\n1995 Heat\n";
+  writeBytes(dir / "completed.txt", head + "1996 Good Will\n1997 A B C\n/x\nlost\n");
+  writeBytes(dir / "failed.txt", head + "1996 Good Will\nx y\n/\n");
+  writeBytes(dir / "stopped.txt", "/\n1\n/\ng\n/\n2\n/\n1 a\n1\n/\n");
+  const std::string extra =
+      ": line 9 has 3 fields; 2 variables are declared: the fields after variable 2 (title) were "
+      "not read (a blank, tab, comma, slash or ideographic space inside a text splits it in two)";
+  const std::string labels =
+      ":4: the label line has 3 labels; 2 variables are declared: the labels after variable 2 "
+      "(title) are not used (a blank, tab, comma, slash or ideographic space inside a label "
+      "splits it in two and moves every later label onto the next variable)\n";
+  const struct {
+    const char* input;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"completed.txt", 0, "r.txt was saved.\n",
+       "dravik-convert: warning: completed.txt" + labels +
+           "dravik-convert: warning: completed.txt:11: the data section was closed here by \"/x\", "
+           "and the non-empty line after it was not read: any line beginning with \"/\" closes "
+           "the data section, so a text at the start of a data line must not begin with \"/\"\n"
+           "dravik-convert: warning: completed.txt:9" +
+           extra + "; 1 more data line has more fields than variables\n"},
+      {"failed.txt", 2, "",
+       "dravik-convert: failed.txt:10: variable 1 (year): \"x\" is not a number\n"
+       "dravik-convert: the report r.txt is incomplete: it holds the lines written before the "
+       "failure\n"
+       "dravik-convert: warning: failed.txt" +
+           labels + "dravik-convert: warning: failed.txt:9" + extra + "\n"},
+      {"stopped.txt", 1, "r.txt was saved.\n",
+       "dravik-convert: stopped.txt:6: stopped at a category without cases: variable 1 (g) has no "
+       "case in category 2 of its 2 categories; the report ends with the empty categories of the "
+       "variable\n"
+       "dravik-convert: warning: stopped.txt:8: line 8 has 2 fields; 1 variable is declared: the "
+       "fields after variable 1 (g) were not read (a blank, tab, comma, slash or ideographic space "
+       "inside a text splits it in two)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    const Result r = convert(dir, std::string(c.input) + " r.txt");
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    // The same warnings under --quiet, which only keeps standard output quiet.
+    const Result quiet = convert(dir, std::string("--quiet ") + c.input + " q.txt");
+    EXPECT_EQ(quiet.status, c.status);
+    EXPECT_EQ(quiet.err.substr(quiet.err.find("dravik-convert: warning:")),
+              r.err.substr(r.err.find("dravik-convert: warning:")));
+  }
+  // The report of a warned run is the one the same input always gave.
+  const Result r = convert(
+      dir, "'" + (fs::path(TEST_DATA_DIR) / "warnings" / "extra_fields.txt").string() + "' w.txt");
+  EXPECT_EQ(r.status, 0);
+  std::string expected = readBytes(fixture("warnings/extra_fields.report"));
+  expected.replace(expected.find("@INPUT@"), 7, fixture("warnings/extra_fields.txt").string());
+  EXPECT_EQ(readBytes(dir / "w.txt"), expected);
+}
+
 TEST(ConvertCommand, HelpAndVersion) {
   TempDir dir;
   const Result help = convert(dir, "--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: dravik-convert [OPTION]... INPUT REPORT\n", 0), 0u) << help.out;
   for (const char* listed : {"--csv FILE", "--csv-encoding ENC", "utf-8-bom", "cp932", "--quiet",
-                             "--profile", "Exit status:"})
+                             "--profile", "Exit status:", "dravik-convert: warning: FILE:LINE:"})
     EXPECT_NE(help.out.find(listed), std::string::npos) << listed;
   const Result version = convert(dir, "--version");
   EXPECT_EQ(version.status, 0);

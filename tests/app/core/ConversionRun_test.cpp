@@ -9,6 +9,7 @@
 
 #include "app/core/InputError.h"
 #include "app/core/ReportWriter.h"
+#include "app/core/RunMessages.h"
 #include "app/core/TextCodec.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempDir.h"
@@ -67,6 +68,7 @@ TEST(ConversionRun, ReportsMatchTheExpectedFilesByteForByte) {
       {"no_cases.txt", "no_cases.report", RunOutcome::Completed},
       {"no_cases_categorical.txt", "no_cases_categorical.report", RunOutcome::StoppedEmptyCategory},
       {"equal_values_nan.txt", "equal_values_nan.report", RunOutcome::Completed},
+      {"stop_decimal_comma.txt", "stop_decimal_comma.report", RunOutcome::StoppedOutOfRange},
       // The second pass reads the lines the first pass counted as data, even
       // though two content lines begin with "/" (both split the same without it).
       {"label_and_count_lines_begin_with_slash.txt", "sample_age_sex.report",
@@ -249,7 +251,8 @@ TEST(ConversionRun, MalformedInputFailsWithAMessageAndKeepsWhatWasWritten) {
        kHeadLines + echo({{"23", "1"}, {std::string(40, '9') + "x", "2"}, {"41", "3"}}) +
            ageHeader},
       {"value missing", head + "23 1\n\n41 3\n/\n",
-       "in.txt:10: variable 1 (age): the field is missing: a numeric variable needs a number",
+       "in.txt:10: variable 1 (age): the field is missing: a numeric variable needs a number; "
+       "line 10 has no fields; 2 variables are declared",
        kHeadLines + echo({{"23", "1"}, {"", ""}, {"41", "3"}}) + ageHeader},
       {"value beyond the double range", head + "23 1\n35 2\n1e999 3\n/\n",
        "in.txt:11: variable 1 (age): \"1e999\" is beyond the range of a double",
@@ -260,7 +263,8 @@ TEST(ConversionRun, MalformedInputFailsWithAMessageAndKeepsWhatWasWritten) {
        kHeadLines + echo({{"23", "1"}, {"35", "2.0"}, {"41", "3"}}) + age + regionHeader},
       {"code missing", head + "23 1\n35\n41 3\n/\n",
        "in.txt:10: variable 2 (region): the field is missing: a categorical variable needs a code "
-       "from 1 to 3",
+       "from 1 to 3; line 10 has 1 field; 2 variables are declared (two separators in a row, "
+       "such as \",,\", make no empty field)",
        kHeadLines + echo({{"23", "1"}, {"35", ""}, {"41", "3"}}) + age + regionHeader},
       // Every code is parsed before any is tested: the malformed one after an
       // out-of-range one fails the run instead of stopping it at the code out of range.
@@ -349,13 +353,14 @@ TEST(ConversionRun, TheFirstCodeOutOfRangeIsReportedWhateverItsSize) {
   const struct {
     const char* codes;
     const char* rangeLine;
+    std::int32_t caseNumber, code;  // as the stop message names them
   } cases[] = {
-      {"1 2 256 0", "item = 1,  X[3] = 256"},
-      {"1 2 5 1000", "item = 1,  X[3] = 5"},
-      {"1 2 -4 300", "item = 1,  X[3] = -4"},
-      {"3 1 2147483647 -2147483648", "item = 1,  X[3] = 2147483647"},
-      {"1 0 -1", "item = 1,  X[2] = 0"},
-      {"2 1 255 3", "item = 1,  X[3] = 255"},
+      {"1 2 256 0", "item = 1,  X[3] = 256", 3, 256},
+      {"1 2 5 1000", "item = 1,  X[3] = 5", 3, 5},
+      {"1 2 -4 300", "item = 1,  X[3] = -4", 3, -4},
+      {"3 1 2147483647 -2147483648", "item = 1,  X[3] = 2147483647", 3, 2147483647},
+      {"1 0 -1", "item = 1,  X[2] = 0", 2, 0},
+      {"2 1 255 3", "item = 1,  X[3] = 255", 3, 255},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.codes);
@@ -370,7 +375,55 @@ TEST(ConversionRun, TheFirstCodeOutOfRangeIsReportedWhateverItsSize) {
                             std::string(c.rangeLine) + "\r\n";
     ASSERT_GE(report.size(), end.size());
     EXPECT_EQ(report.substr(report.size() - end.size()), end);
+    ASSERT_TRUE(host.stop.has_value());
+    EXPECT_EQ(host.stop->caseNumber, c.caseNumber);
+    EXPECT_EQ(host.stop->code, c.code);
+    EXPECT_EQ(host.stop->line, 7 + c.caseNumber);
   }
+}
+
+// A stop is told to the host, in words that name the variable, the line and
+// the cause, before the window closes, so that its closing can say it.
+TEST(ConversionRun, AStopTellsTheHostWhyBeforeTheWindowCloses) {
+  const struct {
+    const char* input;
+    std::string message;
+  } cases[] = {
+      {"stop_code_out_of_range.txt",
+       "stop_code_out_of_range.txt:10: stopped at a code out of range: variable 1 (region) has "
+       "the code 4 in case 2, outside the range 1 to 3 of its categories; the report ends with "
+       "the variable and case that hold it"},
+      {"stop_empty_category.txt",
+       "stop_empty_category.txt:7: stopped at a category without cases: variable 2 (region) has "
+       "no case in category 3 of its 3 categories; the report ends with the empty categories of "
+       "the variable"},
+      {"no_cases_categorical.txt",
+       "no_cases_categorical.txt:7: stopped at a category without cases: variable 1 (region) has "
+       "no case in any of its 3 categories; the report ends with the empty categories of the "
+       "variable"},
+      // "0,9167" is two fields: the code of the next variable is 9167.
+      {"stop_decimal_comma.txt",
+       "stop_decimal_comma.txt:10: stopped at a code out of range: variable 2 (genre) has the "
+       "code 9167 in case 2, outside the range 1 to 3 of its categories; line 10 has 3 fields; 2 "
+       "variables are declared: a separator inside a text (a blank, tab, comma, slash or "
+       "ideographic space) or a decimal comma may have shifted the fields; the report ends with "
+       "the variable and case that hold it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    TempDir dir;
+    FakeHost host(fixture(c.input), dir / "report.txt");
+    const RunOutcome outcome = dravik::runConversion(host);
+    ASSERT_TRUE(host.stop.has_value());
+    EXPECT_EQ(host.stop->outcome, outcome);
+    EXPECT_EQ(host.closeWindowCallsAtStop, 0);
+    EXPECT_EQ(host.closeWindowCalls, 1);
+    EXPECT_EQ(dravik::stopMessage(*host.stop), c.message);
+  }
+  TempDir dir;
+  FakeHost host(fixture("sample_age_sex.txt"), dir / "report.txt");
+  ASSERT_EQ(dravik::runConversion(host), RunOutcome::Completed);
+  EXPECT_FALSE(host.stop.has_value());
 }
 
 TEST(ConversionRun, FieldsAreAlignedByCharactersWhateverTheirBytes) {

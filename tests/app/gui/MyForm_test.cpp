@@ -346,14 +346,22 @@ TEST(MyFormRun, FinishedRunsCloseTheWindowAndNameTheReport) {
   const struct {
     const char* fixture;
     const char* reportEnd;
+    const char* stop;  // the line under the saved line that says why the run stopped
   } cases[] = {
       {"sample_age_sex.txt",
        "  -1.34164         M\r\n   0.44721         F\r\n"
-       "   1.34164         F\r\n  -0.44721         M\r\n"},
+       "   1.34164         F\r\n  -0.44721         M\r\n",
+       nullptr},
       {"stop_code_out_of_range.txt",
-       "\r\nThe value read is Out of the range.\r\nitem = 1,  X[2] = 4\r\n"},
+       "\r\nThe value read is Out of the range.\r\nitem = 1,  X[2] = 4\r\n",
+       "stop_code_out_of_range.txt:10: stopped at a code out of range: variable 1 (grade) has the "
+       "code 4 in case 2, outside the range 1 to 3 of its categories; the report ends with the "
+       "variable and case that hold it"},
       {"stop_empty_category.txt",
-       "\r\nNot used category...\r\nsum = 0, for item = 2, category = 3\r\n"},
+       "\r\nNot used category...\r\nsum = 0, for item = 2, category = 3\r\n",
+       "stop_empty_category.txt:7: stopped at a category without cases: variable 2 (region) has no "
+       "case in category 3 of its 3 categories; the report ends with the empty categories of the "
+       "variable"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -368,7 +376,8 @@ TEST(MyFormRun, FinishedRunsCloseTheWindowAndNameTheReport) {
     EXPECT_FALSE(button(form, "buttonGO")->isEnabled());
     ASSERT_EQ(form.messages.size(), 1u);
     const SeenMessage& saved = form.messages[0];
-    EXPECT_EQ(saved.text, scratch.report + " was saved.");
+    EXPECT_EQ(saved.text, scratch.report + " was saved." +
+                              (c.stop ? "\n" + QString::fromUtf8(c.stop) : QString()));
     EXPECT_EQ(saved.title, "") << "no caption";
     EXPECT_EQ(saved.icon, QMessageBox::NoIcon);
     EXPECT_EQ(saved.buttons, QMessageBox::Ok);
@@ -405,7 +414,10 @@ TEST(MyFormRun, TheCheckedBoxSavesTheTableNextToTheReport) {
     EXPECT_FALSE(form.isVisible());
     ASSERT_EQ(form.messages.size(), 1u);
     if (!c.completes) {
-      EXPECT_EQ(form.messages[0].text, scratch.report + " was saved.");
+      // The report's line, then why the run stopped: no table is named.
+      EXPECT_TRUE(form.messages[0].text.startsWith(scratch.report + " was saved.\n"))
+          << form.messages[0].text.toStdString();
+      EXPECT_FALSE(form.messages[0].text.contains(table));
       EXPECT_FALSE(QFile::exists(table));
       continue;
     }
@@ -439,6 +451,56 @@ TEST(MyFormRun, ATableThatCannotBeSavedIsShownAsAFailure) {
   EXPECT_TRUE(contents(scratch.report).endsWith("  -0.44721         M\r\n"));
   EXPECT_EQ(QDir(scratch.dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2)
       << "no temporary table is left";
+}
+
+// The run's warnings follow the saved line, one line per kind, worded as the
+// batch command words them; the report is what it would be without them.
+TEST(MyFormRun, WarningsFollowTheSavedLine) {
+  const auto extraFields = [](int line) {
+    return QStringLiteral(
+               ":%1: line %1 has 3 fields; 2 variables are declared: the fields after variable 2 "
+               "(title) were not read (a blank, tab, comma, slash or ideographic space inside a "
+               "text splits it in two)")
+        .arg(line);
+  };
+  {
+    Scratch scratch("warnings_films.txt");
+    ScriptedForm form;
+    form.report = scratch.report;
+    showForm(form);
+    form.answers = {scratch.input, scratch.report};
+    form.clickGo();
+    EXPECT_FALSE(form.isVisible());
+    ASSERT_EQ(form.messages.size(), 1u);
+    EXPECT_EQ(form.messages[0].text.toStdString(),
+              (scratch.report + " was saved.\n" +
+               "warning: warnings_films.txt:12: the data section was closed here by \"/Home "
+               "2003\", and the non-empty line after it was not read: any line beginning with "
+               "\"/\" closes the data section, so a text at the start of a data line must not "
+               "begin with \"/\"\n"
+               "warning: warnings_films.txt" +
+               extraFields(10))
+                  .toStdString());
+    EXPECT_EQ(form.messages[0].icon, QMessageBox::NoIcon);
+    EXPECT_TRUE(contents(scratch.report).endsWith("   1.41421     Fargo\r\n"));
+  }
+  // After a failure the warnings found before it come with the saved line,
+  // when the window closes.
+  Scratch scratch("warning_then_failure.txt");
+  ScriptedForm form;
+  showForm(form);
+  form.answers = {scratch.input, scratch.report};
+  form.clickGo();
+  ASSERT_EQ(form.messages.size(), 1u);
+  EXPECT_EQ(
+      form.messages[0].text,
+      QStringLiteral("warning_then_failure.txt:10: variable 1 (year): \"x\" is not a number"));
+  closeBy("Close button", form);
+  ASSERT_EQ(form.messages.size(), 2u);
+  EXPECT_EQ(
+      form.messages[1].text.toStdString(),
+      (scratch.report + " was saved.\n" + "warning: warning_then_failure.txt" + extraFields(9))
+          .toStdString());
 }
 
 // A failure after the report exists is shown and leaves the window open with GO

@@ -1,0 +1,63 @@
+// Warnings of a conversion run: input that the run read without failing but
+// not as the user most likely meant it (lines or fields not read, values that
+// come out as not-a-number). They go to the user beside the outcome and never
+// change it: the report and the exit status are those of the same run without
+// them.
+#ifndef APP_CORE_RUNWARNINGS_H
+#define APP_CORE_RUNWARNINGS_H
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace dravik {
+
+/// What a warning is about. Warnings of one kind are shown as one line.
+enum class WarningKind {
+  LabelCount,              // the label line has more or fewer labels than variables
+  DataAfterClosingMarker,  // non-empty lines after the line that closed the data section
+  ExtraFields,             // data lines with more fields than variables
+  ConstantVariable,        // numeric variables whose values are all equal
+};
+
+/// One warning: where it applies and what it says.
+struct RunWarning {
+  WarningKind kind = WarningKind::LabelCount;
+  std::filesystem::path file;  // the input file
+  std::int64_t line = 0;       // 1-based; 0 when no single line applies
+  std::string text;            // UTF-8, worded for the user, without file and line
+  /// How many more places of the same kind were found and not named in `text`
+  /// (data lines after the first with too many fields). A warning that can
+  /// come once per line or per field is counted by the code that finds it and
+  /// given once with this count, so that the text is built only once.
+  std::int64_t more = 0;
+};
+
+/// The warnings of one run as a host collects them (RunHost::warning): the
+/// first of each kind is kept whole, later ones of the same kind only add to
+/// its count, so what is shown stays a few lines whatever the input.
+class RunWarnings {
+ public:
+  void add(const RunWarning& warning);
+  bool empty() const { return kept_.empty(); }
+  /// The first warning of each kind, in the order the kinds first came; its
+  /// `more` counts every later place of that kind.
+  const std::vector<RunWarning>& kept() const { return kept_; }
+  /// The lines to show, one per kind (warningLine), in that order.
+  std::vector<std::string> lines() const;
+
+ private:
+  std::vector<RunWarning> kept_;
+};
+
+/// How both front ends show a warning:
+///   warning: FILE:LINE: TEXT
+/// FILE is the input's file name (the user chose it and knows its folder);
+/// ":LINE" is left out when no line applies; when more places of the kind
+/// were found, their count follows ("; 145 more lines like it").
+std::string warningLine(const RunWarning& warning);
+
+}  // namespace dravik
+
+#endif  // APP_CORE_RUNWARNINGS_H
