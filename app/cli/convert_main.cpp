@@ -1,9 +1,13 @@
 // dravik-convert INPUT REPORT: one conversion run from the command line, the
 // same run the window's GO button performs, with the two paths in place of
 // the two file dialogs.
+#include <signal.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -14,10 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/CommandPaths.h"
 #include "app/cli/ProgressDisplay.h"
 #include "app/core/ConversionRun.h"
 #include "app/core/InputError.h"
+#include "app/core/MessageText.h"
 #include "app/core/ReportWriter.h"
+#include "app/core/TextCodec.h"
 
 namespace {
 
@@ -49,6 +56,116 @@ void printUsage(std::ostream& out) {
       << "     that was refused or could not be written, or an error of the computation\n";
 }
 
+// ---------------------------------------------------------------- interrupts
+
+// SIGINT, SIGTERM and SIGHUP end the run. The handler only records the signal;
+// the run sees it at its next progress report (at least every 65536 cases and
+// at every stage), leaves by an exception, and its buffered report lines are
+// flushed on the way out. A stage that reports no progress for a while (the
+// eigen-decomposition of a large variable) must not hold the exit hostage: if
+// the run has not left within kGraceSeconds, or a second signal comes, the
+// handler writes the prepared messages itself and ends the process. The report
+// then holds the lines handed to the system before, without those still in the
+// buffer, which is what the message says of it either way.
+constexpr unsigned kGraceSeconds = 1;
+constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
+
+volatile std::sig_atomic_t gSignal = 0;         // the first ending signal, 0 for none
+volatile std::sig_atomic_t gReportCreated = 0;  // the run has created the report
+// The messages for each ending signal (index as in kEndingSignals), prepared
+// before the handlers are installed: a handler may call only write and _exit.
+std::array<std::string, 3> gInterruptedText;
+std::string gIncompleteText;
+
+int signalIndex(int signal) {
+  for (std::size_t k = 0; k < kEndingSignals.size(); ++k)
+    if (kEndingSignals[k] == signal) return static_cast<int>(k);
+  return 0;
+}
+
+void writeAll(const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+[[noreturn]] void endInterrupted() {
+  const int signal = gSignal;
+  writeAll(gInterruptedText[static_cast<std::size_t>(signalIndex(signal))]);
+  if (gReportCreated != 0) writeAll(gIncompleteText);
+  ::_exit(128 + signal);
+}
+
+extern "C" void onEndingSignal(int signal) {
+  if (gSignal != 0) endInterrupted();  // asked twice
+  gSignal = signal;
+  ::alarm(kGraceSeconds);
+}
+
+extern "C" void onGraceOver(int) { endInterrupted(); }
+
+const char* signalName(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+  }
+  return "a signal";
+}
+
+void installSignalHandlers(const std::string& reportArgument, bool progressShown) {
+  // A file-size limit makes the write fail with EFBIG, reported like any
+  // write error, instead of killing the process with a report cut mid-line.
+  std::signal(SIGXFSZ, SIG_IGN);
+  for (std::size_t k = 0; k < kEndingSignals.size(); ++k)
+    gInterruptedText[k] = std::string(progressShown ? "\n" : "") + kProgram +
+                          ": interrupted by " + signalName(kEndingSignals[k]) + "\n";
+  gIncompleteText = std::string(kProgram) + ": the report " + dravik::visibleText(reportArgument) +
+                    " is incomplete: it holds the lines written before the failure\n";
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  action.sa_handler = onEndingSignal;
+  for (const int signal : kEndingSignals) {
+    // A signal ignored when the command started (nohup, a background job) stays ignored.
+    struct sigaction old {};
+    sigaction(signal, nullptr, &old);
+    if (old.sa_handler != SIG_IGN) sigaction(signal, &action, nullptr);
+  }
+  action.sa_handler = onGraceOver;
+  sigaction(SIGALRM, &action, nullptr);
+}
+
+// The run is over: later signals wait until the command ends, and the grace
+// period no longer runs.
+void holdSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kEndingSignals) sigaddset(&set, signal);
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+  ::alarm(0);
+}
+
+/// Raised from the run's progress report once an ending signal has come.
+class Interrupted : public std::exception {
+ public:
+  explicit Interrupted(int signal) : signal_(signal) {}
+  const char* what() const noexcept override { return "interrupted"; }
+  int signal() const { return signal_; }
+
+ private:
+  int signal_;
+};
+
+// ---------------------------------------------------------------- the host
+
 /// The command line as the run's host: the two paths stand for the two dialogs.
 class BatchHost : public dravik::RunHost {
  public:
@@ -60,11 +177,13 @@ class BatchHost : public dravik::RunHost {
   dravik::ReportWriter& createReport(const fs::path& path) override {
     writer_.open(path);
     created_ = true;
+    gReportCreated = 1;
     return writer_;
   }
   void disableGo() override {}
   void closeWindow() override {}
   void progress(const dravik::RunProgress& where) override {
+    if (gSignal != 0) throw Interrupted(gSignal);
     if (line_ != nullptr) line_->update(where, dravik::ProgressLine::Clock::now());
     if (profile_ != nullptr) profile_->update(where);
   }
@@ -86,11 +205,41 @@ class BatchHost : public dravik::RunHost {
   dravik::StageProfile* profile_ = nullptr;
 };
 
-void printError(const std::string& text) { std::cerr << kProgram << ": " << text << '\n'; }
+// Messages carry texts from the input file and from the command line: their
+// control and invisible characters are shown, never sent to the terminal.
+void printError(const std::string& text) {
+  std::cerr << kProgram << ": " << dravik::visibleText(text) << '\n';
+}
 
-// A path as a file dialog gives it: absolute and lexically normal.
-fs::path dialogPath(const std::string& argument) {
-  return fs::absolute(fs::path(argument)).lexically_normal();
+// Standard output is where a script reads the outcome: a line that could not
+// be written there is a failure of the command.
+// The caller sets errno to 0 before it writes, so the reason is the write's.
+bool standardOutputWritten() {
+  std::cout.flush();
+  if (std::cout) return true;
+  const int err = errno;
+  printError(std::string("cannot write to standard output") +
+             (err != 0 ? std::string(": ") + std::strerror(err) : std::string()));
+  return false;
+}
+
+// The path shown for an operand, or nullopt after a message saying why none
+// can be had.
+std::optional<fs::path> operandPath(const std::string& argument, const char* role) {
+  if (argument.empty()) {
+    printError(std::string("the ") + role +
+               " operand is empty: give the path of a file");
+    return std::nullopt;
+  }
+  std::error_code error;
+  fs::path shown = dravik::shownPath(argument, error);
+  if (error) {
+    printError("the working folder cannot be found (" + error.message() + "): " + role + " \"" +
+               argument + "\" is relative to it; give an absolute path, or run the command " +
+               "from an existing folder");
+    return std::nullopt;
+  }
+  return shown;
 }
 
 }  // namespace
@@ -107,11 +256,13 @@ int main(int argc, char** argv) {
     } else if (arg == "--") {
       optionsEnded = true;
     } else if (arg == "-h" || arg == "--help") {
+      errno = 0;
       printUsage(std::cout);
-      return kCompleted;
+      return standardOutputWritten() ? kCompleted : kFailed;
     } else if (arg == "-V" || arg == "--version") {
+      errno = 0;
       std::cout << kProgram << " " << DRAVIK_VERSION << '\n';
-      return kCompleted;
+      return standardOutputWritten() ? kCompleted : kFailed;
     } else if (arg == "-q" || arg == "--quiet") {
       quiet = true;
     } else if (arg == "--profile") {
@@ -131,38 +282,49 @@ int main(int argc, char** argv) {
   }
   const std::string& reportArgument = operands[1];
 
+  // The run opens and shows the full path; it names the file the operand
+  // names (see shownPath), so the file opened is the one the user gave.
+  const std::optional<fs::path> inputPath = operandPath(operands[0], "INPUT");
+  if (!inputPath) return kFailed;
+  const std::optional<fs::path> reportPath = operandPath(reportArgument, "REPORT");
+  if (!reportPath) return kFailed;
   std::optional<BatchHost> host;
-  try {
-    host.emplace(dialogPath(operands[0]), dialogPath(reportArgument));
-  } catch (const fs::filesystem_error& e) {  // no current directory to resolve against
-    printError(e.what());
-    return kFailed;
-  }
+  host.emplace(*inputPath, *reportPath);
 
   // Progress only where someone watches it: on a terminal, unless quiet.
-  dravik::ProgressLine progressLine(std::cerr, !quiet && isatty(STDERR_FILENO) == 1);
+  const bool progressShown = !quiet && isatty(STDERR_FILENO) == 1;
+  installSignalHandlers(reportArgument, progressShown);
+  dravik::ProgressLine progressLine(std::cerr, progressShown);
   dravik::StageProfile stageProfile(host->writer());
   host->showProgress(&progressLine, profile ? &stageProfile : nullptr);
   progressLine.start(dravik::ProgressLine::Clock::now());
   stageProfile.start();
 
   std::string failure;
+  int interruptedBy = 0;
   dravik::RunOutcome outcome = dravik::RunOutcome::Cancelled;
   try {
     outcome = dravik::runConversion(*host);
     // After a completed run this is the window's closing handler closing the
     // report; after a stop rule the run has closed it already.
     host->writer().close();
+  } catch (const Interrupted& e) {
+    interruptedBy = e.signal();
   } catch (const dravik::InputError& e) {
     failure = e.what();
   } catch (const dravik::ReportError& e) {
     failure = e.what();
+  } catch (const dravik::ConverterError& e) {
+    failure = e.what();  // the system's reason, not the computation's
   } catch (const std::bad_alloc&) {
     failure = "out of memory";
   } catch (const std::exception& e) {
     // The library error or the eigen-solver's non-convergence, text unchanged.
     failure = std::string("error in the computation: ") + e.what();
   }
+  // A signal that comes once the run has left counts no more: a completed
+  // report is complete.
+  holdSignals();
   progressLine.clear();
   if (profile) {
     stageProfile.finish();
@@ -170,13 +332,26 @@ int main(int argc, char** argv) {
     stageProfile.print(std::cerr);
   }
 
+  if (interruptedBy != 0) {
+    // The run flushed its buffered lines as it left; a write error there is
+    // not the news.
+    printError(std::string("interrupted by ") + signalName(interruptedBy));
+    if (host->reportCreated()) {
+      static_cast<void>(host->writer().tryFlush());
+      printError("the report " + reportArgument +
+                 " is incomplete: it holds the lines written before the failure");
+    }
+    return 128 + interruptedBy;
+  }
   if (!failure.empty()) {
     printError(failure);
     if (host->reportCreated()) {
       try {
         host->writer().close();
       } catch (const dravik::ReportError& e) {
-        printError(e.what());
+        // A write error stays with the writer until it is closed: closing
+        // raises the same error again, which has been said already.
+        if (e.what() != failure) printError(e.what());
       }
       printError("the report " + reportArgument +
                  " is incomplete: it holds the lines written before the failure");
@@ -186,11 +361,14 @@ int main(int argc, char** argv) {
 
   switch (outcome) {
     case dravik::RunOutcome::Completed:
+      errno = 0;
       if (!quiet) std::cout << reportArgument << " was saved." << std::endl;
-      return kCompleted;
+      return standardOutputWritten() ? kCompleted : kFailed;
     case dravik::RunOutcome::StoppedOutOfRange:
     case dravik::RunOutcome::StoppedEmptyCategory:
+      errno = 0;
       if (!quiet) std::cout << reportArgument << " was saved." << std::endl;
+      if (!standardOutputWritten()) return kFailed;
       printError(outcome == dravik::RunOutcome::StoppedOutOfRange
                      ? "stopped by rule A: a categorical code is out of range; the report "
                        "ends with the variable and case that hold it"
