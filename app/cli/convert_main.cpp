@@ -193,7 +193,9 @@ class BatchHost : public dravik::RunHost {
     profile_ = profile;
   }
 
-  bool reportCreated() const { return created_; }
+  // Created also when open() raised after creating the file (its buffer could
+  // not be had): the file is there, truncated.
+  bool reportCreated() const { return created_ || writer_.isOpen(); }
   dravik::ReportWriter& writer() { return writer_; }
 
  private:
@@ -242,9 +244,7 @@ std::optional<fs::path> operandPath(const std::string& argument, const char* rol
   return shown;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runCommand(int argc, char** argv) {
   bool quiet = false;
   bool profile = false;
   std::vector<std::string> operands;
@@ -379,5 +379,22 @@ int main(int argc, char** argv) {
       break;
   }
   printError("no file was chosen; nothing was done");
+  return kFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Memory can run out anywhere, also while the arguments are read or a
+  // message is composed: said without allocating.
+  try {
+    return runCommand(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("dravik-convert: out of memory\n", stderr);
+  } catch (const std::exception& e) {
+    std::fputs("dravik-convert: ", stderr);
+    std::fputs(e.what(), stderr);
+    std::fputs("\n", stderr);
+  }
   return kFailed;
 }
