@@ -125,8 +125,8 @@ void installSignalHandlers(const std::string& reportArgument, bool progressShown
   // write error, instead of killing the process with a report cut mid-line.
   std::signal(SIGXFSZ, SIG_IGN);
   for (std::size_t k = 0; k < kEndingSignals.size(); ++k)
-    gInterruptedText[k] = std::string(progressShown ? "\n" : "") + kProgram +
-                          ": interrupted by " + signalName(kEndingSignals[k]) + "\n";
+    gInterruptedText[k] = std::string(progressShown ? "\n" : "") + kProgram + ": interrupted by " +
+                          signalName(kEndingSignals[k]) + "\n";
   gIncompleteText = std::string(kProgram) + ": the report " + dravik::visibleText(reportArgument) +
                     " is incomplete: it holds the lines written before the failure\n";
   struct sigaction action {};
@@ -229,8 +229,7 @@ bool standardOutputWritten() {
 // can be had.
 std::optional<fs::path> operandPath(const std::string& argument, const char* role) {
   if (argument.empty()) {
-    printError(std::string("the ") + role +
-               " operand is empty: give the path of a file");
+    printError(std::string("the ") + role + " operand is empty: give the path of a file");
     return std::nullopt;
   }
   std::error_code error;

@@ -30,8 +30,9 @@ bool isInvisible(std::uint32_t cp) {
 const char kHex[] = "0123456789ABCDEF";
 
 std::uint32_t codePoint(std::string_view sequence) {
-  const auto b = [&](std::size_t k) { return static_cast<std::uint32_t>(
-                                          static_cast<unsigned char>(sequence[k])); };
+  const auto b = [&](std::size_t k) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(sequence[k]));
+  };
   switch (sequence.size()) {
     case 1:
       return b(0);
@@ -60,7 +61,8 @@ std::size_t appendVisible(std::string& out, std::string_view text, std::size_t& 
   const std::uint32_t cp = codePoint(text.substr(0, length));
   if (length > 1 && isInvisible(cp)) {
     std::string digits;
-    for (std::uint32_t v = cp; v != 0 || digits.size() < 4; v >>= 4) digits.insert(0, 1, kHex[v & 0xF]);
+    for (std::uint32_t v = cp; v != 0 || digits.size() < 4; v >>= 4)
+      digits.insert(0, 1, kHex[v & 0xF]);
     out += "<U+" + digits + ">";
     chars = 4 + digits.size();
     return length;

@@ -35,8 +35,10 @@ Plan readPlan() {
   Plan plan;
   const char* spec = std::getenv("DRAVIK_FAULT");
   if (spec == nullptr) return plan;
-  const struct { const char* name; Kind kind; } names[] = {
-      {"open:", kOpen}, {"read:", kRead}, {"write:", kWrite}, {"alloc:", kAlloc}};
+  const struct {
+    const char* name;
+    Kind kind;
+  } names[] = {{"open:", kOpen}, {"read:", kRead}, {"write:", kWrite}, {"alloc:", kAlloc}};
   for (const auto& n : names)
     if (std::strncmp(spec, n.name, std::strlen(n.name)) == 0) {
       plan.kind = n.kind;
@@ -71,8 +73,8 @@ void logFailure(const char* what, long n) {
   if (plan().log == nullptr) return;
   char line[96];
   const int length = std::snprintf(line, sizeof line, "%s #%ld\n", what, n);
-  const long fd = syscall(SYS_openat, AT_FDCWD, plan().log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC,
-                          0644);
+  const long fd =
+      syscall(SYS_openat, AT_FDCWD, plan().log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return;
   if (length > 0) static_cast<void>(syscall(SYS_write, fd, line, static_cast<std::size_t>(length)));
   syscall(SYS_close, fd);

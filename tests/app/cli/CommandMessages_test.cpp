@@ -2,7 +2,6 @@
 // texts from the data shown and never sent to the terminal, the system's own
 // reasons, and a status line that could not be written.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -135,13 +134,13 @@ TEST(CommandMessages, OperandsAreOpenedAsTheSystemResolvesThem) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "sub/../notes.txt was saved.\n");
   EXPECT_EQ(readBytes(dir / "notes.txt"), "my notes\n");
-  EXPECT_TRUE(readBytes(at / "elsewhere/notes.txt").starts_with("Data file..." +
-                                                                (at / "in.txt").string() + "\r\n"));
+  EXPECT_TRUE(readBytes(at / "elsewhere/notes.txt")
+                  .starts_with("Data file..." + (at / "in.txt").string() + "\r\n"));
 
   r = runIn(dir, "", "./x/../in.txt ./x/../out.txt");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(readBytes(dir / "out.txt").starts_with("Data file..." + (at / "in.txt").string() +
-                                                     "\r\n"));
+  EXPECT_TRUE(
+      readBytes(dir / "out.txt").starts_with("Data file..." + (at / "in.txt").string() + "\r\n"));
 
   // Reading goes the same way: sub/../in.txt is elsewhere/in.txt, which is missing.
   r = runIn(dir, "", "sub/../in.txt out2.txt");

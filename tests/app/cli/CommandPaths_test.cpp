@@ -20,9 +20,7 @@ using testsupport::writeBytes;
 // Runs the rest of the scope in `folder`.
 class InFolder {
  public:
-  explicit InFolder(const fs::path& folder) : old_(fs::current_path()) {
-    fs::current_path(folder);
-  }
+  explicit InFolder(const fs::path& folder) : old_(fs::current_path()) { fs::current_path(folder); }
   ~InFolder() { fs::current_path(old_); }
   InFolder(const InFolder&) = delete;
   InFolder& operator=(const InFolder&) = delete;
@@ -37,9 +35,10 @@ TEST(ShownPath, WithoutLinksItIsTheLexicallyNormalAbsolutePath) {
   writeBytes(dir / "in.txt", "");
   const fs::path at = fs::canonical(dir.path());  // the working folder as getcwd gives it
   InFolder in(at);
-  for (const std::string& argument : std::initializer_list<std::string>{"in.txt", "examples/survey.txt", "./x/../in.txt", "x/./y//out.txt", "x/y/../../in.txt",
-        "x/", "x/..", ".", "x/y/.", "../" + at.filename().string() + "/in.txt",
-        (at / "x/../in.txt").string(), "/", "/..", "/../tmp"}) {
+  for (const std::string& argument : std::initializer_list<std::string>{
+           "in.txt", "examples/survey.txt", "./x/../in.txt", "x/./y//out.txt", "x/y/../../in.txt",
+           "x/", "x/..", ".", "x/y/.", "../" + at.filename().string() + "/in.txt",
+           (at / "x/../in.txt").string(), "/", "/..", "/../tmp"}) {
     SCOPED_TRACE(argument);
     std::error_code error;
     EXPECT_EQ(dravik::shownPath(argument, error).string(),

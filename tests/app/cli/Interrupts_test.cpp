@@ -1,13 +1,12 @@
 // SIGINT, SIGTERM and SIGHUP end a run with the "incomplete" message and exit
 // status 128 + the signal; a file-size limit is a write error like any other.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -72,8 +71,8 @@ const char* const kInput = "/\n1\n/\nage\n/\n1\n/\n23\n35\n/\n";
 // the lines still buffered lost. Both say the same.
 TEST(Interrupts, EndingSignalsEndTheRunWithTheIncompleteMessage) {
   for (const bool fed : {true, false}) {
-    for (const auto& [signal, name] :
-         {std::pair{SIGINT, "SIGINT"}, std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGHUP, "SIGHUP"}}) {
+    for (const auto& [signal, name] : {std::pair{SIGINT, "SIGINT"}, std::pair{SIGTERM, "SIGTERM"},
+                                       std::pair{SIGHUP, "SIGHUP"}}) {
       SCOPED_TRACE(std::string(name) + (fed ? ", input fed" : ", input never fed"));
       TempDir dir;
       ASSERT_EQ(mkfifo((dir / "in.fifo").c_str(), 0600), 0);
