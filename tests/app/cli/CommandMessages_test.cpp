@@ -2,7 +2,10 @@
 // texts from the data shown and never sent to the terminal, the system's own
 // reasons, and a status line that could not be written.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,16 +23,39 @@ using testsupport::writeBytes;
 
 fs::path fixture(const std::string& name) { return fs::path(TEST_DATA_DIR) / name; }
 
-// `setup` (shell commands ending in "&&" or "exec", or empty), then dravik-convert with
+// `setup` (shell commands ending in "&&", or empty), then dravik-convert with
 // `arguments`, in `dir`.
 testsupport::CommandResult runIn(const TempDir& dir, const std::string& setup,
                                  const std::string& arguments) {
-  // The output goes to the files before the setup runs: under a low limit on
-  // open files the shell could not redirect any more.
   const std::string command = "cd '" + dir.path().string() + "' && { " + setup + " '" +
                               DRAVIK_CONVERT + "' " + arguments + "; } >'" +
                               (dir / ".out").string() + "' 2>'" + (dir / ".err").string() + "'";
   const int raw = std::system(command.c_str());
+  testsupport::CommandResult result;
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  result.out = readBytes(dir / ".out");
+  result.err = readBytes(dir / ".err");
+  return result;
+}
+
+// dravik-convert in.txt out.txt in `dir` with at most `limit` open files, and
+// no descriptor inherited beyond standard input, output and error.
+testsupport::CommandResult runWithFileLimit(const TempDir& dir, rlim_t limit) {
+  const std::string out = (dir / ".out").string(), err = (dir / ".err").string();
+  const std::string folder = dir.path().string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(folder.c_str()) != 0) _exit(120);
+    for (int fd = 3; fd < 4096; ++fd) ::close(fd);
+    const rlimit files{limit, limit};
+    if (setrlimit(RLIMIT_NOFILE, &files) != 0) _exit(121);
+    execl(DRAVIK_CONVERT, DRAVIK_CONVERT, "in.txt", "out.txt", static_cast<char*>(nullptr));
+    _exit(122);
+  }
+  int raw = 0;
+  waitpid(pid, &raw, 0);
   testsupport::CommandResult result;
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   result.out = readBytes(dir / ".out");
@@ -71,8 +97,6 @@ TEST(CommandMessages, EachFailureIsSaidOnceInTheToolsOwnWords) {
        "\"4\\x1B]0;owned\\x07\\x1B[2J\" is not a number\n"
        "dravik-convert: the report out.txt is incomplete: it holds the lines written before "
        "the failure\n"},
-      {"no file handles for the converter", "ulimit -n 4 && exec", "in.txt out.txt",
-       "dravik-convert: cannot open the code page 932 converter: Too many open files\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -81,6 +105,12 @@ TEST(CommandMessages, EachFailureIsSaidOnceInTheToolsOwnWords) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
   }
+  // Four descriptors: the input takes the last one, and the converter, loaded
+  // from files when the report is created, finds none.
+  const auto r = runWithFileLimit(dir, 4);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "dravik-convert: cannot open the code page 932 converter: Too many open files\n");
 }
 
 }  // namespace
