@@ -105,6 +105,20 @@ TEST(CommandMessages, EachFailureIsSaidOnceInTheToolsOwnWords) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Running out of file handles is said as such, not as a missing converter
+// under "error in the computation".
+TEST(CommandMessages, RunningOutOfFileHandlesIsSaidAsSuch) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own (/proc/self/maps)";
+#endif
+  TempDir dir;
+  writeBytes(dir / "in.txt", readBytes(fixture("sample_age_sex.txt")));
   // Four descriptors: the input takes the last one, and the converter, loaded
   // from files when the report is created, finds none.
   const auto r = runWithFileLimit(dir, 4);
@@ -112,10 +126,6 @@ TEST(CommandMessages, EachFailureIsSaidOnceInTheToolsOwnWords) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "dravik-convert: cannot open the code page 932 converter: Too many open files\n");
 }
-
-}  // namespace
-
-namespace {
 
 // A status line that cannot be written is a failure: a script reading it would
 // otherwise take silence for the report's name.
