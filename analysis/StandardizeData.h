@@ -4,12 +4,33 @@
 
 namespace analysis {
 
+/// What StandardizeData found beside the values it wrote.
+struct StandardizeOutcome {
+  /// The sums overflowed, or the sum of squares underflowed, in the values as
+  /// given; the values were computed from the data scaled by a power of two.
+  bool rescaled = false;
+  /// The standard deviation is so small beside the mean that the rounding of
+  /// the values themselves (one unit in the last place of the mean) shows in
+  /// the fifth decimal of the results, the last the report prints: the spread
+  /// is at the rounding level of the mean, and a caller should warn.
+  bool spreadAtRoundingLevel = false;
+};
+
 /// Replaces each of the `n` values of `d` by (d[i] - mean) / sd, with the
 /// population standard deviation (divisor n); sums run from 0.0 in index order.
 /// Values that are all equal have no spread: they become not-a-number, also
 /// when rounding makes the computed mean differ from them (three values 0.1
 /// would otherwise come out as -1, -1, -1). With n = 0 nothing is touched.
-void StandardizeData(double* d, int n);
+///
+/// Finite values whose sum or sum of squares overflows (values near 1e200 and
+/// beyond), or whose sum of squares falls below the smallest normal double
+/// (subnormal values, or a spread below about 1e-154), are computed by the same
+/// formula on the values scaled by 2^-e, with 2^e the power of two at or below
+/// the largest magnitude: the scaling is exact for every value that keeps a
+/// normal form, and standardized values do not depend on the scale. Whenever the
+/// values as given come through, they are used as they are, so those results are
+/// exactly the formula's. Values that are not finite are not scaled.
+StandardizeOutcome StandardizeData(double* d, int n);
 
 }  // namespace analysis
 

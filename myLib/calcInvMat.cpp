@@ -65,7 +65,7 @@ int calcInvMat(myMat a, myMat& invMat, int n, double rzero) {
 myMat operator/(const myMat& L, const myMat& R) {
   const int r = L.m, s = L.n, t = R.m, u = R.n;
   if (s != t || t != u) {
-    std::ostringstream os;
+    std::ostringstream os = libErrorStream();
     os << "Matrix Size Error in /...r = " << r << ", s = " << s << ", t = " << t << ", u = " << u;
     raiseLibError(os);
   }
@@ -74,7 +74,7 @@ myMat operator/(const myMat& L, const myMat& R) {
   // An empty divisor reaches calcInvMat with order 0 and fails its largest-entry test.
   const int ck = calcInvMat(R, inv, t, 1e-15);
   if (ck != 0) {
-    std::ostringstream os;
+    std::ostringstream os = libErrorStream();
     os << "Matrix Inversion Error in /...ck = " << ck;
     raiseLibError(os);
   }
@@ -94,7 +94,7 @@ myMat operator/(const myMat& L, const myMat& R) {
 
 myMat& myMat::operator/=(const myMat& R) {
   if (n != R.m || R.m != R.n) {
-    std::ostringstream os;
+    std::ostringstream os = libErrorStream();
     os << "Size Mis-Match Error in /=(myMat)...L.n = " << n << ",  R.m = " << R.m
        << ",  R.n = " << R.n;
     raiseLibError(os);

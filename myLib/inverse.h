@@ -84,11 +84,49 @@ myMat gInv(myMat a, double czero);
 /// products B_k S. An empty `a` gives an empty result.
 myMat MPInv(myMat a, double czero);
 
-/// Singular value decomposition A = U diag(lambda) V' through the eigen-solver
-/// on the smaller Gram matrix; `rnk` receives the number of kept values.
+/// Singular value decomposition A = U diag(lambda) V' of the m x n `a` (a
+/// private copy) through the eigen-solver on the smaller Gram matrix S: A A'
+/// (order m) when m <= n, A'A (order n) otherwise. A QL_decom with tolerance
+/// `ckzero` decomposes S; the singular values are the square roots of its
+/// leading eigenvalues, and the other singular vectors are derived from A.
+///
+/// Which eigenvalues are singular values: in the eigen-solver's order (by
+/// magnitude, largest first), those up to the first one that is negative or not
+/// above the tolerance max(100 * ckzero, k * DBL_EPSILON * ev0), where ev0 is
+/// the largest eigenvalue and k = max(m, n) the number of products in each entry
+/// of S. The first term is the solver's own absolute, unscaled retention
+/// threshold (with ckzero = 1e-14, singular values up to about 1e-6 count as
+/// zero); the second is the rounding level of forming S, below which a zero
+/// eigenvalue of S can come out of either sign. So every singular value is
+/// finite and positive, and they decrease. `rnk` receives their number r.
+///
+/// Written, for m <= n: U columns 0..m-1, rows 0..m-1 (the unit eigenvectors of
+/// S for j < r, zero columns for j >= r), U at least m x m; lambda[j][0] for
+/// j < r (at least r rows); V columns 0..r-1, rows 0..n-1, V[k][j] = (sum over
+/// i of U[i][j] * a[i][k]) / lambda[j][0] (at least n x r). For m > n the roles
+/// of U and V are exchanged: V columns 0..n-1 (eigenvectors of A'A, zero from
+/// r on), at least n x n; U[i][j] = (sum over k of V[k][j] * a[i][k]) /
+/// lambda[j][0] for j < r, at least m x r. Every other entry keeps its value;
+/// with r = 0 only the eigenvector matrix is written. Sums start at 0.0 and run
+/// in increasing index. Then A v_j = lambda_j u_j for every j < r, and A is the
+/// sum over j < r of lambda_j u_j v_j', up to rounding and up to the singular
+/// values dropped as zero.
+///
+/// Raises the library error when an output is too small (part-way through;
+/// entries written before keep their new values) and, through the
+/// eigen-solver's sizing, for an empty `a`; QLConvergenceError passes through.
+/// Cost: forming S, m n min(m, n) products, and the eigen-decomposition of S.
 void SVD(myMat a, int& rnk, myMat& U, myMat& V, myMat& lambda, double ckzero);
 
-/// Moore-Penrose inverse (n x m) built from `SVD` with tolerance `czero`.
+/// Moore-Penrose inverse R (n x m) of the m x n `a` (a private copy), built
+/// from `SVD` with tolerance `czero`: R[j][i] = sum over k < r of
+/// (U[i][k] * V[j][k]) / lambda[k][0], in increasing k, with r the rank `SVD`
+/// found; the zero n x m matrix when r = 0. Only singular values that `SVD`
+/// keeps are inverted, so R is finite for finite `a`; it meets A R A = A,
+/// R A R = R and the symmetry of A R and R A up to rounding amplified by the
+/// square of the condition number of the kept part (the Gram matrix squares
+/// it). Raises the library error for an empty `a`. Cost: that of `SVD` plus
+/// n m r products.
 myMat MPInvBySVD(myMat a, double czero);
 
 }  // namespace myLib

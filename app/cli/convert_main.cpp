@@ -1,9 +1,13 @@
 // dravik-convert INPUT REPORT: one conversion run from the command line, the
 // same run the window's GO button performs, with the two paths in place of
 // the two file dialogs; on request it also saves the results table as CSV.
+#include <signal.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -13,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/CommandPaths.h"
 #include "app/cli/ProgressDisplay.h"
 #include "app/core/ConversionRun.h"
+#include "app/core/MessageText.h"
 #include "app/core/ReportWriter.h"
 #include "app/core/ResultsCsv.h"
 #include "app/core/RunMessages.h"
@@ -69,6 +75,116 @@ void printUsage(std::ostream& out) {
       << "     computation\n";
 }
 
+// ---------------------------------------------------------------- interrupts
+
+// SIGINT, SIGTERM and SIGHUP end the run. The handler only records the signal;
+// the run sees it at its next progress report (at least every 65536 cases and
+// at every stage), leaves by an exception, and its buffered report lines are
+// flushed on the way out. A stage that reports no progress for a while (the
+// eigen-decomposition of a large variable) must not hold the exit hostage: if
+// the run has not left within kGraceSeconds, or a second signal comes, the
+// handler writes the prepared messages itself and ends the process. The report
+// then holds the lines handed to the system before, without those still in the
+// buffer, which is what the message says of it either way.
+constexpr unsigned kGraceSeconds = 1;
+constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
+
+volatile std::sig_atomic_t gSignal = 0;         // the first ending signal, 0 for none
+volatile std::sig_atomic_t gReportCreated = 0;  // the run has created the report
+// The messages for each ending signal (index as in kEndingSignals), prepared
+// before the handlers are installed: a handler may call only write and _exit.
+std::array<std::string, 3> gInterruptedText;
+std::string gIncompleteText;
+
+int signalIndex(int signal) {
+  for (std::size_t k = 0; k < kEndingSignals.size(); ++k)
+    if (kEndingSignals[k] == signal) return static_cast<int>(k);
+  return 0;
+}
+
+void writeAll(const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+[[noreturn]] void endInterrupted() {
+  const int signal = gSignal;
+  writeAll(gInterruptedText[static_cast<std::size_t>(signalIndex(signal))]);
+  if (gReportCreated != 0) writeAll(gIncompleteText);
+  ::_exit(128 + signal);
+}
+
+extern "C" void onEndingSignal(int signal) {
+  if (gSignal != 0) endInterrupted();  // asked twice
+  gSignal = signal;
+  ::alarm(kGraceSeconds);
+}
+
+extern "C" void onGraceOver(int) { endInterrupted(); }
+
+const char* signalName(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+  }
+  return "a signal";
+}
+
+void installSignalHandlers(const std::string& reportArgument, bool progressShown) {
+  // A file-size limit makes the write fail with EFBIG, reported like any
+  // write error, instead of killing the process with a report cut mid-line.
+  std::signal(SIGXFSZ, SIG_IGN);
+  for (std::size_t k = 0; k < kEndingSignals.size(); ++k)
+    gInterruptedText[k] = std::string(progressShown ? "\n" : "") + kProgram + ": interrupted by " +
+                          signalName(kEndingSignals[k]) + "\n";
+  gIncompleteText = std::string(kProgram) + ": the report " + dravik::visibleText(reportArgument) +
+                    " is incomplete: it holds the lines written before the failure\n";
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  action.sa_handler = onEndingSignal;
+  for (const int signal : kEndingSignals) {
+    // A signal ignored when the command started (nohup, a background job) stays ignored.
+    struct sigaction old {};
+    sigaction(signal, nullptr, &old);
+    if (old.sa_handler != SIG_IGN) sigaction(signal, &action, nullptr);
+  }
+  action.sa_handler = onGraceOver;
+  sigaction(SIGALRM, &action, nullptr);
+}
+
+// The run is over: later signals wait until the command ends, and the grace
+// period no longer runs.
+void holdSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kEndingSignals) sigaddset(&set, signal);
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+  ::alarm(0);
+}
+
+/// Raised from the run's progress report once an ending signal has come.
+class Interrupted : public std::exception {
+ public:
+  explicit Interrupted(int signal) : signal_(signal) {}
+  const char* what() const noexcept override { return "interrupted"; }
+  int signal() const { return signal_; }
+
+ private:
+  int signal_;
+};
+
+// ---------------------------------------------------------------- the host
+
 /// The command line as the run's host: the two paths stand for the two dialogs.
 class BatchHost : public dravik::RunHost {
  public:
@@ -80,6 +196,7 @@ class BatchHost : public dravik::RunHost {
   dravik::ReportWriter& createReport(const fs::path& path) override {
     writer_.open(path);
     created_ = true;
+    gReportCreated = 1;
     return writer_;
   }
   void disableGo() override {}
@@ -92,6 +209,7 @@ class BatchHost : public dravik::RunHost {
       dravik::saveResultsCsv(results, *table_, encoding_, input_, report_);
   }
   void progress(const dravik::RunProgress& where) override {
+    if (gSignal != 0) throw Interrupted(gSignal);
     if (line_ != nullptr) line_->update(where, dravik::ProgressLine::Clock::now());
     if (profile_ != nullptr) profile_->update(where);
   }
@@ -114,7 +232,9 @@ class BatchHost : public dravik::RunHost {
     profile_ = profile;
   }
 
-  bool reportCreated() const { return created_; }
+  // Created also when open() raised after creating the file (its buffer could
+  // not be had): the file is there, truncated.
+  bool reportCreated() const { return created_ || writer_.isOpen(); }
   dravik::ReportWriter& writer() { return writer_; }
   const dravik::RunWarnings& warnings() const { return warnings_; }
   /// Why the run stopped at a categorical variable (after such a stop).
@@ -133,16 +253,15 @@ class BatchHost : public dravik::RunHost {
   dravik::RunStop stop_;
 };
 
-void printError(const std::string& text) { std::cerr << kProgram << ": " << text << '\n'; }
+// Messages carry texts from the input file and from the command line: their
+// control and invisible characters are shown, never sent to the terminal.
+void printError(const std::string& text) {
+  std::cerr << kProgram << ": " << dravik::visibleText(text) << '\n';
+}
 
 // The warnings of the run, one line per kind, after everything else it says.
 void printWarnings(const dravik::RunWarnings& warnings) {
   for (const std::string& line : warnings.lines()) printError(line);
-}
-
-// A path as a file dialog gives it: absolute and lexically normal.
-fs::path dialogPath(const std::string& argument) {
-  return fs::absolute(fs::path(argument)).lexically_normal();
 }
 
 // The value of option `name` at argv[a]: after "=" in the same word, or the
@@ -158,9 +277,37 @@ bool isOption(const std::string& arg, const std::string& name) {
   return arg == name || arg.rfind(name + "=", 0) == 0;
 }
 
-}  // namespace
+// Standard output is where a script reads the outcome: a line that could not
+// be written there is a failure of the command.
+// The caller sets errno to 0 before it writes, so the reason is the write's.
+bool standardOutputWritten() {
+  std::cout.flush();
+  if (std::cout) return true;
+  const int err = errno;
+  printError(std::string("cannot write to standard output") +
+             (err != 0 ? std::string(": ") + std::strerror(err) : std::string()));
+  return false;
+}
 
-int main(int argc, char** argv) {
+// The path shown for an operand, or nullopt after a message saying why none
+// can be had.
+std::optional<fs::path> operandPath(const std::string& argument, const char* role) {
+  if (argument.empty()) {
+    printError(std::string("the ") + role + " operand is empty: give the path of a file");
+    return std::nullopt;
+  }
+  std::error_code error;
+  fs::path shown = dravik::shownPath(argument, error);
+  if (error) {
+    printError("the working folder cannot be found (" + error.message() + "): " + role + " \"" +
+               argument + "\" is relative to it; give an absolute path, or run the command " +
+               "from an existing folder");
+    return std::nullopt;
+  }
+  return shown;
+}
+
+int runCommand(int argc, char** argv) {
   bool quiet = false;
   bool profile = false;
   std::optional<std::string> table;
@@ -174,11 +321,13 @@ int main(int argc, char** argv) {
     } else if (arg == "--") {
       optionsEnded = true;
     } else if (arg == "-h" || arg == "--help") {
+      errno = 0;
       printUsage(std::cout);
-      return kCompleted;
+      return standardOutputWritten() ? kCompleted : kFailed;
     } else if (arg == "-V" || arg == "--version") {
+      errno = 0;
       std::cout << kProgram << " " << DRAVIK_VERSION << '\n';
-      return kCompleted;
+      return standardOutputWritten() ? kCompleted : kFailed;
     } else if (arg == "-q" || arg == "--quiet") {
       quiet = true;
     } else if (arg == "--profile") {
@@ -218,16 +367,22 @@ int main(int argc, char** argv) {
   }
   const std::string& reportArgument = operands[1];
 
+  // The run opens and shows the full path; it names the file the operand
+  // names (see shownPath), so the file opened is the one the user gave.
+  const std::optional<fs::path> inputPath = operandPath(operands[0], "INPUT");
+  if (!inputPath) return kFailed;
+  const std::optional<fs::path> reportPath = operandPath(reportArgument, "REPORT");
+  if (!reportPath) return kFailed;
   std::optional<BatchHost> host;
+  host.emplace(*inputPath, *reportPath);
+  if (table) {
+    std::optional<fs::path> tablePath = fs::path("-");
+    if (*table != "-") tablePath = operandPath(*table, "--csv");
+    if (!tablePath) return kFailed;
+    host->saveTable(*tablePath, tableEncoding.value_or(dravik::CsvEncoding::Utf8));
+  }
   try {
-    host.emplace(dialogPath(operands[0]), dialogPath(reportArgument));
-    if (table)
-      host->saveTable(*table == "-" ? fs::path("-") : dialogPath(*table),
-                      tableEncoding.value_or(dravik::CsvEncoding::Utf8));
     host->refuseTableOverFiles();
-  } catch (const fs::filesystem_error& e) {  // no current directory to resolve against
-    printError(e.what());
-    return kFailed;
   } catch (const dravik::TableError& e) {
     printError(dravik::failureMessage(e));
     return kFailed;
@@ -236,7 +391,9 @@ int main(int argc, char** argv) {
   const bool tellSaved = !quiet && !host->tableToStandardOutput();
 
   // Progress only where someone watches it: on a terminal, unless quiet.
-  dravik::ProgressLine progressLine(std::cerr, !quiet && isatty(STDERR_FILENO) == 1);
+  const bool progressShown = !quiet && isatty(STDERR_FILENO) == 1;
+  installSignalHandlers(reportArgument, progressShown);
+  dravik::ProgressLine progressLine(std::cerr, progressShown);
   dravik::StageProfile stageProfile(host->writer());
   host->showProgress(&progressLine, profile ? &stageProfile : nullptr);
   progressLine.start(dravik::ProgressLine::Clock::now());
@@ -244,18 +401,24 @@ int main(int argc, char** argv) {
 
   std::string failure;
   bool reportWhole = false;  // the failure came after the report's last line
+  int interruptedBy = 0;
   dravik::RunOutcome outcome = dravik::RunOutcome::Cancelled;
   try {
     outcome = dravik::runConversion(*host);
     // After a completed run this is the window's closing handler closing the
     // report; after a stop rule the run has closed it already.
     host->writer().close();
+  } catch (const Interrupted& e) {
+    interruptedBy = e.signal();
   } catch (const dravik::TableError& e) {
     failure = dravik::failureMessage(e);
     reportWhole = true;
   } catch (const std::exception& e) {
     failure = dravik::failureMessage(e);
   }
+  // A signal that comes once the run has left counts no more: a completed
+  // report is complete.
+  holdSignals();
   progressLine.clear();
   if (profile) {
     stageProfile.finish();
@@ -263,17 +426,35 @@ int main(int argc, char** argv) {
     stageProfile.print(std::cerr);
   }
 
+  if (interruptedBy != 0) {
+    // The run flushed its buffered lines as it left; a write error there is
+    // not the news.
+    printError(std::string("interrupted by ") + signalName(interruptedBy));
+    if (host->reportCreated()) {
+      static_cast<void>(host->writer().tryFlush());
+      printError("the report " + reportArgument +
+                 " is incomplete: it holds the lines written before the failure");
+    }
+    return 128 + interruptedBy;
+  }
   if (!failure.empty()) {
     printError(failure);
     if (host->reportCreated()) {
       try {
         host->writer().close();
       } catch (const dravik::ReportError& e) {
-        printError(e.what());
+        // A write error stays with the writer until it is closed: closing
+        // raises the same error again, which has been said already.
+        if (e.what() != failure) printError(e.what());
         reportWhole = false;
       }
       if (reportWhole) {
+        errno = 0;
         if (tellSaved) std::cout << reportArgument << " was saved." << std::endl;
+        if (!standardOutputWritten()) {
+          printWarnings(host->warnings());
+          return kFailed;
+        }
         printError("the results table was not saved");
       } else {
         printError("the report " + reportArgument +
@@ -286,12 +467,16 @@ int main(int argc, char** argv) {
 
   switch (outcome) {
     case dravik::RunOutcome::Completed:
+      errno = 0;
       if (tellSaved) std::cout << reportArgument << " was saved." << std::endl;
+      if (!standardOutputWritten()) return kFailed;
       printWarnings(host->warnings());
       return kCompleted;
     case dravik::RunOutcome::StoppedOutOfRange:
     case dravik::RunOutcome::StoppedEmptyCategory:
+      errno = 0;
       if (tellSaved) std::cout << reportArgument << " was saved." << std::endl;
+      if (!standardOutputWritten()) return kFailed;
       printError(dravik::stopMessage(host->stop()));
       printWarnings(host->warnings());
       return kStoppedByRule;
@@ -299,5 +484,22 @@ int main(int argc, char** argv) {
       break;
   }
   printError("no file was chosen; nothing was done");
+  return kFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Memory can run out anywhere, also while the arguments are read or a
+  // message is composed: said without allocating.
+  try {
+    return runCommand(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("dravik-convert: out of memory\n", stderr);
+  } catch (const std::exception& e) {
+    std::fputs("dravik-convert: ", stderr);
+    std::fputs(e.what(), stderr);
+    std::fputs("\n", stderr);
+  }
   return kFailed;
 }

@@ -1,6 +1,8 @@
 #include "app/core/TextCodec.h"
 
+#include <fcntl.h>
 #include <iconv.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -19,10 +21,23 @@ const char* const kCp932 = "CP932";
 
 iconv_t openConverter(const char* to, const char* from) {
   iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1))
-    throw std::runtime_error(
-        std::string("code page 932 conversion is not available: iconv has no \"") + kCp932 +
-        "\" converter");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    // glibc loads the converter from files and says EINVAL ("no such
+    // converter") also when it could not open them. A descriptor that cannot
+    // be had tells the system's own reason (too many open files, out of
+    // memory), which is said as such.
+    int err = errno;
+    if (err == EINVAL) {
+      const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+      if (probe < 0 && errno != ENOENT && errno != EACCES) err = errno;
+      if (probe >= 0) ::close(probe);
+    }
+    if (err != EINVAL)
+      throw ConverterError(std::string("cannot open the code page 932 converter: ") +
+                           std::strerror(err));
+    throw ConverterError(std::string("code page 932 conversion is not available: iconv has no \"") +
+                         kCp932 + "\" converter");
+  }
   return cd;
 }
 

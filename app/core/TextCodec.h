@@ -5,10 +5,18 @@
 #define APP_CORE_TEXTCODEC_H
 
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace dravik {
+
+/// The code page 932 converter cannot be had: the system has none, or could not
+/// load it (its reason, such as "Too many open files", is in what()).
+class ConverterError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 /// The encoding an input file is read in.
 enum class TextEncoding { Cp932, Utf8, Utf16LE, Utf16BE, Utf32LE, Utf32BE };
@@ -39,8 +47,8 @@ struct DecodedText {
 /// UTF-32 (FF FE 00 00 or 00 00 FE FF, tested before UTF-16) or UTF-16; without
 /// one the bytes are code page 932. Bytes below 0x80 are the same in ASCII and
 /// code page 932, so only the other stretches go through the converter, and a
-/// file of ASCII alone is returned without copying. Raises std::runtime_error
-/// when iconv has no "CP932" converter.
+/// file of ASCII alone is returned without copying. Raises ConverterError when
+/// the "CP932" converter cannot be opened.
 DecodedText decodeInput(std::string bytes);
 
 /// Length of the well-formed UTF-8 sequence at the start of `text` (1 to 4), or
@@ -59,7 +67,7 @@ std::size_t utf8Length(std::string_view text);
 /// ASCII is copied without a converter call.
 class Cp932Encoder {
  public:
-  /// Raises std::runtime_error when iconv has no "CP932" converter.
+  /// Raises ConverterError when the "CP932" converter cannot be opened.
   Cp932Encoder();
   ~Cp932Encoder();
   Cp932Encoder(const Cp932Encoder&) = delete;

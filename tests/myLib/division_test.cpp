@@ -3,6 +3,8 @@
 #include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <locale>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -153,4 +155,31 @@ TEST(MatrixDivision, ErrorsLeaveOperandsUnchanged) {
   expectMatEq(rowOf3, {{1, 2, 3}});
   expectMatEq(singular, {{1, 2}, {2, 4}});
   EXPECT_EQ(empty.m, 0);
+}
+
+namespace {
+
+// Groups digits by three with a comma, as many user locales do.
+struct GroupingPunct : std::numpunct<char> {
+  char do_thousands_sep() const override { return ','; }
+  std::string do_grouping() const override { return "\3"; }
+};
+
+}  // namespace
+
+// The sizes in a division error are plain decimal whatever the global locale.
+TEST(MatrixDivision, ErrorValuesArePlainDecimalWhateverTheGlobalLocale) {
+  const std::locale old =
+      std::locale::global(std::locale(std::locale::classic(), new GroupingPunct));
+  std::ostringstream plain;
+  plain << 1000;
+  const std::string grouped = plain.str();
+  myMat big(1000, 1000);
+  const myMat square = matOf({{2, 1}, {1, 1}});
+  const std::string divided = whatOf([&] { (void)(big / square); });
+  const std::string dividedInPlace = whatOf([&] { big /= square; });
+  std::locale::global(old);
+  ASSERT_EQ(grouped, "1,000");  // a default stream would group the values
+  EXPECT_EQ(divided, "Matrix Size Error in /...r = 1000, s = 1000, t = 2, u = 2");
+  EXPECT_EQ(dividedInPlace, "Size Mis-Match Error in /=(myMat)...L.n = 1000,  R.m = 2,  R.n = 2");
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -162,4 +163,50 @@ TEST(SVD, RandomMatricesAndMoorePenroseConditions) {
 TEST(SVD, EmptyInputRaisesTheSizingError) {
   EXPECT_EQ(testsupport::whatOf([] { myLib::MPInvBySVD(myMat(), 1e-14); }),
             "Error in set_size of class myMat...RowIndex = 0/ ColIndex = 0");
+}
+
+// Rank-2 matrices with entries near 1000: the Gram matrix has entries near
+// 6e6 and eigenvalues that are zero in exact arithmetic, which rounding leaves
+// at about 1e-9 of either sign, above the retention threshold of the smaller
+// tolerances. A negative one is no singular value: the singular values stay
+// finite, positive and decreasing, and reproduce the matrix.
+TEST(SVD, RoundingRemaindersOfTheGramMatrixAreNoSingularValues) {
+  std::mt19937_64 random(20261214);
+  std::uniform_real_distribution<double> near1(0.9, 1.1), small(-10.0, 10.0);
+  int matrices = 0;
+  for (const double ckzero : {1e-14, 1e-12, 1e-10}) {
+    for (int t = 0; t < 200; ++t) {
+      // 1000 p q' + r s': every entry within about 250 of 1000, rank 2.
+      double p[4], r[4], q[6], s[6];
+      for (int i = 0; i < 4; ++i) p[i] = near1(random), r[i] = small(random);
+      for (int k = 0; k < 6; ++k) q[k] = near1(random), s[k] = small(random);
+      myMat a(4, 6);
+      for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 6; ++k) a[i][k] = 1000.0 * p[i] * q[k] + r[i] * s[k];
+      for (const bool tall : {false, true}) {
+        const myMat A = tall ? myLib::matTransp(a) : a;
+        const Svd svd = svdOf(A, ckzero);
+        SCOPED_TRACE("ckzero " + testing::PrintToString(ckzero) + ", matrix " + std::to_string(t) +
+                     (tall ? " transposed" : ""));
+        ++matrices;
+        ASSERT_GE(svd.rank, 2);
+        for (int j = 0; j < svd.rank; ++j) {
+          ASSERT_TRUE(std::isfinite(svd.lambda[j][0]));
+          EXPECT_GT(svd.lambda[j][0], 0.0);
+          if (j > 0) {
+            EXPECT_LE(svd.lambda[j][0], svd.lambda[j - 1][0]);
+          }
+        }
+        // What a rounding remainder adds is below 1e-4, far below the second
+        // singular value (about 1/100 of the first).
+        EXPECT_GT(svd.lambda[1][0], 1e-3 * svd.lambda[0][0]);
+        // Entries near 1000 and a second singular value about 1/100 of the
+        // first: errors of about 1e-9 of the norm; a NaN fails any bound.
+        EXPECT_LE(reconstructionError(A, svd), 1e-6 * frobenius(A));
+        const myMat R = myLib::MPInvBySVD(A, ckzero);
+        EXPECT_LE(frobenius(A * R * A - A), 1e-6 * frobenius(A));
+      }
+    }
+  }
+  EXPECT_EQ(matrices, 1200);
 }

@@ -1,0 +1,130 @@
+// SIGINT, SIGTERM and SIGHUP end a run with the "incomplete" message and exit
+// status 128 + the signal; a file-size limit is a write error like any other.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tests/support/ConvertCommand.h"
+#include "tests/support/TempDir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::readBytes;
+using testsupport::TempDir;
+using testsupport::writeBytes;
+
+// dravik-convert in.fifo out.txt in `dir`, standard error into err.txt.
+pid_t startOnFifo(const TempDir& dir) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const std::string err = (dir / "err.txt").string();
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  const std::string input = (dir / "in.fifo").string(), report = (dir / "out.txt").string();
+  char* const argv[] = {const_cast<char*>(DRAVIK_CONVERT), const_cast<char*>(input.c_str()),
+                        const_cast<char*>(report.c_str()), nullptr};
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, DRAVIK_CONVERT, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+bool waitForFile(const fs::path& path) {
+  for (int k = 0; k < 10000; ++k) {
+    if (fs::exists(path)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// Waits until the process sleeps: after creating its report, the run's only
+// wait is the read of its input.
+bool waitUntilAsleep(pid_t pid) {
+  for (int k = 0; k < 10000; ++k) {
+    const std::string stat = readBytes("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S')
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+const char* const kInput = "/\n1\n/\nage\n/\n1\n/\n23\n35\n/\n";
+
+// The run waits for its input on a pipe when the signal comes. Fed at once, it
+// sees the signal at its next progress report and leaves with its report
+// lines flushed; never fed, it is ended by the handler after a second, with
+// the lines still buffered lost. Both say the same.
+TEST(Interrupts, EndingSignalsEndTheRunWithTheIncompleteMessage) {
+  for (const bool fed : {true, false}) {
+    for (const auto& [signal, name] : {std::pair{SIGINT, "SIGINT"}, std::pair{SIGTERM, "SIGTERM"},
+                                       std::pair{SIGHUP, "SIGHUP"}}) {
+      SCOPED_TRACE(std::string(name) + (fed ? ", input fed" : ", input never fed"));
+      TempDir dir;
+      ASSERT_EQ(mkfifo((dir / "in.fifo").c_str(), 0600), 0);
+      const pid_t pid = startOnFifo(dir);
+      ASSERT_GT(pid, 0);
+      const int fifo = ::open((dir / "in.fifo").c_str(), O_WRONLY);  // waits for the run
+      ASSERT_GE(fifo, 0);
+      ASSERT_TRUE(waitForFile(dir / "out.txt"));
+      ASSERT_TRUE(waitUntilAsleep(pid));
+      ASSERT_EQ(kill(pid, signal), 0);
+      if (fed) {
+        const std::string text = kInput;
+        ASSERT_EQ(::write(fifo, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ::close(fifo);
+      }
+      int raw = 0;
+      ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+      if (!fed) ::close(fifo);
+      ASSERT_TRUE(WIFEXITED(raw));
+      EXPECT_EQ(WEXITSTATUS(raw), 128 + signal);
+      EXPECT_EQ(readBytes(dir / "err.txt"),
+                std::string("dravik-convert: interrupted by ") + name +
+                    "\ndravik-convert: the report " + (dir / "out.txt").string() +
+                    " is incomplete: it holds the lines written before the failure\n");
+      EXPECT_EQ(readBytes(dir / "out.txt"),
+                fed ? "Data file..." + (dir / "in.fifo").string() + "\r\n\r\n" : "");
+    }
+  }
+}
+
+// Under a file-size limit the write fails with "File too large", said once,
+// instead of the process being killed without a word.
+TEST(Interrupts, AFileSizeLimitIsAWriteError) {
+  TempDir dir;
+  std::string input = "/\n2\n/\nage sex\n/\n1 0\n/\n";
+  for (int i = 0; i < 60000; ++i) input += std::to_string(20 + i % 50) + " M\n";
+  input += "/\n";
+  writeBytes(dir / "in.txt", input);
+  const std::string command = "cd '" + dir.path().string() + "' && ulimit -f 64 && '" +
+                              DRAVIK_CONVERT + "' in.txt out.txt 2>err.txt";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 2);
+  EXPECT_EQ(readBytes(dir / "err.txt"),
+            "dravik-convert: cannot write the report file \"" + (dir / "out.txt").string() +
+                "\": File too large\n"
+                "dravik-convert: the report out.txt is incomplete: it holds the lines written "
+                "before the failure\n");
+  // The system wrote up to the limit (64 blocks of 512 or 1024 bytes, as the
+  // shell counts them), where it cut the line it was writing.
+  EXPECT_GT(fs::file_size(dir / "out.txt"), 0u);
+  EXPECT_LE(fs::file_size(dir / "out.txt"), 64u * 1024u);
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include "app/core/MessageText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+
+TEST(MessageText, CharactersThatActInsteadOfShowAreWrittenOut) {
+  const struct {
+    const char* what;
+    std::string text, shown;
+  } cases[] = {
+      {"ordinary text", "age 4x -1.5e3", "age 4x -1.5e3"},
+      {"Japanese", "年齢（歳）ｱ", "年齢（歳）ｱ"},
+      {"backslash and quote", "C:\\data \"x\"", "C:\\data \"x\""},
+      {"window title sequence", "\x1B]0;owned\x07", "\\x1B]0;owned\\x07"},
+      {"clear screen", "\x1B[2J\x1B[H", "\\x1B[2J\\x1B[H"},
+      {"NUL inside a field",
+       "12\0"
+       "34"s,
+       "12\\x0034"},
+      {"line ends and tab", "a\r\nb\tc", "a\\x0D\\x0Ab\\x09c"},
+      {"delete", "a\x7F", "a\\x7F"},
+      {"byte-order mark before a number",
+       "\xEF\xBB\xBF"
+       "12",
+       "<U+FEFF>12"},
+      {"next line (C1)",
+       "1\xC2\x85"
+       "2",
+       "1<U+0085>2"},
+      {"C1 control sequence introducer",
+       "\xC2\x9B"
+       "2J",
+       "<U+009B>2J"},
+      {"zero-width space",
+       "1\xE2\x80\x8B"
+       "0",
+       "1<U+200B>0"},
+      {"right-to-left override",
+       "\xE2\x80\xAE"
+       "txt",
+       "<U+202E>txt"},
+      {"line separator",
+       "a\xE2\x80\xA8"
+       "b",
+       "a<U+2028>b"},
+      {"soft hyphen", "x\xC2\xAD", "x<U+00AD>"},
+      {"tag character", "\xF3\xA0\x81\x81", "<U+E0041>"},
+      {"bytes that are not UTF-8", "a\xFF\xC3", "a\\xFF\\xC3"},
+      {"no-break space stays",
+       "1\xC2\xA0"
+       "2",
+       "1\xC2\xA0"
+       "2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(dravik::visibleText(c.text), c.shown);
+  }
+}
+
+TEST(MessageText, LongTextsAreCutAfterFortyCharacters) {
+  const std::string forty(40, 'a');
+  const std::string kanji40 = [] {
+    std::string s;
+    for (int i = 0; i < 40; ++i) s += "字";
+    return s;
+  }();
+  const struct {
+    const char* what;
+    std::string text, quoted;
+  } cases[] = {
+      {"short", "4x", "\"4x\""},
+      {"exactly forty", forty, "\"" + forty + "\""},
+      {"forty-one", forty + "b", "\"" + forty + "...\""},
+      {"forty characters of three bytes and more", kanji40 + "字字", "\"" + kanji40 + "...\""},
+      {"an escape is never split", std::string(39, 'a') + "\x1B" + "bc",
+       "\"" + std::string(39, 'a') + "\\x1B...\""},
+      {"escapes count as what they show", std::string(12, '\x1B'),
+       "\"" +
+           [] {
+             std::string s;
+             for (int i = 0; i < 10; ++i) s += "\\x1B";
+             return s;
+           }() +
+           "...\""},
+      {"a megabyte label", std::string(1 << 20, 'L'), "\"" + std::string(40, 'L') + "...\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(dravik::quotedText(c.text), c.quoted);
+  }
+  EXPECT_EQ(dravik::abridgedText("abcdef", 3), "abc...");
+  EXPECT_EQ(dravik::abridgedText("abc", 3), "abc");
+}
+
+}  // namespace

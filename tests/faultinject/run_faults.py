@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""Runs dravik-convert on a small input once for every call that can fail:
+the Nth open, read or write of a file and the Nth allocation, N = 1, 2, ...
+until a run makes fewer such calls than N. Each run must end as the tool
+promises: exit status 2 with the message of the injected failure (or, when the
+failure did not matter, the same report and status as a run without it), the
+incomplete-report line when a report was created, nothing on standard output,
+no crash, no sanitizer report (leaks included), and the input unchanged.
+
+Usage: run_faults.py CONVERT INJECT_LIBRARY INPUT [KIND...]"""
+
+import hashlib
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+PROGRAM = "dravik-convert: "
+# What a failure of each kind says; opening the converter's files fails as a
+# missing converter (glibc does not tell the reason apart, and the probe that
+# looks for it then succeeds).
+REASONS = {
+    "open": ["Too many open files", 'iconv has no "CP932" converter'],
+    "read": ["Input/output error"],
+    "write": ["No space left on device"],
+    "alloc": ["out of memory"],
+}
+LIMIT = 100000  # calls of one kind; a run of this input makes far fewer
+
+
+def digest(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def read_or_none(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
+
+
+def run(convert, inject, work, fault):
+    env = dict(os.environ)
+    env["LD_PRELOAD"] = inject
+    # The sanitizer runtime is loaded after the preloaded library; leaks are
+    # reported with an exit status of their own.
+    env["ASAN_OPTIONS"] = "verify_asan_link_order=0:detect_leaks=1:exitcode=97"
+    env["UBSAN_OPTIONS"] = "halt_on_error=1:exitcode=98"
+    log = os.path.join(work, "fault.log")
+    for name in ("out.txt", "fault.log"):
+        if os.path.exists(os.path.join(work, name)):
+            os.remove(os.path.join(work, name))
+    if fault:
+        env["DRAVIK_FAULT"] = fault
+        env["DRAVIK_FAULT_LOG"] = log
+    else:
+        env.pop("DRAVIK_FAULT", None)
+    p = subprocess.run([convert, "in.txt", "out.txt"], cwd=work, env=env,
+                       capture_output=True, timeout=120)
+    return {
+        "status": p.returncode,
+        "out": p.stdout.decode("utf-8", "replace"),
+        "err": p.stderr.decode("utf-8", "replace"),
+        "report": read_or_none(os.path.join(work, "out.txt")),
+        "injected": os.path.exists(log),
+    }
+
+
+def problems(kind, r, clean):
+    """What is wrong with run `r`: the tool's faults, not the injected one."""
+    found = []
+    err = r["err"]
+    if "Sanitizer" in err or "runtime error:" in err:
+        found.append("sanitizer report")
+    if r["status"] < 0:
+        found.append("killed by signal %d" % -r["status"])
+    elif r["status"] not in (0, 1, 2):
+        found.append("exit status %d" % r["status"])
+    if found:
+        return found
+    if r["status"] != 2:
+        # The failure did not matter: the run must be the clean run.
+        if (r["status"], r["out"], r["report"]) != (clean["status"], clean["out"],
+                                                     clean["report"]):
+            found.append("a failure absorbed, but the outcome differs from the clean run")
+        return found
+    lines = err.splitlines()
+    if r["out"]:
+        found.append("standard output on a failure: %r" % r["out"])
+    if not lines or any(not line.startswith(PROGRAM) for line in lines):
+        found.append("lines on standard error not from the tool")
+    if len(set(lines)) != len(lines):
+        found.append("a line said twice")
+    if not any(reason in err for reason in REASONS[kind]):
+        found.append("no message of the injected failure")
+    if r["report"] is not None and "is incomplete" not in err:
+        found.append("a report exists, but no incomplete line")
+    if r["report"] is not None and clean["report"] is not None and \
+            not clean["report"].startswith(r["report"]):
+        found.append("the report is not a beginning of the clean run's report")
+    return found
+
+
+def main():
+    if len(sys.argv) < 4:
+        print(__doc__)
+        return 2
+    convert, inject, source = sys.argv[1], sys.argv[2], sys.argv[3]
+    kinds = sys.argv[4:] or ["open", "read", "write", "alloc"]
+    work = tempfile.mkdtemp(prefix="dravik-faults-")
+    failures = 0
+    try:
+        shutil.copyfile(source, os.path.join(work, "in.txt"))
+        before = digest(os.path.join(work, "in.txt"))
+        clean = run(convert, inject, work, None)
+        if clean["status"] not in (0, 1) or clean["err"] and clean["status"] == 0:
+            print("the run without failures failed: %r" % clean)
+            return 1
+        for kind in kinds:
+            n = 0
+            while n < LIMIT:
+                n += 1
+                r = run(convert, inject, work, "%s:%d" % (kind, n))
+                found = problems(kind, r, clean)
+                if digest(os.path.join(work, "in.txt")) != before:
+                    found.append("the input changed")
+                    shutil.copyfile(source, os.path.join(work, "in.txt"))
+                for f in found:
+                    failures += 1
+                    print("%s #%d: %s (status %d)\n  %s" % (kind, n, f, r["status"],
+                                                            r["err"].strip().replace("\n", "\n  ")))
+                if not r["injected"]:
+                    break
+            print("%s: %d runs, a failure injected at each of calls 1..%d" % (kind, n, n - 1))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print("%d problems" % failures)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
