@@ -110,13 +110,16 @@ int QL_decom::DoQL(myMat& aa, myMat& EigenVec, myMat& EigenVal, int& n_eigen) {
     for (int r = 0; r < nsize; ++r) EigenVec[r][i] = v.mtrx[r].vctr[0];
 
     if (i < nsize - 1) {
-      // Deflation: (lambda * v[r]) * v[c], in this order; lambda * (v[r] * v[c])
-      // rounds differently, and a later remainder's retention depends on it.
-      myMat D(nsize, nsize);
-      for (int r = 0; r < nsize; ++r)
-        for (int c = 0; c < nsize; ++c)
-          D.mtrx[r].vctr[c] = (lambda * v.mtrx[r].vctr[0]) * v.mtrx[c].vctr[0];
-      aa -= D;
+      // Deflation: aa -= D with D[r][c] = (lambda * v[r]) * v[c], in this
+      // order; lambda * (v[r] * v[c]) rounds differently, and a later
+      // remainder's retention depends on it. Each entry of D is subtracted as
+      // it is formed, which is the same operation as forming D first. aa is
+      // n x n here: the first assignment to mat has tested it.
+      for (int r = 0; r < nsize; ++r) {
+        const double lv = lambda * v.mtrx[r].vctr[0];
+        double* row = aa.mtrx[r].vctr;
+        for (int c = 0; c < nsize; ++c) row[c] -= lv * v.mtrx[c].vctr[0];
+      }
     }
   }
   return 0;

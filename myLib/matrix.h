@@ -60,13 +60,24 @@ class myVec {
   int set_vsize(int nn);
 
   /// Element `nn`; raises the library error when `nn` is outside 0..vctrn-1.
-  double& operator[](int nn);
-  const double& operator[](int nn) const;
+  /// Inline, so the range test costs a compare in the caller's loop; the
+  /// raise itself is out of line.
+  double& operator[](int nn) {
+    // One unsigned compare covers nn < 0 as well: vctrn is never negative.
+    if (static_cast<std::uint32_t>(nn) >= static_cast<std::uint32_t>(vctrn)) [[unlikely]]
+      raiseIndexError(nn);
+    return vctr[nn];
+  }
+  const double& operator[](int nn) const { return const_cast<myVec&>(*this)[nn]; }
 
   /// Copies the elements of `R` (equal sizes only; the target is never
   /// resized) and then writes an end-of-line to standard output and flushes it,
   /// on every successful assignment, self-assignment included.
   myVec& operator=(const myVec& R);
+
+ private:
+  /// Raises the library error of the element access for index `nn`.
+  [[noreturn]] static void raiseIndexError(int nn);
 };
 
 /// Dense matrix of doubles: `m` rows of `n` elements, each row a `myVec`.
@@ -101,9 +112,15 @@ class myMat {
   int set_size(int mm, int nn);
 
   /// Row `mm`. Raises the library error when the matrix is empty (first), or
-  /// when `mm` is outside 0..m-1.
-  myVec& operator[](int mm);
-  const myVec& operator[](int mm) const;
+  /// when `mm` is outside 0..m-1. Inline like the vector's access; the raise
+  /// is out of line.
+  myVec& operator[](int mm) {
+    if (m < 1 || n < 1 || static_cast<std::uint32_t>(mm) >= static_cast<std::uint32_t>(m))
+        [[unlikely]]
+      raiseRowError(mm);
+    return mtrx[mm];
+  }
+  const myVec& operator[](int mm) const { return const_cast<myMat&>(*this)[mm]; }
 
   /// Copies every element of `R`; sizes must be equal in both dimensions (the
   /// library error otherwise, the target unchanged). Writes nothing to the
@@ -123,6 +140,11 @@ class myMat {
   /// Replaces the matrix by this / R (declared here, defined with the
   /// Gauss-Jordan inversion and matrix division).
   myMat& operator/=(const myMat& R);
+
+ private:
+  /// Raises the library error of the row access for row `mm`: the "does not
+  /// exist" error when the matrix is empty, else the row index error.
+  [[noreturn]] void raiseRowError(int mm) const;
 };
 
 /// L + R and L - R for equal sizes; L * R for L.n == R.m, each product element
