@@ -128,7 +128,8 @@ int calcVec(myMat a, myMat& x, double czero) {
   myMat t(n, 1);
   t = x;
   std::vector<int> position(static_cast<std::size_t>(n));
-  for (int p = 0; p < n; ++p) position[static_cast<std::size_t>(indx[static_cast<std::size_t>(p)])] = p;
+  for (int p = 0; p < n; ++p)
+    position[static_cast<std::size_t>(indx[static_cast<std::size_t>(p)])] = p;
   for (int i = 0; i < n; ++i) x[i][0] = t.mtrx[position[static_cast<std::size_t>(i)]].vctr[0];
   return 0;
 }
