@@ -60,7 +60,9 @@ void findPivot(const myMat& a, int r, int n, std::vector<double>& rowMax, int& p
 
 }  // namespace
 
-int calcVec(myMat a, myMat& x, double czero) {
+int calcVec(myMat a, myMat& x, double czero) { return calcVecInPlace(a, x, czero); }
+
+int calcVecInPlace(myMat& a, myMat& x, double czero) {
   const int n = a.m;
   // The elimination below reads the rows of `a` directly; a copy with too few
   // columns raises here the index error that the first read of a missing
@@ -125,12 +127,19 @@ int calcVec(myMat a, myMat& x, double czero) {
   // Step 6: element i of the result belongs to column i of the input, which
   // stands in the position p with indx[p] == i (indx is a permutation, so
   // that p is unique: SeekPos's first match, found without its copies).
-  myMat t(n, 1);
-  t = x;
+  // The copy of x is taken with the size-tested assignment only when x is
+  // not n x 1, to raise that assignment's error.
+  if (x.m != n || x.n != 1) {
+    myMat t(n, 1);
+    t = x;
+  }
+  std::vector<double> t(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) t[static_cast<std::size_t>(i)] = x.mtrx[i].vctr[0];
   std::vector<int> position(static_cast<std::size_t>(n));
   for (int p = 0; p < n; ++p)
     position[static_cast<std::size_t>(indx[static_cast<std::size_t>(p)])] = p;
-  for (int i = 0; i < n; ++i) x[i][0] = t.mtrx[position[static_cast<std::size_t>(i)]].vctr[0];
+  for (int i = 0; i < n; ++i)
+    x.mtrx[i].vctr[0] = t[static_cast<std::size_t>(position[static_cast<std::size_t>(i)])];
   return 0;
 }
 
