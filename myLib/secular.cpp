@@ -213,24 +213,11 @@ void decomposeCountMatrix(const std::vector<std::int64_t>& count, std::vector<do
     ++column;
   };
 
-  for (std::size_t i = m; i-- > 0;) {
-    // The count d_i, once for each contrast within its group.
-    const std::size_t k = first[i + 1] - first[i];
-    // Only the group's rows are written: the rest of the column stays zero.
-    for (std::size_t t = 1; t < k; ++t) {
-      const double scale = 1.0 / std::sqrt(static_cast<double>(t) * static_cast<double>(t + 1));
-      contrast.assign(t + 1, scale);
-      contrast[t] = -static_cast<double>(t) * scale;
-      applySignRule(contrast);  // the members stand in ascending category order
-      eigenvalues[column] = poles.d[i];
-      for (std::size_t s = 0; s <= t; ++s) vectors[order[first[i] + s] * p + column] = contrast[s];
-      ++column;
-    }
-    if (i == 0) break;
-
-    // The root between d_{i-1} and d_i: y_g = zetaHat_g / (d_g - root) on
-    // each group's unit vector, which spreads it as y_g / sqrt(k_g).
-    const Root& root = roots[i];
+  // The vector of a root: y_g = zetaHat_g / (d_g - root) on each group's unit
+  // vector, which spreads it over the group as y_g / sqrt(k_g). For the root
+  // 0 this is the constant vector up to the rounding of zetaHat; taking it
+  // from zetaHat like the others keeps it orthogonal to them.
+  auto storeRoot = [&](const Root& root) {
     double sum = 0.0;
     for (std::size_t g = 0; g < m; ++g) {
       y[g] = zetaHat[g] / poles.gapTo(g, root);
@@ -241,12 +228,25 @@ void decomposeCountMatrix(const std::vector<std::int64_t>& count, std::vector<do
       const double entry = y[g] / norm / std::sqrt(groupSize[g]);
       for (std::size_t t = first[g]; t < first[g + 1]; ++t) v[order[t]] = entry;
     }
-    store(poles.d[static_cast<std::size_t>(root.origin)] + root.tau);
-  }
+    store(root.origin < 0 ? 0.0 : poles.d[static_cast<std::size_t>(root.origin)] + root.tau);
+  };
 
-  // 0, the constant vector.
-  std::fill(v.begin(), v.end(), 1.0 / std::sqrt(static_cast<double>(p)));
-  store(0.0);
+  for (std::size_t i = m; i-- > 0;) {
+    // The count d_i, once for each contrast within its group. Only the
+    // group's rows are written: the rest of the column stays zero.
+    const std::size_t k = first[i + 1] - first[i];
+    for (std::size_t t = 1; t < k; ++t) {
+      const double scale = 1.0 / std::sqrt(static_cast<double>(t) * static_cast<double>(t + 1));
+      contrast.assign(t + 1, scale);
+      contrast[t] = -static_cast<double>(t) * scale;
+      applySignRule(contrast);  // the members stand in ascending category order
+      eigenvalues[column] = poles.d[i];
+      for (std::size_t s = 0; s <= t; ++s) vectors[order[first[i] + s] * p + column] = contrast[s];
+      ++column;
+    }
+    // The root below d_i: between d_{i-1} and d_i, or 0 below the smallest.
+    storeRoot(roots[i]);
+  }
 }
 
 }  // namespace myLib

@@ -17,8 +17,8 @@ namespace myLib {
 /// distinct counts d_1 < ... < d_m, a group of k categories sharing the count
 /// d gives the eigenvalue d exactly, k-1 times, with vectors that are zero
 /// outside the group and sum to zero in it (Helmert's contrasts: the first t
-/// members 1, member t+1 -t, scaled to unit length, t = 1..k-1). The constant
-/// vector 1/sqrt(p) belongs to the eigenvalue 0. The other m-1 eigenvalues are
+/// members 1, member t+1 -t, scaled to unit length, t = 1..k-1). The
+/// eigenvalue 0 belongs to the constant vector. The other m-1 eigenvalues are
 /// the roots of the secular equation 1 - sum_j k_j d_j^2 / (n (d_j - x)) = 0,
 /// one in each interval (d_{j-1}, d_j). Each root is found relative to the
 /// nearer end of its interval (differences of whole counts are exact), by the
@@ -26,6 +26,10 @@ namespace myLib {
 /// rounding level. The vectors of the roots come from the weights recomputed
 /// from the roots (Gu and Eisenstat), not from c itself, so that they are
 /// orthogonal to working precision however close the roots lie to the counts.
+/// The vector of 0 is formed the same way, so it is the constant vector only
+/// up to the accuracy of the roots (to rounding when the counts are of one
+/// order of magnitude; where they span many, its small-count entries may
+/// differ from 1/sqrt(p) by the relative rounding of the largest count).
 ///
 /// Writes `eigenvalues` (p values, in descending order; equal values in the
 /// order of their contrasts t; the last is 0.0) and `vectors` (p * p, row r =
