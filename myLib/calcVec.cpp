@@ -2,6 +2,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include "myLib/eigen.h"
 #include "myLib/matrix.h"
 
@@ -9,45 +13,50 @@ namespace myLib {
 
 namespace {
 
+// The largest |row[j]| for j = from..to-1 that is not NaN, 0.0 when there is
+// none. A maximum does not depend on the order of its comparisons, so the
+// SSE2 form takes two at a time: maxpd(v, m) keeps m when v is NaN, as v > m
+// does.
+double largestMagnitude(const double* row, int from, int to) {
+  int j = from;
+  double best = 0.0;
+#if defined(__SSE2__) || defined(_M_X64)
+  const __m128d signMask = _mm_set1_pd(-0.0);
+  __m128d m0 = _mm_setzero_pd(), m1 = _mm_setzero_pd();
+  for (; j + 3 < to; j += 4) {
+    m0 = _mm_max_pd(_mm_andnot_pd(signMask, _mm_loadu_pd(row + j)), m0);
+    m1 = _mm_max_pd(_mm_andnot_pd(signMask, _mm_loadu_pd(row + j + 2)), m1);
+  }
+  m0 = _mm_max_pd(m1, m0);
+  double lanes[2];
+  _mm_storeu_pd(lanes, m0);
+  best = lanes[1] > lanes[0] ? lanes[1] : lanes[0];
+#endif
+  for (; j < to; ++j) {
+    const double v = std::fabs(row[j]);
+    best = v > best ? v : best;
+  }
+  return best;
+}
+
 // Position of the pivot in the block of rows and columns r..n-1: the first
 // position in row-major order, starting at (r, r), whose magnitude exceeds
 // that of every position before it. A NaN never displaces the candidate, so
 // the result is (r, r) when |a[r][r]| is NaN, and otherwise the first position
-// holding the largest magnitude that is not NaN. It is found that way: the
-// largest magnitude per row first (a comparison that skips NaN, in any order,
-// since a maximum does not depend on the order), then the first row and the
-// first column that hold it.
-void findPivot(const myMat& a, int r, int n, std::vector<double>& rowMax, int& p, int& q) {
+// holding the largest magnitude that is not NaN. It is found that way: from
+// the largest magnitude of each row over columns r..n-1 (rowMax, kept by the
+// elimination), the first row that holds the largest, and its first column.
+void findPivot(const myMat& a, int r, int n, const std::vector<double>& rowMax, int& p, int& q) {
   p = r;
   q = r;
   const double start = std::fabs(a.mtrx[r].vctr[r]);
   if (std::isnan(start)) return;
   double best = start;
-  for (int i = r; i < n; ++i) {
-    const double* row = a.mtrx[i].vctr;
-    // Four running maxima let the comparisons overlap; v > m is false for NaN.
-    double m0 = 0.0, m1 = 0.0, m2 = 0.0, m3 = 0.0;
-    int j = r;
-    for (; j + 3 < n; j += 4) {
-      const double v0 = std::fabs(row[j]), v1 = std::fabs(row[j + 1]);
-      const double v2 = std::fabs(row[j + 2]), v3 = std::fabs(row[j + 3]);
-      m0 = v0 > m0 ? v0 : m0;
-      m1 = v1 > m1 ? v1 : m1;
-      m2 = v2 > m2 ? v2 : m2;
-      m3 = v3 > m3 ? v3 : m3;
-    }
-    for (; j < n; ++j) {
-      const double v = std::fabs(row[j]);
-      m0 = v > m0 ? v : m0;
-    }
-    m0 = m1 > m0 ? m1 : m0;
-    m2 = m3 > m2 ? m3 : m2;
-    rowMax[i] = m2 > m0 ? m2 : m0;
-    if (rowMax[i] > best) best = rowMax[i];
-  }
+  for (int i = r; i < n; ++i)
+    if (rowMax[static_cast<std::size_t>(i)] > best) best = rowMax[static_cast<std::size_t>(i)];
   if (best == start) return;  // nothing exceeds the start, which comes first
   for (int i = r; i < n; ++i) {
-    if (rowMax[i] != best) continue;
+    if (rowMax[static_cast<std::size_t>(i)] != best) continue;
     const double* row = a.mtrx[i].vctr;
     for (int j = r; j < n; ++j)
       if (std::fabs(row[j]) == best) {
@@ -84,7 +93,11 @@ int calcVecInPlace(myMat& a, myMat& x, double czero) {
   for (int i = 0; i < n; ++i) indx[static_cast<std::size_t>(i)] = i;
 
   // Step 3: elimination with complete pivoting up to the numerical rank.
+  // rowMax[i]: the largest magnitude in row i over the columns of the next
+  // pivot search; every row below the pivot is scanned as it is eliminated.
   std::vector<double> rowMax(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i)
+    rowMax[static_cast<std::size_t>(i)] = largestMagnitude(a.mtrx[i].vctr, 0, n);
   int rank = 0;
   for (int r = 0; r < n; ++r) {
     int p, q;
@@ -107,6 +120,7 @@ int calcVecInPlace(myMat& a, myMat& x, double czero) {
       double* row = a.mtrx[i].vctr;
       const double f = row[r] / pivotRow[r];
       for (int j = r; j < n; ++j) row[j] = row[j] - pivotRow[j] * f;
+      rowMax[static_cast<std::size_t>(i)] = largestMagnitude(row, r + 1, n);
     }
   }
 
