@@ -10,14 +10,27 @@ namespace {
 
 // C = A * B for s x s matrices stored row after row in flat arrays: every
 // element is its own sum from 0.0 over ascending k, as operator* forms it;
-// k runs outside j so that the inner loop walks along rows.
+// k runs outside j so that the inner loop walks along rows, and four values
+// of k at a time, each added in turn, so that an element is loaded and
+// stored once for four terms.
 void multiply(const double* A, const double* B, double* C, int s) {
   const std::size_t S = static_cast<std::size_t>(s);
   for (std::size_t i = 0; i < S; ++i) {
     double* out = C + i * S;
+    const double* Ai = A + i * S;
     for (std::size_t j = 0; j < S; ++j) out[j] = 0.0;
-    for (std::size_t k = 0; k < S; ++k) {
-      const double aik = A[i * S + k];
+    std::size_t k = 0;
+    for (; k + 3 < S; k += 4) {
+      const double a0 = Ai[k], a1 = Ai[k + 1], a2 = Ai[k + 2], a3 = Ai[k + 3];
+      const double* B0 = B + k * S;
+      const double* B1 = B0 + S;
+      const double* B2 = B1 + S;
+      const double* B3 = B2 + S;
+      for (std::size_t j = 0; j < S; ++j)
+        out[j] = (((out[j] + a0 * B0[j]) + a1 * B1[j]) + a2 * B2[j]) + a3 * B3[j];
+    }
+    for (; k < S; ++k) {
+      const double aik = Ai[k];
       const double* Bk = B + k * S;
       for (std::size_t j = 0; j < S; ++j) out[j] += aik * Bk[j];
     }

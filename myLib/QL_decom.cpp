@@ -167,12 +167,20 @@ void divideByRotations(double* const* R, double** Q, double** inv, int n, double
   }
 
   // Each element is its own sum from 0.0 over ascending k; k runs outside j
-  // so that the inner loop walks along rows.
+  // so that the inner loop walks along rows, four values of k at a time, each
+  // added in turn.
   for (int i = 0; i < n; ++i) {
     const double* Ri = R[i];
     double* out = next[i];
     for (int j = 0; j < n; ++j) out[j] = 0.0;
-    for (int k = 0; k < n; ++k) {
+    int k = 0;
+    for (; k + 3 < n; k += 4) {
+      const double r0 = Ri[k], r1 = Ri[k + 1], r2 = Ri[k + 2], r3 = Ri[k + 3];
+      const double *inv0 = inv[k], *inv1 = inv[k + 1], *inv2 = inv[k + 2], *inv3 = inv[k + 3];
+      for (int j = 0; j < n; ++j)
+        out[j] = (((out[j] + inv0[j] * r0) + inv1[j] * r1) + inv2[j] * r2) + inv3[j] * r3;
+    }
+    for (; k < n; ++k) {
       const double rik = Ri[k];
       const double* invRow = inv[k];
       for (int j = 0; j < n; ++j) out[j] += invRow[j] * rik;
