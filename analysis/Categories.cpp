@@ -6,6 +6,7 @@
 #include "analysis/FixedPoint.h"
 #include "myLib/eigen.h"
 #include "myLib/matrix.h"
+#include "myLib/secular.h"
 
 namespace analysis {
 
@@ -55,9 +56,71 @@ CodingOutcome CodeCategories(ReportLines& fout, int k, int p, const std::vector<
   return nNotUsed > 0 ? CodingOutcome::EmptyCategory : CodingOutcome::Valid;
 }
 
+namespace {
+
+// The eigenvalue and weight lines of the report, from "Lambda..." on.
+void writeWeights(ReportLines& fout, int p, int nweight, const std::vector<double>& W,
+                  const std::vector<double>& Lambda) {
+  const std::size_t P = static_cast<std::size_t>(p);
+  fout.writeLine("Lambda...");
+  std::string line;
+  for (int j = 0; j < nweight; ++j)
+    appendRightAligned(line, formatFixed(Lambda[static_cast<std::size_t>(j)], 5), 20);
+  fout.writeLine(line);
+  fout.writeLine("Omega...");
+  for (int r = 0; r < p; ++r) {
+    line.clear();
+    for (int j = 0; j < nweight; ++j)
+      appendRightAligned(
+          line, formatFixed(W[static_cast<std::size_t>(r) * P + static_cast<std::size_t>(j)], 3),
+          20);
+    fout.writeLine(line);
+  }
+}
+
+// CalcWeights for more than kMaxLiteralCategories categories: S = diag(c) -
+// c c'/n decomposed exactly from the counts. Its p-1 nonzero eigenvalues are
+// at least 1 (each lies above the smallest count or equals a count), so all
+// are retained, in descending order, and the zero eigenvalue of the constant
+// vector is not a component, as in the literal path.
+void calcWeightsFromCounts(ReportLines& fout, const std::vector<std::int32_t>& X, int ncases,
+                           int p, int& nweight, std::vector<double>& W,
+                           std::vector<double>& Lambda, std::vector<double>& GwCat) {
+  const std::size_t P = static_cast<std::size_t>(p);
+  std::vector<std::int64_t> count(P, 0);
+  for (int i = 0; i < ncases; ++i)
+    ++count[static_cast<std::size_t>(X[static_cast<std::size_t>(i)] - 1)];
+  myLib::decomposeCountMatrix(count, Lambda, W);
+  nweight = p - 1;
+  Lambda[P - 1] = 0.0;
+  for (std::size_t r = 0; r < P; ++r) W[r * P + (P - 1)] = 0.0;
+
+  // Unscaled values: with Gc[c][k] = (k == c) - c_k / n, the sum over k of
+  // W[k][j] * Gc[c][k] is W[c][j] - (sum over k of W[k][j] c_k) / n; the
+  // inner sum is formed once per component instead of once per category.
+  const double nc = static_cast<double>(ncases);
+  std::vector<double> weighted(P, 0.0);
+  for (std::size_t k = 0; k < P; ++k) {
+    const double ck = static_cast<double>(count[k]);
+    const double* row = &W[k * P];
+    for (std::size_t j = 0; j + 1 < P; ++j) weighted[j] += row[j] * ck;
+  }
+  GwCat.assign(P * P, 0.0);
+  for (std::size_t c = 0; c < P; ++c)
+    for (std::size_t j = 0; j + 1 < P; ++j) GwCat[c * P + j] = W[c * P + j] - weighted[j] / nc;
+
+  writeWeights(fout, p, nweight, W, Lambda);
+}
+
+}  // namespace
+
 void CalcWeights(ReportLines& fout, const std::vector<std::int32_t>& X, int ncases, int p,
                  int& nweight, std::vector<double>& W, std::vector<double>& Lambda,
                  std::vector<double>& GwCat) {
+  if (p > kMaxLiteralCategories) {
+    calcWeightsFromCounts(fout, X, ncases, p, nweight, W, Lambda, GwCat);
+    return;
+  }
   const std::size_t P = static_cast<std::size_t>(p);
 
   // Column sums of G, ascending over the cases from 0.0: adding ones and zeros
@@ -77,19 +140,41 @@ void CalcWeights(ReportLines& fout, const std::vector<std::int32_t>& X, int ncas
   auto centred = [&](std::size_t c, std::size_t j) { return j == c ? gcOne[j] : gcZero[j]; };
 
   // Cross-product S[j][k] = sum over i of Gc[i][k] * Gc[i][j], ascending i from
-  // 0.0, for k >= j. The product for a case depends only on its category, so it
-  // is looked up; the sums still take every case in order, one chain per pair.
+  // 0.0, for k >= j, one running sum per pair over the cases in order. The
+  // term a case adds depends only on whether its category is j, k or neither,
+  // so each pair has three terms (four on the diagonal), formed once with the
+  // same product: zz for a case of neither category, and per category c the
+  // terms of the pairs (c, k), k > c, and (j, c), j < c.
   const std::size_t pairs = P * (P + 1) / 2;
-  std::vector<double> term(P * pairs);
+  auto pairIndex = [P](std::size_t j, std::size_t k) { return j * (2 * P - j + 1) / 2 + (k - j); };
+  std::vector<double> zz(pairs), rowOfOne(P * P), colOfOne(P * P), oneOne(P);
+  for (std::size_t j = 0; j < P; ++j)
+    for (std::size_t k = j; k < P; ++k) zz[pairIndex(j, k)] = gcZero[k] * gcZero[j];
   for (std::size_t c = 0; c < P; ++c) {
-    std::size_t t = 0;
-    for (std::size_t j = 0; j < P; ++j)
-      for (std::size_t k = j; k < P; ++k) term[c * pairs + t++] = centred(c, k) * centred(c, j);
+    oneOne[c] = gcOne[c] * gcOne[c];
+    for (std::size_t k = c + 1; k < P; ++k) rowOfOne[c * P + k] = gcZero[k] * gcOne[c];
+    for (std::size_t j = 0; j < c; ++j) colOfOne[c * P + j] = gcOne[c] * gcZero[j];
   }
   std::vector<double> acc(pairs, 0.0);
   for (int i = 0; i < ncases; ++i) {
-    const double* row = &term[static_cast<std::size_t>(X[i] - 1) * pairs];
-    for (std::size_t t = 0; t < pairs; ++t) acc[t] += row[t];
+    const std::size_t c = static_cast<std::size_t>(X[static_cast<std::size_t>(i)] - 1);
+    for (std::size_t j = 0; j < P; ++j) {
+      double* a = &acc[pairIndex(j, j)];  // the pairs (j, j..p-1)
+      const double* z = &zz[pairIndex(j, j)];
+      const std::size_t len = P - j;
+      if (j < c) {
+        const std::size_t at = c - j;  // the pair (j, c)
+        for (std::size_t t = 0; t < at; ++t) a[t] += z[t];
+        a[at] += colOfOne[c * P + j];
+        for (std::size_t t = at + 1; t < len; ++t) a[t] += z[t];
+      } else if (j == c) {
+        a[0] += oneOne[c];
+        const double* one = &rowOfOne[c * P + c];
+        for (std::size_t t = 1; t < len; ++t) a[t] += one[t];
+      } else {
+        for (std::size_t t = 0; t < len; ++t) a[t] += z[t];
+      }
+    }
   }
   myLib::myMat S(p, p);
   {
@@ -114,13 +199,6 @@ void CalcWeights(ReportLines& fout, const std::vector<std::int32_t>& X, int ncas
   Lambda.assign(P, 0.0);
   for (int j = 0; j < nweight; ++j) Lambda[static_cast<std::size_t>(j)] = EigenVal.mtrx[j].vctr[0];
 
-  fout.writeLine("Lambda...");
-  std::string line;
-  for (int j = 0; j < nweight; ++j)
-    appendRightAligned(line, formatFixed(Lambda[static_cast<std::size_t>(j)], 5), 20);
-  fout.writeLine(line);
-  fout.writeLine("Omega...");
-
   W.assign(P * P, 0.0);
   for (int r = 0; r < p; ++r)
     for (int j = 0; j < nweight; ++j)
@@ -135,14 +213,7 @@ void CalcWeights(ReportLines& fout, const std::vector<std::int32_t>& X, int ncas
       GwCat[c * P + j] = s;
     }
 
-  for (int r = 0; r < p; ++r) {
-    line.clear();
-    for (int j = 0; j < nweight; ++j)
-      appendRightAligned(
-          line, formatFixed(W[static_cast<std::size_t>(r) * P + static_cast<std::size_t>(j)], 3),
-          20);
-    fout.writeLine(line);
-  }
+  writeWeights(fout, p, nweight, W, Lambda);
 }
 
 std::vector<double> ScaleScores(int ncases, int p, int nweight, const std::vector<double>& Lambda,

@@ -33,6 +33,13 @@ enum class CodingOutcome {
 CodingOutcome CodeCategories(ReportLines& fout, int k, int p, const std::vector<std::int32_t>& X,
                              int& nNotUsed);
 
+/// Largest category count whose weights CalcWeights finds with the literal
+/// eigen-solver (the cross-product matrix formed over the cases, QL_decom);
+/// its reports stay byte for byte what they have always been. A variable of
+/// more categories is decomposed exactly from its counts
+/// (myLib::decomposeCountMatrix), at a cost of order p^2 instead of p^4.
+inline constexpr int kMaxLiteralCategories = 250;
+
 /// Category weights of a validated categorical variable. Centres the indicator
 /// matrix given by the codes `X` (ncases cases, p categories) column by column,
 /// forms the cross-product matrix S (sums in ascending case order), decomposes
@@ -53,6 +60,13 @@ CodingOutcome CodeCategories(ReportLines& fout, int k, int p, const std::vector<
 ///    every case of category c+1, sum over r of W[r][j] * Gc[r] in ascending r;
 ///    0.0 for j >= nweight.
 /// Errors of the eigen-solver pass through.
+///
+/// For p > kMaxLiteralCategories the same results in the same shapes come
+/// from the counts: S = diag(c) - c c'/n is decomposed exactly, nweight is
+/// p-1, Lambda holds the nonzero eigenvalues in descending order (equal
+/// counts give their count exactly), W their unit vectors with the sign rule
+/// of decomposeCountMatrix, and GwCat[c][j] = W[c][j] - (sum over k of
+/// W[k][j] c_k) / n, the same quantity as the sum above.
 void CalcWeights(ReportLines& fout, const std::vector<std::int32_t>& X, int ncases, int p,
                  int& nweight, std::vector<double>& W, std::vector<double>& Lambda,
                  std::vector<double>& GwCat);

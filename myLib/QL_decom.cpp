@@ -1,5 +1,8 @@
 #include <cmath>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "myLib/eigen.h"
 #include "myLib/inverse.h"
@@ -37,6 +40,247 @@ void orthogonalComplementVector(const myMat& EigenVec, int i, int n, myMat& v) {
     }
   }
   for (int r = 0; r < n; ++r) v.mtrx[r].vctr[0] = best.vctr[r] / bestLen;
+}
+
+// Scratch matrices of the sweeps of one doSubQL call and of every block it
+// splits into: R, the rotation matrix Q and the inverse of Q, as rows of a
+// common stride. They are allocated once for the largest block, since
+// allocating them for every sweep costs more than the sweep itself at a
+// hundred rows and more.
+class SweepWork {
+ public:
+  explicit SweepWork(int capacity)
+      : capacity_(capacity < 1 ? 1 : capacity),
+        store_(3 * static_cast<std::size_t>(capacity_) * static_cast<std::size_t>(capacity_)),
+        rows_(3 * static_cast<std::size_t>(capacity_)) {}
+
+  // Points the rows of R, Q and inv at their storage in order (the pivoting
+  // of the inversion exchanges the row pointers of Q and inv) for a block of
+  // `size` rows, at most the capacity.
+  void start(int size) {
+    const std::size_t c = static_cast<std::size_t>(capacity_);
+    for (std::size_t part = 0; part < 3; ++part)
+      for (std::size_t i = 0; i < static_cast<std::size_t>(size); ++i)
+        rows_[part * c + i] = &store_[(part * c + i) * c];
+  }
+  double** R() { return &rows_[0]; }
+  double** Q() { return &rows_[static_cast<std::size_t>(capacity_)]; }
+  double** inv() { return &rows_[2 * static_cast<std::size_t>(capacity_)]; }
+
+ private:
+  int capacity_;
+  std::vector<double> store_;
+  std::vector<double*> rows_;
+};
+
+[[noreturn]] void raiseInversionError() {
+  std::ostringstream os = libErrorStream();
+  os << "Matrix Inversion Error in /...ck = " << 1;
+  raiseLibError(os);
+}
+
+// The next iterate R / Q of one sweep on a block of n rows, where Q is the
+// product of the sweep's plane rotations, written into rows next[0..n-1]
+// (columns 0..n-1). Computes exactly what operator/ computes: the
+// Gauss-Jordan inverse of Q with row pivoting (the same tests: largest
+// magnitude below 1e-15, a pivot below 1e-9 times it; the same library error
+// when one fails), then next[i][j] = sum over ascending k of inv[k][j] * R[i][k]
+// from 0.0, every operation in the same order, on the rows directly. Q is
+// eliminated in place: it is not needed afterwards.
+//
+// It leaves out only operations that cannot change a bit. Q starts as the
+// identity and rotation c writes rows c-1 and c from column c-1 on, so
+// Q[i][j] is +0.0, never written, for j < i-1 (upper Hessenberg). When every
+// entry of Q is finite and none is -0.0, step k of the elimination then finds
+// in every row i >= k+2 the untouched row of Q, with Q[i][k] = +0.0 (which
+// never wins the pivot search), and the identity row in inv; in the rows
+// 0..k+1 inv holds +0.0 from column k+2 on. With a finite pivot row and
+// finite multipliers, every update left out subtracts a product that is
+// +0.0 or -0.0 from an entry that is not -0.0: x - 0 is x, and +0.0 - (+-0.0)
+// is +0.0. Any step where these conditions fail, and every step after it, is
+// done in full.
+void divideByRotations(double* const* R, double** Q, double** inv, int n, double* const* next,
+                       std::vector<double>& f) {
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) inv[i][j] = 0.0;
+    inv[i][i] = 1.0;
+  }
+
+  double amax = 0.0;
+  bool structured = true;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const double v = Q[i][j];
+      if (std::fabs(v) > amax) amax = std::fabs(v);
+      if (!std::isfinite(v) || (v == 0.0 && std::signbit(v))) structured = false;
+    }
+  if (amax < 1e-15) raiseInversionError();  // also an empty block
+  const double thresh = amax * 1e-9;
+
+  for (int k = 0; k < n; ++k) {
+    // Rows beyond k+1 hold +0.0 in column k while the structure holds.
+    const int lastRow = structured && k + 1 < n ? k + 1 : n - 1;
+    double piv = std::fabs(Q[k][k]);
+    int prow = k;
+    for (int i = k + 1; i <= lastRow; ++i)
+      if (std::fabs(Q[i][k]) > piv) {  // strictly: the upper row wins a tie
+        piv = std::fabs(Q[i][k]);
+        prow = i;
+      }
+    if (piv < thresh) raiseInversionError();
+    if (prow > k) {  // exchanging the rows' pointers exchanges all n entries
+      std::swap(Q[k], Q[prow]);
+      std::swap(inv[k], inv[prow]);
+    }
+
+    const double* pivotRow = Q[k];
+    const double* pivotInv = inv[k];
+    for (int i = 0; i <= lastRow; ++i)
+      if (i != k) f[static_cast<std::size_t>(i)] = Q[i][k] / pivotRow[k];
+    if (structured) {
+      bool finite = true;
+      for (int j = k; j < n; ++j) finite = finite && std::isfinite(pivotRow[j]);
+      for (int j = 0; j <= lastRow; ++j) finite = finite && std::isfinite(pivotInv[j]);
+      for (int i = 0; i <= lastRow; ++i)
+        finite = finite && (i == k || std::isfinite(f[static_cast<std::size_t>(i)]));
+      if (!finite) {
+        structured = false;
+        for (int i = lastRow + 1; i < n; ++i)
+          f[static_cast<std::size_t>(i)] = Q[i][k] / pivotRow[k];
+      }
+    }
+    const int rows = structured ? lastRow : n - 1;
+    const int invColumns = structured ? lastRow + 1 : n;
+    for (int i = 0; i <= rows; ++i) {
+      if (i == k) continue;
+      const double fi = f[static_cast<std::size_t>(i)];
+      double* row = Q[i];
+      for (int j = k; j < n; ++j) row[j] -= fi * pivotRow[j];
+      double* invRow = inv[i];
+      for (int j = 0; j < invColumns; ++j) invRow[j] -= pivotInv[j] * fi;
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    const double r = 1.0 / Q[i][i];
+    double* invRow = inv[i];
+    for (int j = 0; j < n; ++j) invRow[j] *= r;
+  }
+
+  // Each element is its own sum from 0.0 over ascending k; k runs outside j
+  // so that the inner loop walks along rows, four values of k at a time, each
+  // added in turn.
+  for (int i = 0; i < n; ++i) {
+    const double* Ri = R[i];
+    double* out = next[i];
+    for (int j = 0; j < n; ++j) out[j] = 0.0;
+    int k = 0;
+    for (; k + 3 < n; k += 4) {
+      const double r0 = Ri[k], r1 = Ri[k + 1], r2 = Ri[k + 2], r3 = Ri[k + 3];
+      const double *inv0 = inv[k], *inv1 = inv[k + 1], *inv2 = inv[k + 2], *inv3 = inv[k + 3];
+      for (int j = 0; j < n; ++j)
+        out[j] = (((out[j] + inv0[j] * r0) + inv1[j] * r1) + inv2[j] * r2) + inv3[j] * r3;
+    }
+    for (; k < n; ++k) {
+      const double rik = Ri[k];
+      const double* invRow = inv[k];
+      for (int j = 0; j < n; ++j) out[j] += invRow[j] * rik;
+    }
+  }
+}
+
+// doSubQL on the block l..r of A with the scratch `work`, which holds at
+// least r-l+1 rows; the parts of a split recurse here with the same scratch.
+void subQL(myMat& A, double tol, int l, int r, double shiftv, SweepWork& work,
+           std::vector<double>& f) {
+  // One row: only the accumulated shift is added back.
+  if (l == r) {
+    A[l][l] += shiftv;
+    return;
+  }
+
+  // Two rows, closed form; the larger eigenvalue goes to the upper position.
+  // Both off-diagonal entries are used as they stand.
+  if (r == l + 1) {
+    const double s = A[l][l] + A[r][r];
+    double d = s * s - 4.0 * (A[l][l] * A[r][r] - A[l][r] * A[r][l]);
+    if (d < 0) d = 0;
+    A[l][l] = (std::sqrt(d) + s) * 0.5 + shiftv;
+    A[r][r] = (s - std::sqrt(d)) * 0.5 + shiftv;
+    A[l][r] = 0.0;
+    A[r][l] = 0.0;
+    return;
+  }
+
+  const int m = r - l;
+  int icount = 0;
+  for (;;) {
+    // a. Split at the first negligible super-diagonal entry (absolute test);
+    // both parts carry the shift accumulated so far.
+    for (int k = l; k < r; ++k)
+      if (std::fabs(A[k][k + 1]) < tol) {
+        subQL(A, tol, l, k, shiftv, work, f);
+        subQL(A, tol, k + 1, r, shiftv, work, f);
+        return;
+      }
+
+    // b. Wilkinson's shift from the top 2 x 2 block; a tie takes e2.
+    const double s = A[l + 1][l + 1] + A[l][l];
+    double d = s * s - 4.0 * (A[l + 1][l + 1] * A[l][l] - A[l][l + 1] * A[l + 1][l]);
+    if (d < 0) d = 0;
+    const double e1 = (std::sqrt(d) + s) * 0.5;
+    const double e2 = (s - std::sqrt(d)) * 0.5;
+    const double mu = (std::fabs(e1 - A[l][l]) < std::fabs(e2 - A[l][l])) ? e1 : e2;
+
+    // c.
+    for (int k = l; k <= r; ++k) A[k][k] -= mu;
+    shiftv += mu;
+    if (m < 0) raiseInversionError();  // left > right: the division of two empty matrices
+
+    // d. QL factorization Q * block = R by plane rotations of rows c-1 and c,
+    // from the bottom up. Only columns c-2..c of R are rotated: remainders
+    // outside the band stay as they are, and R[c-1][c] keeps its rounding
+    // remainder rather than being set to zero. The block is read through the
+    // range-tested access, so a block outside A raises the library error.
+    work.start(m + 1);
+    double** R = work.R();
+    double** Q = work.Q();
+    for (int i = 0; i <= m; ++i) {
+      for (int j = 0; j <= m; ++j) R[i][j] = A[l + i][l + j];
+      for (int j = 0; j <= m; ++j) Q[i][j] = 0.0;
+      Q[i][i] = 1.0;
+    }
+    for (int c = m; c >= 1; --c) {
+      double* upper = R[c - 1];
+      double* lower = R[c];
+      const double h = std::sqrt(upper[c] * upper[c] + lower[c] * lower[c]);
+      const double cs = upper[c] / h;
+      const double sn = lower[c] / h;
+      for (int j = (c - 2 < 0 ? 0 : c - 2); j <= c; ++j) {
+        const double up = upper[j], lo = lower[j];
+        upper[j] = up * sn - lo * cs;
+        lower[j] = lo * sn + up * cs;
+      }
+      double* qUpper = Q[c - 1];
+      double* qLower = Q[c];
+      for (int j = c - 1; j <= m; ++j) {
+        const double up = qUpper[j], lo = qLower[j];
+        qUpper[j] = up * sn - lo * cs;
+        qLower[j] = lo * sn + up * cs;
+      }
+    }
+
+    // e. R times the Gauss-Jordan inverse of Q, not R * Q'; results depend
+    // on it. The block has been read whole above, so it lies inside A and
+    // its rows take the result directly.
+    std::vector<double*> next(static_cast<std::size_t>(m + 1));
+    for (int i = 0; i <= m; ++i) next[static_cast<std::size_t>(i)] = A.mtrx[l + i].vctr + l;
+    divideByRotations(R, Q, work.inv(), m + 1, next.data(), f);
+
+    // f.
+    ++icount;
+    if (icount >= 1000)
+      throw QLConvergenceError("Error in doSubQL...icount = " + std::to_string(icount));
+  }
 }
 
 }  // namespace
@@ -93,125 +337,51 @@ int QL_decom::DoQL(myMat& aa, myMat& EigenVec, myMat& EigenVal, int& n_eigen) {
     mat = aa;
     for (int k = 0; k < nsize; ++k) mat.mtrx[k].vctr[k] -= lambda;
 
-    int found = calcVec(mat, v, tol);
+    // calcVec on mat itself: mat is scratch, assigned afresh for each value,
+    // so the copy that calcVec's by-value parameter makes is not needed.
+    int found = calcVecInPlace(mat, v, tol);
     // When the shifted matrix looks nonsingular (an eigenvalue not accurate
     // enough for calcVec's threshold, typically one of a repeated pair), v
-    // would still hold the previous vector. Retry with a coarser tolerance,
+    // would still hold the previous vector. Retry with a coarser tolerance
+    // (on the shifted matrix formed anew, as the elimination overwrote it),
     // then fall back to a vector orthogonal to those already stored, so that
     // every retained column is a unit vector and the deflation removes a
     // fresh direction.
     double ctol = tol;
     for (int attempt = 0; attempt < 6 && found != 0; ++attempt) {
       ctol = ctol * 10.0;
-      found = calcVec(mat, v, ctol);
+      mat = aa;
+      for (int k = 0; k < nsize; ++k) mat.mtrx[k].vctr[k] -= lambda;
+      found = calcVecInPlace(mat, v, ctol);
     }
     if (found != 0) orthogonalComplementVector(EigenVec, i, nsize, v);
 
     for (int r = 0; r < nsize; ++r) EigenVec[r][i] = v.mtrx[r].vctr[0];
 
     if (i < nsize - 1) {
-      // Deflation: (lambda * v[r]) * v[c], in this order; lambda * (v[r] * v[c])
-      // rounds differently, and a later remainder's retention depends on it.
-      myMat D(nsize, nsize);
-      for (int r = 0; r < nsize; ++r)
-        for (int c = 0; c < nsize; ++c)
-          D.mtrx[r].vctr[c] = (lambda * v.mtrx[r].vctr[0]) * v.mtrx[c].vctr[0];
-      aa -= D;
+      // Deflation: aa -= D with D[r][c] = (lambda * v[r]) * v[c], in this
+      // order; lambda * (v[r] * v[c]) rounds differently, and a later
+      // remainder's retention depends on it. Each entry of D is subtracted as
+      // it is formed, which is the same operation as forming D first. aa is
+      // n x n here: the first assignment to mat has tested it.
+      for (int r = 0; r < nsize; ++r) {
+        const double lv = lambda * v.mtrx[r].vctr[0];
+        double* row = aa.mtrx[r].vctr;
+        for (int c = 0; c < nsize; ++c) row[c] -= lv * v.mtrx[c].vctr[0];
+      }
     }
   }
   return 0;
 }
 
 int QL_decom::doSubQL(int left, int right, double shiftv) {
-  const int l = left, r = right;
   // The block is read and written through the range-tested access, so a
-  // block outside mat raises the library error; R and Q are local and read
-  // directly.
-  myMat& A = mat;
-
-  // One row: only the accumulated shift is added back.
-  if (l == r) {
-    A[l][l] += shiftv;
-    return 0;
-  }
-
-  // Two rows, closed form; the larger eigenvalue goes to the upper position.
-  // Both off-diagonal entries are used as they stand.
-  if (r == l + 1) {
-    const double s = A[l][l] + A[r][r];
-    double d = s * s - 4.0 * (A[l][l] * A[r][r] - A[l][r] * A[r][l]);
-    if (d < 0) d = 0;
-    A[l][l] = (std::sqrt(d) + s) * 0.5 + shiftv;
-    A[r][r] = (s - std::sqrt(d)) * 0.5 + shiftv;
-    A[l][r] = 0.0;
-    A[r][l] = 0.0;
-    return 0;
-  }
-
-  const int m = r - l;
-  int icount = 0;
-  for (;;) {
-    // a. Split at the first negligible super-diagonal entry (absolute test);
-    // both parts carry the shift accumulated so far.
-    for (int k = l; k < r; ++k)
-      if (std::fabs(A[k][k + 1]) < tol) {
-        static_cast<void>(doSubQL(l, k, shiftv));
-        static_cast<void>(doSubQL(k + 1, r, shiftv));
-        return 0;
-      }
-
-    // b. Wilkinson's shift from the top 2 x 2 block; a tie takes e2.
-    const double s = A[l + 1][l + 1] + A[l][l];
-    double d = s * s - 4.0 * (A[l + 1][l + 1] * A[l][l] - A[l][l + 1] * A[l + 1][l]);
-    if (d < 0) d = 0;
-    const double e1 = (std::sqrt(d) + s) * 0.5;
-    const double e2 = (s - std::sqrt(d)) * 0.5;
-    const double mu = (std::fabs(e1 - A[l][l]) < std::fabs(e2 - A[l][l])) ? e1 : e2;
-
-    // c.
-    for (int k = l; k <= r; ++k) A[k][k] -= mu;
-    shiftv += mu;
-
-    // d. QL factorization Q * block = R by plane rotations of rows c-1 and c,
-    // from the bottom up. Only columns c-2..c of R are rotated: remainders
-    // outside the band stay as they are, and R[c-1][c] keeps its rounding
-    // remainder rather than being set to zero.
-    myMat R(m + 1, m + 1);
-    myMat Q(m + 1, m + 1);
-    for (int i = 0; i <= m; ++i) {
-      for (int j = 0; j <= m; ++j) R.mtrx[i].vctr[j] = A[l + i][l + j];
-      Q.mtrx[i].vctr[i] = 1.0;
-    }
-    for (int c = m; c >= 1; --c) {
-      double* upper = R.mtrx[c - 1].vctr;
-      double* lower = R.mtrx[c].vctr;
-      const double h = std::sqrt(upper[c] * upper[c] + lower[c] * lower[c]);
-      const double cs = upper[c] / h;
-      const double sn = lower[c] / h;
-      for (int j = (c - 2 < 0 ? 0 : c - 2); j <= c; ++j) {
-        const double up = upper[j], lo = lower[j];
-        upper[j] = up * sn - lo * cs;
-        lower[j] = lo * sn + up * cs;
-      }
-      double* qUpper = Q.mtrx[c - 1].vctr;
-      double* qLower = Q.mtrx[c].vctr;
-      for (int j = c - 1; j <= m; ++j) {
-        const double up = qUpper[j], lo = qLower[j];
-        qUpper[j] = up * sn - lo * cs;
-        qLower[j] = lo * sn + up * cs;
-      }
-    }
-
-    // e. R times the Gauss-Jordan inverse of Q, not R * Q'; results depend on it.
-    const myMat next = R / Q;
-    for (int i = 0; i <= m; ++i)
-      for (int j = 0; j <= m; ++j) A[l + i][l + j] = next.mtrx[i].vctr[j];
-
-    // f.
-    ++icount;
-    if (icount >= 1000)
-      throw QLConvergenceError("Error in doSubQL...icount = " + std::to_string(icount));
-  }
+  // block outside mat raises the library error; the sweeps' R, Q and inverse
+  // are scratch of this call, shared by the blocks it splits into.
+  SweepWork work(right - left + 1);
+  std::vector<double> f(static_cast<std::size_t>(right - left + 1 > 0 ? right - left + 1 : 0));
+  subQL(mat, tol, left, right, shiftv, work, f);
+  return 0;
 }
 
 }  // namespace myLib

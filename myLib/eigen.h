@@ -51,6 +51,11 @@ int Householder(myMat& a, double czero);
 /// solutions with one free variable 1, not a basis.
 int calcVec(myMat a, myMat& x, double czero);
 
+/// calcVec without the copy: eliminates in `a` itself, which is left holding
+/// the eliminated rows. For a caller that forms a scratch matrix for each
+/// call anyway. Cost: at most n^3/3 multiply-adds and as many comparisons.
+int calcVecInPlace(myMat& a, myMat& x, double czero);
+
 /// The first row p with indx[p][0] == i (exact comparison as double), or the
 /// row count when there is none. The first element is read before any bound
 /// test, so an empty `indx` raises the library error.

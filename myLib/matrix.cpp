@@ -64,16 +64,11 @@ int myVec::set_vsize(int nn) {
   return 0;
 }
 
-double& myVec::operator[](int nn) {
-  if (nn < 0 || nn >= vctrn) {
-    std::ostringstream os = libErrorStream();
-    os << "Index Range Over Error in class myVec in myVec...Index = " << nn;
-    raiseLibError(os);
-  }
-  return vctr[nn];
+void myVec::raiseIndexError(int nn) {
+  std::ostringstream os = libErrorStream();
+  os << "Index Range Over Error in class myVec in myVec...Index = " << nn;
+  raiseLibError(os);
 }
-
-const double& myVec::operator[](int nn) const { return const_cast<myVec&>(*this)[nn]; }
 
 myVec& myVec::operator=(const myVec& R) {
   if (vctrn != R.vctrn) {
@@ -130,22 +125,15 @@ int myMat::set_size(int mm, int nn) {
   return 0;
 }
 
-myVec& myMat::operator[](int mm) {
-  if (m < 1 || n < 1) {
-    std::ostringstream os = libErrorStream();
+void myMat::raiseRowError(int mm) const {
+  std::ostringstream os = libErrorStream();
+  if (m < 1 || n < 1)
     os << "The proper object of class myMat does not exist...RowSize = " << m
        << "/ ColSize = " << n;
-    raiseLibError(os);
-  }
-  if (mm < 0 || mm >= m) {
-    std::ostringstream os = libErrorStream();
+  else
     os << "Index Range Over Error in class myMat...RowIndex = " << mm;
-    raiseLibError(os);
-  }
-  return mtrx[mm];
+  raiseLibError(os);
 }
-
-const myVec& myMat::operator[](int mm) const { return const_cast<myMat&>(*this)[mm]; }
 
 myMat& myMat::operator=(const myMat& R) {
   if (m != R.m || n != R.n) {
@@ -170,6 +158,10 @@ namespace {
 }
 
 // The product L * R into a matrix sized r x u (empty unless both are positive).
+// Every element is its own sum from 0.0 (the zeros of the new result) over
+// ascending k, one rounding per product and per addition, exactly as a loop
+// over k inside the element would give; the loops run k outside j only so
+// that the inner loop walks along rows of R and of the result.
 myMat product(const myMat& L, const myMat& R) {
   const int r = L.m, s = L.n, u = R.n;
   myMat result(r, u);
@@ -177,10 +169,10 @@ myMat product(const myMat& L, const myMat& R) {
   for (int i = 0; i < r; ++i) {
     const double* Li = L.mtrx[i].vctr;
     double* out = result.mtrx[i].vctr;
-    for (int j = 0; j < u; ++j) {
-      double sum = 0.0;
-      for (int k = 0; k < s; ++k) sum += Li[k] * R.mtrx[k].vctr[j];
-      out[j] = sum;
+    for (int k = 0; k < s; ++k) {
+      const double lik = Li[k];
+      const double* Rk = R.mtrx[k].vctr;
+      for (int j = 0; j < u; ++j) out[j] += lik * Rk[j];
     }
   }
   return result;

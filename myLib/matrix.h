@@ -11,6 +11,17 @@
 #include <exception>
 #include <sstream>
 
+// The element accesses are expanded in every caller: the compiler's own
+// inlining budget counts the out-of-line raise as growth and would otherwise
+// leave them calls in the loops that matter.
+#if defined(__GNUC__)
+#define MYLIB_ALWAYS_INLINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define MYLIB_ALWAYS_INLINE __forceinline
+#else
+#define MYLIB_ALWAYS_INLINE inline
+#endif
+
 namespace myLib {
 
 /// The library error: raised for misuse (bad sizes, indexes out of range,
@@ -60,13 +71,26 @@ class myVec {
   int set_vsize(int nn);
 
   /// Element `nn`; raises the library error when `nn` is outside 0..vctrn-1.
-  double& operator[](int nn);
-  const double& operator[](int nn) const;
+  /// Inline, so the range test costs a compare in the caller's loop; the
+  /// raise itself is out of line.
+  MYLIB_ALWAYS_INLINE double& operator[](int nn) {
+    // One unsigned compare covers nn < 0 as well: vctrn is never negative.
+    if (static_cast<std::uint32_t>(nn) >= static_cast<std::uint32_t>(vctrn)) [[unlikely]]
+      raiseIndexError(nn);
+    return vctr[nn];
+  }
+  MYLIB_ALWAYS_INLINE const double& operator[](int nn) const {
+    return const_cast<myVec&>(*this)[nn];
+  }
 
   /// Copies the elements of `R` (equal sizes only; the target is never
   /// resized) and then writes an end-of-line to standard output and flushes it,
   /// on every successful assignment, self-assignment included.
   myVec& operator=(const myVec& R);
+
+ private:
+  /// Raises the library error of the element access for index `nn`.
+  [[noreturn]] static void raiseIndexError(int nn);
 };
 
 /// Dense matrix of doubles: `m` rows of `n` elements, each row a `myVec`.
@@ -101,9 +125,19 @@ class myMat {
   int set_size(int mm, int nn);
 
   /// Row `mm`. Raises the library error when the matrix is empty (first), or
-  /// when `mm` is outside 0..m-1.
-  myVec& operator[](int mm);
-  const myVec& operator[](int mm) const;
+  /// when `mm` is outside 0..m-1. Inline like the vector's access; the raise
+  /// is out of line.
+  MYLIB_ALWAYS_INLINE myVec& operator[](int mm) {
+    // One unsigned compare: by the invariant an empty matrix has m = 0, which
+    // no index passes, and a matrix with rows has columns; the raise then
+    // tells the two errors apart.
+    if (static_cast<std::uint32_t>(mm) >= static_cast<std::uint32_t>(m)) [[unlikely]]
+      raiseRowError(mm);
+    return mtrx[mm];
+  }
+  MYLIB_ALWAYS_INLINE const myVec& operator[](int mm) const {
+    return const_cast<myMat&>(*this)[mm];
+  }
 
   /// Copies every element of `R`; sizes must be equal in both dimensions (the
   /// library error otherwise, the target unchanged). Writes nothing to the
@@ -123,6 +157,11 @@ class myMat {
   /// Replaces the matrix by this / R (declared here, defined with the
   /// Gauss-Jordan inversion and matrix division).
   myMat& operator/=(const myMat& R);
+
+ private:
+  /// Raises the library error of the row access for row `mm`: the "does not
+  /// exist" error when the matrix is empty, else the row index error.
+  [[noreturn]] void raiseRowError(int mm) const;
 };
 
 /// L + R and L - R for equal sizes; L * R for L.n == R.m, each product element

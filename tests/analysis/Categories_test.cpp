@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "myLib/eigen.h"
 #include "myLib/matrix.h"
+#include "myLib/secular.h"
 
 namespace {
 
@@ -179,6 +181,93 @@ TEST(CalcWeights, TheZeroEigenvalueIsNeverAComponent) {
   // The eigenvalue line holds p-1 values of 20 characters.
   EXPECT_EQ(w.sink.lines[1].size(), static_cast<std::size_t>(20 * (p - 1)));
   for (const double s : w.score) EXPECT_TRUE(std::isfinite(s)) << s;
+}
+
+// Codes with the given counts, the categories interleaved.
+std::vector<std::int32_t> codesWithCounts(const std::vector<std::int64_t>& count) {
+  std::vector<std::int32_t> X;
+  std::vector<std::int64_t> left(count);
+  for (bool any = true; any;) {
+    any = false;
+    for (std::size_t c = 0; c < left.size(); ++c)
+      if (left[c] > 0) {
+        X.push_back(static_cast<std::int32_t>(c + 1));
+        --left[c];
+        any = true;
+      }
+  }
+  return X;
+}
+
+TEST(CalcWeights, LiteralSolverAgreesWithTheExactOneOnDistinctCounts) {
+  // With all counts distinct every eigenvalue is simple, so the literal
+  // solver's vectors and the exact ones agree up to sign. The literal values
+  // carry the rounding of sums over the cases and of the QL sweeps: about
+  // 1e-13 relative, far inside 1e-9; its vectors about 1e-10, inside 1e-7.
+  for (const int p : {2, 3, 30, 120, 250}) {
+    SCOPED_TRACE("p = " + std::to_string(p));
+    std::vector<std::int64_t> count(static_cast<std::size_t>(p));
+    for (int r = 0; r < p; ++r) count[static_cast<std::size_t>(r)] = (r * 7) % p + 1;
+    const Weights w = weigh(codesWithCounts(count), p);
+    std::vector<double> values, V;
+    myLib::decomposeCountMatrix(count, values, V);
+    ASSERT_EQ(w.nweight, p - 1);
+    const std::size_t P = static_cast<std::size_t>(p);
+    for (std::size_t j = 0; j + 1 < P; ++j) {
+      EXPECT_NEAR(w.Lambda[j], values[j], 1e-9 * values[j]) << "eigenvalue " << j;
+      double dot = 0.0;
+      for (std::size_t r = 0; r < P; ++r) dot += w.W[r * P + j] * V[r * P + j];
+      const double sign = dot < 0.0 ? -1.0 : 1.0;
+      double worst = 0.0;
+      for (std::size_t r = 0; r < P; ++r)
+        worst = std::max(worst, std::fabs(w.W[r * P + j] - sign * V[r * P + j]));
+      EXPECT_LE(worst, 1e-7) << "vector " << j;
+    }
+  }
+}
+
+TEST(CalcWeights, ManyCategoriesGiveUncorrelatedUnitScores) {
+  // Above the literal solver's bound: the same report lines and shapes, and
+  // scores with mean 0, variance 1 and no correlation over the cases (to
+  // 1e-9; rounding leaves about 1e-13).
+  const int p = analysis::kMaxLiteralCategories + 50;
+  const std::size_t P = static_cast<std::size_t>(p);
+  std::vector<std::int64_t> count(P);
+  std::uint32_t state = 99;
+  for (auto& c : count) {
+    state = state * 1664525u + 1013904223u;
+    c = 1 + static_cast<std::int64_t>((state >> 16) % 40);
+  }
+  count[5] = count[6] = count[7] = 12;  // at least three categories share a count
+  const std::vector<std::int32_t> X = codesWithCounts(count);
+  const double n = static_cast<double>(X.size());
+  const Weights w = weigh(X, p);
+
+  ASSERT_EQ(w.nweight, p - 1);
+  ASSERT_EQ(w.sink.lines.size(), 3 + P);
+  EXPECT_EQ(w.sink.lines[0], "Lambda...");
+  EXPECT_EQ(w.sink.lines[1].size(), 20 * (P - 1));
+  EXPECT_EQ(w.sink.lines[2], "Omega...");
+  for (std::size_t r = 0; r < P; ++r) EXPECT_EQ(w.sink.lines[3 + r].size(), 20 * (P - 1));
+  EXPECT_EQ(w.Lambda[P - 1], 0.0);
+  // A count shared by k categories is an eigenvalue exactly k-1 times.
+  EXPECT_EQ(std::count(w.Lambda.begin(), w.Lambda.end(), 12.0),
+            std::count(count.begin(), count.end(), 12) - 1);
+  for (std::size_t j = 1; j + 1 < P; ++j) EXPECT_LE(w.Lambda[j], w.Lambda[j - 1]);
+
+  const std::size_t nw = P - 1;
+  for (std::size_t j = 0; j < nw; ++j) {
+    double mean = 0.0;
+    for (std::size_t c = 0; c < P; ++c) mean += static_cast<double>(count[c]) * w.score[c * nw + j];
+    EXPECT_NEAR(mean / n, 0.0, 1e-9) << "component " << j;
+  }
+  for (std::size_t j = 0; j < nw; ++j)
+    for (std::size_t k = j; k < nw; ++k) {
+      double cov = 0.0;
+      for (std::size_t c = 0; c < P; ++c)
+        cov += static_cast<double>(count[c]) * w.score[c * nw + j] * w.score[c * nw + k];
+      EXPECT_NEAR(cov / n, j == k ? 1.0 : 0.0, 1e-9) << "components " << j << ", " << k;
+    }
 }
 
 }  // namespace
