@@ -1,8 +1,6 @@
 // dravik-convert INPUT REPORT: one conversion run from the command line, the
 // same run the window's GO button performs, with the two paths in place of
 // the two file dialogs.
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -14,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/PlatformProcess.h"
 #include "app/cli/ProgressDisplay.h"
 #include "app/core/ConversionRun.h"
 #include "app/core/InputError.h"
+#include "app/core/PlatformFile.h"
 #include "app/core/ReportWriter.h"
 
 namespace {
@@ -90,7 +90,7 @@ void printError(const std::string& text) { std::cerr << kProgram << ": " << text
 
 // A path as a file dialog gives it: absolute and lexically normal.
 fs::path dialogPath(const std::string& argument) {
-  return fs::absolute(fs::path(argument)).lexically_normal();
+  return fs::absolute(dravik::pathFromText(argument)).lexically_normal();
 }
 
 }  // namespace
@@ -100,8 +100,8 @@ int main(int argc, char** argv) {
   bool profile = false;
   std::vector<std::string> operands;
   bool optionsEnded = false;
-  for (int a = 1; a < argc; ++a) {
-    const std::string arg = argv[a];
+  const dravik::Utf8Console console;
+  for (const std::string& arg : dravik::programArguments(argc, argv)) {
     if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
       operands.push_back(arg);
     } else if (arg == "--") {
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
   }
 
   // Progress only where someone watches it: on a terminal, unless quiet.
-  dravik::ProgressLine progressLine(std::cerr, !quiet && isatty(STDERR_FILENO) == 1);
+  dravik::ProgressLine progressLine(std::cerr, !quiet && dravik::standardErrorIsTerminal());
   dravik::StageProfile stageProfile(host->writer());
   host->showProgress(&progressLine, profile ? &stageProfile : nullptr);
   progressLine.start(dravik::ProgressLine::Clock::now());

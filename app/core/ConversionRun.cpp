@@ -21,6 +21,7 @@
 #include "app/core/InputFile.h"
 #include "app/core/LargeMemory.h"
 #include "app/core/Limits.h"
+#include "app/core/PlatformFile.h"
 #include "app/core/TextCodec.h"
 
 namespace dravik {
@@ -430,7 +431,7 @@ void Run::checkRoomForEcho() const {
   const auto megabytes = [](double bytes) {
     return intText(static_cast<std::int64_t>(bytes / 1e6 + 0.5));
   };
-  throw ReportError("the report \"" + fout_.path().string() + "\" would need at least " +
+  throw ReportError("the report \"" + pathText(fout_.path()) + "\" would need at least " +
                     megabytes(need) + " MB for the echo of " + intText(analysis::NCases) +
                     " cases of " + intText(analysis::NCatVar) + " variables, but only " +
                     megabytes(static_cast<double>(space.available)) +
@@ -713,7 +714,7 @@ void Run::writeResults() {
 
 RunOutcome Run::perform() {
   // Block 1.
-  fout_.writeLine("Data file..." + inputPath_.string());
+  fout_.writeLine("Data file..." + pathText(inputPath_));
   fout_.writeLine("");
 
   // The whole file is decoded first: an encoding fault is found before any
@@ -742,7 +743,7 @@ RunOutcome Run::perform() {
 void refuseReportOverInput(const fs::path& inputPath, const fs::path& reportPath) {
   std::error_code ec;
   if (fs::equivalent(inputPath, reportPath, ec))
-    throw ReportError("the report file \"" + reportPath.string() +
+    throw ReportError("the report file \"" + pathText(reportPath) +
                       "\" is the input data file itself; choose another name for the report "
                       "(the input file was left unchanged)");
 }

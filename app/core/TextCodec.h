@@ -1,14 +1,17 @@
 // Conversion between the file encodings and the UTF-8 text used inside the
-// system: code page 932 through glibc iconv ("CP932", Microsoft's table), and
+// system: code page 932 through the system's converter (PlatformCp932.h), and
 // the Unicode forms that a byte-order mark selects.
 #ifndef APP_CORE_TEXTCODEC_H
 #define APP_CORE_TEXTCODEC_H
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace dravik {
+
+class SystemCp932Encoder;
 
 /// The encoding an input file is read in.
 enum class TextEncoding { Cp932, Utf8, Utf16LE, Utf16BE, Utf32LE, Utf32BE };
@@ -40,7 +43,7 @@ struct DecodedText {
 /// one the bytes are code page 932. Bytes below 0x80 are the same in ASCII and
 /// code page 932, so only the other stretches go through the converter, and a
 /// file of ASCII alone is returned without copying. Raises std::runtime_error
-/// when iconv has no "CP932" converter.
+/// when the system has no code page 932 converter.
 DecodedText decodeInput(std::string bytes);
 
 /// Length of the well-formed UTF-8 sequence at the start of `text` (1 to 4), or
@@ -59,7 +62,7 @@ std::size_t utf8Length(std::string_view text);
 /// ASCII is copied without a converter call.
 class Cp932Encoder {
  public:
-  /// Raises std::runtime_error when iconv has no "CP932" converter.
+  /// Raises std::runtime_error when the system has no code page 932 converter.
   Cp932Encoder();
   ~Cp932Encoder();
   Cp932Encoder(const Cp932Encoder&) = delete;
@@ -73,7 +76,7 @@ class Cp932Encoder {
 
  private:
   char* encodeNonAscii(char* out, std::string_view run);
-  void* cd_;  // iconv_t
+  std::unique_ptr<SystemCp932Encoder> converter_;
 };
 
 }  // namespace dravik
