@@ -217,6 +217,8 @@ char* SystemCp932Encoder::encode(char* out, std::string_view utf8) {
       *out++ = static_cast<char>(cp);
       continue;
     }
+    // iconv drops the tag characters (language tags, invisible) without a "?".
+    if (cp >= 0xE0000 && cp <= 0xE007F) continue;
     const ExtraMapping* extra = nullptr;
     for (const ExtraMapping& m : kExtraMappings)
       if (m.character == cp) extra = &m;

@@ -85,13 +85,14 @@ TEST(ProgressLine, ShowsNothingWhenNotEnabled) {
 
 TEST(ConvertCommand, ProfileListsEveryStageOnStandardError) {
   testsupport::TempDir dir;
-  const std::string input = std::string(TEST_DATA_DIR) + "/three_categories.txt";
-  const testsupport::CommandResult plain = testsupport::convert(dir, "'" + input + "' a.txt");
+  const std::string input =
+      std::filesystem::absolute(std::string(TEST_DATA_DIR) + "/three_categories.txt").string();
+  const testsupport::CommandResult plain = testsupport::convert(dir, {input, "a.txt"});
   EXPECT_EQ(plain.status, 0);
   EXPECT_EQ(plain.err, "");  // no terminal: no progress
 
   const testsupport::CommandResult r =
-      testsupport::convert(dir, "--profile '" + input + "' b.txt");
+      testsupport::convert(dir, {"--profile", input, "b.txt"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "b.txt was saved.\n");
   EXPECT_EQ(testsupport::readBytes(dir / "b.txt"), testsupport::readBytes(dir / "a.txt"));

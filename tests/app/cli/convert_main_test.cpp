@@ -4,8 +4,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "app/core/PlatformFile.h"
 #include "tests/support/ConvertCommand.h"
+#include "tests/support/Devices.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -18,22 +21,26 @@ using testsupport::writeBytes;
 using Result = testsupport::CommandResult;
 using testsupport::convert;
 
-fs::path fixture(const std::string& name) { return fs::path(TEST_DATA_DIR) / name; }
+// Absolute, so that the command finds it from its own directory (under Wine a
+// Linux path needs the current drive).
+fs::path fixture(const std::string& name) {
+  return fs::absolute(fs::path(TEST_DATA_DIR) / name).lexically_normal();
+}
 
 TEST(ConvertCommand, CompletedRunSavesTheReport) {
   TempDir dir;
   fs::create_directory(dir / "sub");
   fs::copy_file(fixture("sample_age_sex.txt"), dir / "in.txt");
   // Block 1 shows the input as a file dialog gives it: absolute, without "." or "..".
-  const Result r = convert(dir, "./sub/../in.txt out.txt");
+  const Result r = convert(dir, {"./sub/../in.txt", "out.txt"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "out.txt was saved.\n");
   EXPECT_EQ(r.err, "");
   std::string expected = readBytes(fixture("sample_age_sex.report"));
-  expected.replace(expected.find("@INPUT@"), 7, (dir / "in.txt").string());
+  expected.replace(expected.find("@INPUT@"), 7, testsupport::shownPath(dir, "in.txt"));
   EXPECT_EQ(readBytes(dir / "out.txt"), expected);
 
-  const Result quiet = convert(dir, "--quiet in.txt out2.txt");
+  const Result quiet = convert(dir, {"--quiet", "in.txt", "out2.txt"});
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.out, "");
   EXPECT_EQ(readBytes(dir / "out2.txt"), expected);
@@ -54,13 +61,13 @@ TEST(ConvertCommand, StopRulesExitWithOne) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
     TempDir dir;
-    const Result r = convert(dir, "'" + fixture(c.input).string() + "' report.txt");
+    const Result r = convert(dir, {dravik::pathText(fixture(c.input)), "report.txt"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "report.txt was saved.\n");
     EXPECT_EQ(r.err, c.message);
     std::string expected =
         readBytes(fixture(std::string(c.input, std::string(c.input).size() - 4) + ".report"));
-    expected.replace(expected.find("@INPUT@"), 7, fixture(c.input).string());
+    expected.replace(expected.find("@INPUT@"), 7, dravik::pathText(fixture(c.input)));
     EXPECT_EQ(readBytes(dir / "report.txt"), expected);
   }
 }
@@ -71,31 +78,31 @@ TEST(ConvertCommand, FailuresExitWithTwo) {
   writeBytes(dir / "good.txt", readBytes(fixture("sample_age_sex.txt")));
   const struct {
     const char* what;
-    std::string arguments;
+    std::vector<std::string> arguments;
     std::string err;
     const char* report;  // a file the run must leave, or nullptr for none
   } cases[] = {
-      {"no operands", "",
+      {"no operands", {},
        "dravik-convert: missing operand: an INPUT and a REPORT file are needed\n"
        "Usage: dravik-convert [--quiet] INPUT REPORT\n"
        "Try 'dravik-convert --help' for more information.\n",
        nullptr},
-      {"three operands", "a b c",
+      {"three operands", {"a", "b", "c"},
        "dravik-convert: too many operands: give one INPUT and one REPORT file\n"
        "Usage: dravik-convert [--quiet] INPUT REPORT\n"
        "Try 'dravik-convert --help' for more information.\n",
        nullptr},
-      {"unknown option", "--fast good.txt r.txt",
+      {"unknown option", {"--fast", "good.txt", "r.txt"},
        "dravik-convert: unknown option --fast\nTry 'dravik-convert --help' for more information.\n",
        nullptr},
-      {"missing input", "missing.txt r1.txt",
+      {"missing input", {"missing.txt", "r1.txt"},
        "dravik-convert: missing.txt: cannot open the file: No such file or directory\n", nullptr},
-      {"report over the input", "good.txt ./good.txt",
-       "dravik-convert: the report file \"" + (dir / "good.txt").string() +
+      {"report over the input", {"good.txt", "./good.txt"},
+       "dravik-convert: the report file \"" + testsupport::shownPath(dir, "good.txt") +
            "\" is the input data file itself; choose another name for the report (the input "
            "file was left unchanged)\n",
        nullptr},
-      {"malformed input", "bad.txt r2.txt",
+      {"malformed input", {"bad.txt", "r2.txt"},
        "dravik-convert: bad.txt:9: variable 1 (age): \"4x\" is not a number\n"
        "dravik-convert: the report r2.txt is incomplete: it holds the lines written before the "
        "failure\n",
@@ -120,9 +127,9 @@ TEST(ConvertCommand, FailuresExitWithTwo) {
 }
 
 TEST(ConvertCommand, AWriteErrorAtTheEndIsAFailure) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  if (!testsupport::hasDevFull()) GTEST_SKIP() << testsupport::kNoDevFull;
   TempDir dir;
-  const Result r = convert(dir, "'" + fixture("sample_age_sex.txt").string() + "' /dev/full");
+  const Result r = convert(dir, {fixture("sample_age_sex.txt").string(), "/dev/full"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
@@ -133,11 +140,11 @@ TEST(ConvertCommand, AWriteErrorAtTheEndIsAFailure) {
 
 TEST(ConvertCommand, HelpAndVersion) {
   TempDir dir;
-  const Result help = convert(dir, "--help");
+  const Result help = convert(dir, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: dravik-convert [--quiet] INPUT REPORT\n", 0), 0u) << help.out;
   EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
-  const Result version = convert(dir, "--version");
+  const Result version = convert(dir, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "dravik-convert " DRAVIK_VERSION "\n");
 }
