@@ -1,6 +1,5 @@
 #include "app/gui/MyForm.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QMessageBox>
@@ -22,8 +21,11 @@ const char* const kTextFileFilter = "Text File (*.txt)";
 constexpr int kDesignCharWidth = 6;
 constexpr int kDesignCharHeight = 12;
 
+// Through UTF-16, never the local 8-bit code page: on Windows that is the ANSI
+// code page, which cannot hold every name; on Linux the path gets the UTF-8
+// bytes that QFile::encodeName gives too.
 std::filesystem::path toPath(const QString& path) {
-  return std::filesystem::path(QFile::encodeName(path).toStdString());
+  return std::filesystem::path(path.toStdU16String());
 }
 
 }  // namespace
