@@ -66,8 +66,9 @@ std::vector<std::string> programArguments(int, char**) {
 
 Utf8Console::Utf8Console() {
   DWORD mode = 0;
-  const HANDLE out = GetStdHandle(STD_ERROR_HANDLE);
-  if (out == INVALID_HANDLE_VALUE || !GetConsoleMode(out, &mode)) return;
+  const bool console = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) ||
+                       GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode);
+  if (!console) return;
   previous_ = GetConsoleOutputCP();
   SetConsoleOutputCP(CP_UTF8);
 }

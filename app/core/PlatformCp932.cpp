@@ -49,8 +49,8 @@ SystemCp932Decoder::Result SystemCp932Decoder::decode(std::string_view in, char*
   result.produced = static_cast<std::size_t>(op - out);
   // EILSEQ: an invalid byte; EINVAL: the input ends inside a double-byte character.
   if (rc == static_cast<std::size_t>(-1) || inLeft != 0)
-    result.status = rc == static_cast<std::size_t>(-1) && err == EINVAL ? Status::Truncated
-                                                                        : Status::Invalid;
+    result.status =
+        rc == static_cast<std::size_t>(-1) && err == EINVAL ? Status::Truncated : Status::Invalid;
   return result;
 }
 

@@ -133,22 +133,38 @@ int closeFile(int fd) { return ::_close(fd); }
 std::string errorText(int err) {
   // glibc's words, where the Microsoft runtime words them differently or not at all.
   switch (err) {
-    case ENOENT: return "No such file or directory";
-    case EACCES: return "Permission denied";
-    case EISDIR: return "Is a directory";
-    case ENOTDIR: return "Not a directory";
-    case ENOSPC: return "No space left on device";
-    case EEXIST: return "File exists";
-    case EINVAL: return "Invalid argument";
-    case EIO: return "Input/output error";
-    case EMFILE: return "Too many open files";
-    case ENAMETOOLONG: return "File name too long";
-    case EROFS: return "Read-only file system";
-    case EBUSY: return "Device or resource busy";
-    case EPIPE: return "Broken pipe";
-    case EFBIG: return "File too large";
-    case ENOMEM: return "Cannot allocate memory";
-    default: return std::strerror(err);
+    case ENOENT:
+      return "No such file or directory";
+    case EACCES:
+      return "Permission denied";
+    case EISDIR:
+      return "Is a directory";
+    case ENOTDIR:
+      return "Not a directory";
+    case ENOSPC:
+      return "No space left on device";
+    case EEXIST:
+      return "File exists";
+    case EINVAL:
+      return "Invalid argument";
+    case EIO:
+      return "Input/output error";
+    case EMFILE:
+      return "Too many open files";
+    case ENAMETOOLONG:
+      return "File name too long";
+    case EROFS:
+      return "Read-only file system";
+    case EBUSY:
+      return "Device or resource busy";
+    case EPIPE:
+      return "Broken pipe";
+    case EFBIG:
+      return "File too large";
+    case ENOMEM:
+      return "Cannot allocate memory";
+    default:
+      return std::strerror(err);
   }
 }
 

@@ -51,8 +51,8 @@ inline CommandResult convert(const TempDir& cwd, const std::vector<std::string>&
   };
   const std::filesystem::path out = cwd / ".stdout";
   const std::filesystem::path err = cwd / ".stderr";
-  std::string command = "cd " + quote(cwd.path().string()) + " && " +
-                        quote(convertProgram().string());
+  std::string command =
+      "cd " + quote(cwd.path().string()) + " && " + quote(convertProgram().string());
   for (const std::string& a : arguments) command += " " + quote(a);
   command += " >" + quote(out.string()) + " 2>" + quote(err.string());
   const int raw = std::system(command.c_str());

@@ -104,7 +104,8 @@ bool isLead(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 
 std::vector<std::pair<Block, std::function<std::string(const std::string&)>>> cases() {
   std::vector<std::pair<Block, std::function<std::string(const std::string&)>>> all;
   Block single{"decode single bytes", {}};
-  for (unsigned b = 0; b < 0x100; ++b) single.inputs.push_back(std::string(1, static_cast<char>(b)));
+  for (unsigned b = 0; b < 0x100; ++b)
+    single.inputs.push_back(std::string(1, static_cast<char>(b)));
   all.push_back({single, decoded});
   for (unsigned lead = 0x80; lead < 0x100; ++lead) {
     if (!isLead(lead)) continue;
@@ -152,11 +153,21 @@ std::vector<std::pair<Block, std::function<std::string(const std::string&)>>> ca
       const std::uint32_t length = 1 + random.below(24);
       for (std::uint32_t i = 0; i < length; ++i) {
         switch (random.below(5)) {
-          case 0: s += static_cast<char>(0x20 + random.below(0x5F)); break;
-          case 1: s += utf8Of(0x3000 + random.below(0x7000)); break;  // CJK and kana
-          case 2: s += utf8Of(0x80 + random.below(0xFF80)); break;    // any BMP character
-          case 3: s += utf8Of(0x10000 + random.below(0x100000)); break;
-          default: s += static_cast<char>(0x80 + random.below(0x80)); break;
+          case 0:
+            s += static_cast<char>(0x20 + random.below(0x5F));
+            break;
+          case 1:
+            s += utf8Of(0x3000 + random.below(0x7000));
+            break;  // CJK and kana
+          case 2:
+            s += utf8Of(0x80 + random.below(0xFF80));
+            break;  // any BMP character
+          case 3:
+            s += utf8Of(0x10000 + random.below(0x100000));
+            break;
+          default:
+            s += static_cast<char>(0x80 + random.below(0x80));
+            break;
         }
       }
       text.inputs.push_back(s);
@@ -184,7 +195,8 @@ TEST(Cp932Table, EveryCaseGivesTheCommittedBytes) {
     table << c.name << ": " << c.hash << '\n';
     computed.push_back(std::move(c));
   }
-  if (const char* out = std::getenv("DRAVIK_CP932_TABLE_OUT")) testsupport::writeBytes(out, table.str());
+  if (const char* out = std::getenv("DRAVIK_CP932_TABLE_OUT"))
+    testsupport::writeBytes(out, table.str());
 
   std::map<std::string, std::string> expected;
   std::ifstream in(std::string(TEST_DATA_DIR) + "/cp932_table.txt", std::ios::binary);
