@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/core/PlatformFile.h"
+#include "app/core/TextCodec.h"
 #include "tests/support/ConvertCommand.h"
 #include "tests/support/Devices.h"
 #include "tests/support/TempDir.h"
@@ -44,6 +45,27 @@ TEST(ConvertCommand, CompletedRunSavesTheReport) {
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.out, "");
   EXPECT_EQ(readBytes(dir / "out2.txt"), expected);
+}
+
+TEST(ConvertCommand, JapaneseNamesArriveWhole) {
+  // On Windows the names come from the UTF-16 command line, not through the
+  // ANSI code page, which would turn them into "?".
+  TempDir dir;
+  const std::string folder = "\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF";  // データ
+  const std::string input = folder + "/\xE8\xAA\xBF\xE6\x9F\xBB\xE2\x91\xA0.txt";  // 調査①.txt
+  const std::string report = "\xE5\xA0\xB1\xE5\x91\x8A.txt";  // 報告.txt
+  fs::create_directory(dir.path() / dravik::pathFromText(folder));
+  fs::copy_file(fixture("sample_age_sex.txt"), dir.path() / dravik::pathFromText(input));
+  const Result r = convert(dir, {input, report});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, report + " was saved.\n");
+  EXPECT_EQ(r.err, "");
+  dravik::Cp932Encoder encoder;
+  std::string shown;
+  encoder.append(shown, testsupport::shownPath(dir, input));
+  std::string expected = readBytes(fixture("sample_age_sex.report"));
+  expected.replace(expected.find("@INPUT@"), 7, shown);
+  EXPECT_EQ(readBytes(dir.path() / dravik::pathFromText(report)), expected);
 }
 
 TEST(ConvertCommand, StopRulesExitWithOne) {
