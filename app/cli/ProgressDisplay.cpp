@@ -1,9 +1,9 @@
 #include "app/cli/ProgressDisplay.h"
 
-#include "app/cli/PlatformProcess.h"
-
 #include <cstdio>
 #include <utility>
+
+#include "app/cli/PlatformProcess.h"
 
 namespace dravik {
 

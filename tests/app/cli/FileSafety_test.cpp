@@ -96,12 +96,12 @@ TEST(FileSafety, ReportPathsThatCannotBeUsedGiveAClearMessage) {
       {"link.txt", "dravik-convert: the report file \"" + at("link.txt") +
                        "\" is the input data file itself; choose another name for the "
                        "report (the input file was left unchanged)\n"},
-      {"adir", "dravik-convert: cannot create the report file \"" + at("adir") +
-                   "\": Is a directory\n"},
+      {"adir",
+       "dravik-convert: cannot create the report file \"" + at("adir") + "\": Is a directory\n"},
       {"missing/out.txt", "dravik-convert: cannot create the report file \"" +
                               at("missing/out.txt") + "\": No such file or directory\n"},
-      {"in.txt/out.txt", "dravik-convert: cannot create the report file \"" +
-                             at("in.txt/out.txt") + "\": Not a directory\n"},
+      {"in.txt/out.txt", "dravik-convert: cannot create the report file \"" + at("in.txt/out.txt") +
+                             "\": Not a directory\n"},
       // The run got as far as it could; the message says the report is not whole.
       {"/dev/full",
        "dravik-convert: cannot write the report file \"/dev/full\": No space left on device\n"

@@ -91,8 +91,7 @@ TEST(ConvertCommand, ProfileListsEveryStageOnStandardError) {
   EXPECT_EQ(plain.status, 0);
   EXPECT_EQ(plain.err, "");  // no terminal: no progress
 
-  const testsupport::CommandResult r =
-      testsupport::convert(dir, {"--profile", input, "b.txt"});
+  const testsupport::CommandResult r = testsupport::convert(dir, {"--profile", input, "b.txt"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "b.txt was saved.\n");
   EXPECT_EQ(testsupport::readBytes(dir / "b.txt"), testsupport::readBytes(dir / "a.txt"));

@@ -51,9 +51,9 @@ TEST(ConvertCommand, JapaneseNamesArriveWhole) {
   // On Windows the names come from the UTF-16 command line, not through the
   // ANSI code page, which would turn them into "?".
   TempDir dir;
-  const std::string folder = "\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF";  // データ
+  const std::string folder = "\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF";               // データ
   const std::string input = folder + "/\xE8\xAA\xBF\xE6\x9F\xBB\xE2\x91\xA0.txt";  // 調査①.txt
-  const std::string report = "\xE5\xA0\xB1\xE5\x91\x8A.txt";  // 報告.txt
+  const std::string report = "\xE5\xA0\xB1\xE5\x91\x8A.txt";                       // 報告.txt
   fs::create_directory(dir.path() / dravik::pathFromText(folder));
   fs::copy_file(fixture("sample_age_sex.txt"), dir.path() / dravik::pathFromText(input));
   const Result r = convert(dir, {input, report});
@@ -104,27 +104,34 @@ TEST(ConvertCommand, FailuresExitWithTwo) {
     std::string err;
     const char* report;  // a file the run must leave, or nullptr for none
   } cases[] = {
-      {"no operands", {},
+      {"no operands",
+       {},
        "dravik-convert: missing operand: an INPUT and a REPORT file are needed\n"
        "Usage: dravik-convert [--quiet] INPUT REPORT\n"
        "Try 'dravik-convert --help' for more information.\n",
        nullptr},
-      {"three operands", {"a", "b", "c"},
+      {"three operands",
+       {"a", "b", "c"},
        "dravik-convert: too many operands: give one INPUT and one REPORT file\n"
        "Usage: dravik-convert [--quiet] INPUT REPORT\n"
        "Try 'dravik-convert --help' for more information.\n",
        nullptr},
-      {"unknown option", {"--fast", "good.txt", "r.txt"},
+      {"unknown option",
+       {"--fast", "good.txt", "r.txt"},
        "dravik-convert: unknown option --fast\nTry 'dravik-convert --help' for more information.\n",
        nullptr},
-      {"missing input", {"missing.txt", "r1.txt"},
-       "dravik-convert: missing.txt: cannot open the file: No such file or directory\n", nullptr},
-      {"report over the input", {"good.txt", "./good.txt"},
+      {"missing input",
+       {"missing.txt", "r1.txt"},
+       "dravik-convert: missing.txt: cannot open the file: No such file or directory\n",
+       nullptr},
+      {"report over the input",
+       {"good.txt", "./good.txt"},
        "dravik-convert: the report file \"" + testsupport::shownPath(dir, "good.txt") +
            "\" is the input data file itself; choose another name for the report (the input "
            "file was left unchanged)\n",
        nullptr},
-      {"malformed input", {"bad.txt", "r2.txt"},
+      {"malformed input",
+       {"bad.txt", "r2.txt"},
        "dravik-convert: bad.txt:9: variable 1 (age): \"4x\" is not a number\n"
        "dravik-convert: the report r2.txt is incomplete: it holds the lines written before the "
        "failure\n",
