@@ -6,6 +6,9 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Debian packages the project builds and runs with.
 BUILD_PACKAGES=(g++ cmake ninja-build libgtest-dev qt6-base-dev fonts-ipafont-gothic)
+# The Windows build: the MinGW-w64 cross compiler (POSIX threads), Wine to run
+# its programs, and GoogleTest's sources to build it with that compiler.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 googletest cmake ninja-build)
 
 ensure_packages() {
   local missing=()
@@ -32,4 +35,31 @@ build() {
     cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >&2
   fi
   cmake --build "$dir" -j"$(nproc)" >&2
+}
+
+# The Windows build in build-windows/ (see windows_build).
+WINDOWS_DIR="$ROOT/build-windows"
+
+# windows_build [cmake options...]: GoogleTest built from Debian's sources with
+# the cross compiler (once), a Wine prefix of the build's own (once), then the
+# project cross-built for 64-bit Windows, its programs run under Wine by ctest.
+windows_build() {
+  local gtest_src=/usr/src/googletest
+  local gtest="$WINDOWS_DIR/googletest"
+  if [ ! -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
+    cmake -S "$gtest_src" -B "$WINDOWS_DIR/googletest-build" -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+      -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$gtest" >&2
+    cmake --build "$WINDOWS_DIR/googletest-build" -j"$(nproc)" >&2
+    cmake --install "$WINDOWS_DIR/googletest-build" >&2
+  fi
+  export WINEPREFIX="$WINDOWS_DIR/wine-prefix" WINEDEBUG=-all
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "Preparing the Wine prefix $WINEPREFIX" >&2
+    wineboot --init >&2 2>/dev/null || true
+    wineserver --wait || true
+  fi
+  build "$WINDOWS_DIR" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
+    -DDRAVIK_GUI=OFF -DGTest_DIR="$gtest/lib/cmake/GTest" \
+    "-DCMAKE_CROSSCOMPILING_EMULATOR=$ROOT/scripts/wine-run;$WINEPREFIX" "$@"
 }

@@ -1,12 +1,14 @@
 #include "app/cli/CommandPaths.h"
 
+#include "app/core/PlatformFile.h"
+
 namespace dravik {
 
 namespace fs = std::filesystem;
 
 fs::path shownPath(const std::string& argument, std::error_code& error) {
   error.clear();
-  const fs::path given(argument);
+  const fs::path given = pathFromText(argument);
   fs::path absolute = given;
   if (!given.is_absolute()) {
     // The working folder as the system knows it (getcwd: without links).

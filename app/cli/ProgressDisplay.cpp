@@ -1,19 +1,15 @@
 #include "app/cli/ProgressDisplay.h"
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <utility>
+
+#include "app/cli/PlatformProcess.h"
 
 namespace dravik {
 
 namespace {
 
 const char* const kProgram = "dravik-convert";
-
-double seconds(const timeval& t) {
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-}
 
 }  // namespace
 
@@ -65,12 +61,10 @@ void ProgressLine::clear() {
 StageProfile::Sample StageProfile::sample() const {
   Sample s;
   s.time = std::chrono::steady_clock::now();
-  rusage usage{};
-  if (getrusage(RUSAGE_SELF, &usage) == 0) {
-    s.userSeconds = seconds(usage.ru_utime);
-    s.systemSeconds = seconds(usage.ru_stime);
-    s.minorFaults = usage.ru_minflt;
-  }
+  const ProcessUsage usage = processUsage();
+  s.userSeconds = usage.userSeconds;
+  s.systemSeconds = usage.systemSeconds;
+  s.minorFaults = usage.minorFaults;
   s.reportBytes = writer_.bytesWritten();
   s.writeTime = writer_.writeTime();
   return s;

@@ -1,8 +1,10 @@
 // dravik-convert INPUT REPORT: one conversion run from the command line, the
 // same run the window's GO button performs, with the two paths in place of
 // the two file dialogs; on request it also saves the results table as CSV.
+#ifndef _WIN32
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <array>
 #include <cerrno>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "app/cli/CommandPaths.h"
+#include "app/cli/PlatformProcess.h"
 #include "app/cli/ProgressDisplay.h"
 #include "app/core/ConversionRun.h"
 #include "app/core/MessageText.h"
@@ -85,9 +88,14 @@ void printUsage(std::ostream& out) {
 // the run has not left within kGraceSeconds, or a second signal comes, the
 // handler writes the prepared messages itself and ends the process. The report
 // then holds the lines handed to the system before, without those still in the
-// buffer, which is what the message says of it either way.
+// buffer, which is what the message says of it either way. On Windows,
+// Ctrl+C and Ctrl+Break reach the run the same way, without the grace period.
+#ifndef _WIN32
 constexpr unsigned kGraceSeconds = 1;
 constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
+#else
+constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGBREAK};
+#endif
 
 volatile std::sig_atomic_t gSignal = 0;         // the first ending signal, 0 for none
 volatile std::sig_atomic_t gReportCreated = 0;  // the run has created the report
@@ -102,6 +110,7 @@ int signalIndex(int signal) {
   return 0;
 }
 
+#ifndef _WIN32
 void writeAll(const std::string& text) {
   std::size_t done = 0;
   while (done < text.size()) {
@@ -126,6 +135,9 @@ extern "C" void onEndingSignal(int signal) {
 }
 
 extern "C" void onGraceOver(int) { endInterrupted(); }
+#else
+extern "C" void onEndingSignal(int signal) { gSignal = signal; }
+#endif
 
 const char* signalName(int signal) {
   switch (signal) {
@@ -133,21 +145,27 @@ const char* signalName(int signal) {
       return "SIGINT";
     case SIGTERM:
       return "SIGTERM";
+#ifndef _WIN32
     case SIGHUP:
       return "SIGHUP";
+#else
+    case SIGBREAK:
+      return "SIGBREAK";
+#endif
   }
   return "a signal";
 }
 
 void installSignalHandlers(const std::string& reportArgument, bool progressShown) {
-  // A file-size limit makes the write fail with EFBIG, reported like any
-  // write error, instead of killing the process with a report cut mid-line.
-  std::signal(SIGXFSZ, SIG_IGN);
   for (std::size_t k = 0; k < kEndingSignals.size(); ++k)
     gInterruptedText[k] = std::string(progressShown ? "\n" : "") + kProgram + ": interrupted by " +
                           signalName(kEndingSignals[k]) + "\n";
   gIncompleteText = std::string(kProgram) + ": the report " + dravik::visibleText(reportArgument) +
                     " is incomplete: it holds the lines written before the failure\n";
+#ifndef _WIN32
+  // A file-size limit makes the write fail with EFBIG, reported like any
+  // write error, instead of killing the process with a report cut mid-line.
+  std::signal(SIGXFSZ, SIG_IGN);
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
@@ -160,16 +178,23 @@ void installSignalHandlers(const std::string& reportArgument, bool progressShown
   }
   action.sa_handler = onGraceOver;
   sigaction(SIGALRM, &action, nullptr);
+#else
+  for (const int signal : kEndingSignals) std::signal(signal, onEndingSignal);
+#endif
 }
 
 // The run is over: later signals wait until the command ends, and the grace
 // period no longer runs.
 void holdSignals() {
+#ifndef _WIN32
   sigset_t set;
   sigemptyset(&set);
   for (const int signal : kEndingSignals) sigaddset(&set, signal);
   sigprocmask(SIG_BLOCK, &set, nullptr);
   ::alarm(0);
+#else
+  for (const int signal : kEndingSignals) std::signal(signal, SIG_IGN);
+#endif
 }
 
 /// Raised from the run's progress report once an ending signal has come.
@@ -266,11 +291,12 @@ void printWarnings(const dravik::RunWarnings& warnings) {
 
 // The value of option `name` at argv[a]: after "=" in the same word, or the
 // next word (a is then advanced); nullopt when there is none.
-std::optional<std::string> optionValue(const std::string& name, int& a, int argc, char** argv) {
-  const std::string arg = argv[a];
+std::optional<std::string> optionValue(const std::string& name, std::size_t& a,
+                                       const std::vector<std::string>& args) {
+  const std::string& arg = args[a];
   if (arg.size() > name.size() && arg[name.size()] == '=') return arg.substr(name.size() + 1);
-  if (a + 1 >= argc) return std::nullopt;
-  return std::string(argv[++a]);
+  if (a + 1 >= args.size()) return std::nullopt;
+  return args[++a];
 }
 
 bool isOption(const std::string& arg, const std::string& name) {
@@ -314,8 +340,10 @@ int runCommand(int argc, char** argv) {
   std::optional<dravik::CsvEncoding> tableEncoding;
   std::vector<std::string> operands;
   bool optionsEnded = false;
-  for (int a = 1; a < argc; ++a) {
-    const std::string arg = argv[a];
+  const dravik::Utf8Console console;
+  const std::vector<std::string> args = dravik::programArguments(argc, argv);
+  for (std::size_t a = 0; a < args.size(); ++a) {
+    const std::string arg = args[a];
     if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
       operands.push_back(arg);
     } else if (arg == "--") {
@@ -333,14 +361,14 @@ int runCommand(int argc, char** argv) {
     } else if (arg == "--profile") {
       profile = true;
     } else if (isOption(arg, "--csv")) {
-      table = optionValue("--csv", a, argc, argv);
+      table = optionValue("--csv", a, args);
       if (!table || table->empty()) {
         printError("--csv needs a FILE (or - for standard output)");
         std::cerr << "Try '" << kProgram << " --help' for more information.\n";
         return kFailed;
       }
     } else if (isOption(arg, "--csv-encoding")) {
-      const std::optional<std::string> name = optionValue("--csv-encoding", a, argc, argv);
+      const std::optional<std::string> name = optionValue("--csv-encoding", a, args);
       tableEncoding = name ? dravik::csvEncodingNamed(*name) : std::nullopt;
       if (!tableEncoding) {
         printError("--csv-encoding needs one of utf-8, utf-8-bom, cp932" +
@@ -391,7 +419,7 @@ int runCommand(int argc, char** argv) {
   const bool tellSaved = !quiet && !host->tableToStandardOutput();
 
   // Progress only where someone watches it: on a terminal, unless quiet.
-  const bool progressShown = !quiet && isatty(STDERR_FILENO) == 1;
+  const bool progressShown = !quiet && dravik::standardErrorIsTerminal();
   installSignalHandlers(reportArgument, progressShown);
   dravik::ProgressLine progressLine(std::cerr, progressShown);
   dravik::StageProfile stageProfile(host->writer());

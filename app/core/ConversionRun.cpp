@@ -16,6 +16,7 @@
 #include "app/core/CaseStore.h"
 #include "app/core/InputFile.h"
 #include "app/core/InputSections.h"
+#include "app/core/PlatformFile.h"
 #include "app/core/ReportLayout.h"
 #include "app/core/ResultsModel.h"
 
@@ -326,7 +327,7 @@ RunOutcome Run::perform() {
 void refuseReportOverInput(const fs::path& inputPath, const fs::path& reportPath) {
   std::error_code ec;
   if (fs::equivalent(inputPath, reportPath, ec))
-    throw ReportError("the report file \"" + reportPath.string() +
+    throw ReportError("the report file \"" + pathText(reportPath) +
                       "\" is the input data file itself; choose another name for the report "
                       "(the input file was left unchanged)");
 }

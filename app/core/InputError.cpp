@@ -1,5 +1,7 @@
 #include "app/core/InputError.h"
 
+#include "app/core/PlatformFile.h"
+
 namespace dravik {
 
 namespace {
@@ -7,7 +9,7 @@ namespace {
 std::string composeMessage(const std::filesystem::path& file, std::int64_t line,
                            const std::string& problem) {
   // The name alone: the user chose the file and knows its folder.
-  std::string text = file.filename().string();
+  std::string text = pathText(file.filename());
   if (line > 0) text += ":" + std::to_string(line);
   text += ": ";
   text += problem;

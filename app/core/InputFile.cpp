@@ -1,9 +1,5 @@
 #include "app/core/InputFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -12,6 +8,7 @@
 #include "app/core/InputError.h"
 #include "app/core/LargeMemory.h"
 #include "app/core/Limits.h"
+#include "app/core/PlatformFile.h"
 
 namespace dravik {
 
@@ -56,33 +53,31 @@ std::string tooLargeProblem(std::uint64_t maxBytes) {
 
 InputFile::InputFile(std::filesystem::path path, std::uint64_t maxBytes)
     : path_(std::move(path)), maxBytes_(maxBytes) {
-  fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0)
-    throw InputError(path_, 0, std::string("cannot open the file: ") + std::strerror(errno));
-  struct stat st {};
-  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd_);
-    fd_ = -1;
-    throw InputError(path_, 0, "cannot open the file: it is a directory");
+  fd_ = openFileForReading(path_);
+  if (fd_ < 0) {
+    const int err = errno;
+    if (err == EISDIR) throw InputError(path_, 0, "cannot open the file: it is a directory");
+    throw InputError(path_, 0, "cannot open the file: " + errorText(err));
   }
   // Refused before the report is asked for, so nothing is written.
-  if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > maxBytes_) {
-    ::close(fd_);
+  std::uint64_t size = 0;
+  if (fileKind(fd_, size) == FileKind::Regular && size > maxBytes_) {
+    closeFile(fd_);
     fd_ = -1;
     throw InputError(path_, 0, tooLargeProblem(maxBytes_));
   }
 }
 
 InputFile::~InputFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) closeFile(fd_);
 }
 
 void InputFile::load() {
   std::string bytes;
-  struct stat st {};
+  std::uint64_t fileSize = 0;
   std::size_t capacity = 1 << 16;
-  if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    capacity = static_cast<std::size_t>(st.st_size) + 1;  // +1: the end shows without a regrowth
+  if (fileKind(fd_, fileSize) == FileKind::Regular && fileSize > 0)
+    capacity = static_cast<std::size_t>(fileSize) + 1;  // +1: the end shows without a regrowth
   // Room beyond the file for decoding it in place (the text grows where it is
   // not ASCII), untouched unless it is used.
   bytes.reserve(capacity + capacity / 16 + (1 << 16));
@@ -91,25 +86,25 @@ void InputFile::load() {
   bytes.resize(capacity);
   for (;;) {
     if (size == bytes.size()) bytes.resize(bytes.size() * 2);
-    const ssize_t got = ::read(fd_, bytes.data() + size, bytes.size() - size);
+    const std::int64_t got = readFile(fd_, bytes.data() + size, bytes.size() - size);
     if (got < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
-      ::close(fd_);
+      closeFile(fd_);
       fd_ = -1;
-      throw InputError(path_, 0, std::string("cannot read the file: ") + std::strerror(err));
+      throw InputError(path_, 0, "cannot read the file: " + errorText(err));
     }
     if (got == 0) break;
     size += static_cast<std::size_t>(got);
     // A device or a pipe has no size to check up front: reading stops at the
     // bound instead of filling the memory.
     if (size > maxBytes_) {
-      ::close(fd_);
+      closeFile(fd_);
       fd_ = -1;
       throw InputError(path_, 0, tooLargeProblem(maxBytes_));
     }
   }
-  ::close(fd_);
+  closeFile(fd_);
   fd_ = -1;
   bytes.resize(size);
 

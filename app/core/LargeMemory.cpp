@@ -1,13 +1,19 @@
 #include "app/core/LargeMemory.h"
 
+#ifdef __linux__
 #include <sys/mman.h>
+#endif
 
 #include <cstdint>
 #include <new>
 
 namespace dravik {
 
-void adviseHugePages(void* data, std::size_t bytes) {
+// Transparent huge pages are Linux's; elsewhere (Windows gives large pages
+// only to programs with a privilege that users do not hold) the advice is
+// left out and the memory keeps the system's small pages.
+void adviseHugePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t bytes) {
+#ifdef __linux__
   constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
   constexpr std::uintptr_t kPage = 4096;
   if (bytes < kHugePage) return;
@@ -17,6 +23,7 @@ void adviseHugePages(void* data, std::size_t bytes) {
   const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
   if (end <= begin) return;
   static_cast<void>(madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE));
+#endif
 }
 
 namespace {

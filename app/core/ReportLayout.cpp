@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "analysis/FixedPoint.h"
+#include "app/core/PlatformFile.h"
 #include "app/core/TextCodec.h"
 
 namespace dravik {
@@ -47,7 +48,7 @@ void appendResultCell(std::string& out, std::string_view text) {
 }  // namespace
 
 void writeRunHeader(ReportWriter& fout, const fs::path& input) {
-  fout.writeLine("Data file..." + input.string());
+  fout.writeLine("Data file..." + pathText(input));
   fout.writeLine("");
 }
 
@@ -81,7 +82,7 @@ void refuseEchoBeyondFreeSpace(const ReportWriter& fout, int variables, std::int
   const auto megabytes = [](double bytes) {
     return std::to_string(static_cast<std::int64_t>(bytes / 1e6 + 0.5));
   };
-  throw ReportError("the report \"" + fout.path().string() + "\" would need at least " +
+  throw ReportError("the report \"" + pathText(fout.path()) + "\" would need at least " +
                     megabytes(need) + " MB for the echo of " + std::to_string(cases) +
                     " cases of " + std::to_string(variables) + " variables, but only " +
                     megabytes(static_cast<double>(space.available)) + " MB are free on its disk");

@@ -1,8 +1,5 @@
 #include "app/core/ReportWriter.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -10,6 +7,7 @@
 #include <utility>
 
 #include "app/core/LargeMemory.h"
+#include "app/core/PlatformFile.h"
 #include "app/core/RowComposer.h"
 #include "app/core/TextCodec.h"
 
@@ -24,7 +22,7 @@ constexpr std::size_t kFlushThreshold = std::size_t{1} << 20;
 // Room beyond the threshold, so that a line seldom makes the buffer grow.
 constexpr std::size_t kSlack = std::size_t{1} << 16;
 
-std::string quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
+std::string quoted(const std::filesystem::path& path) { return "\"" + pathText(path) + "\""; }
 
 }  // namespace
 
@@ -58,7 +56,7 @@ struct ReportWriter::Impl {
     int err = 0;
     const auto start = std::chrono::steady_clock::now();
     while (done < size) {
-      const ssize_t n = ::write(fd, data.data() + done, size - done);
+      const std::int64_t n = writeFile(fd, data.data() + done, size - done);
       if (n < 0) {
         if (errno == EINTR) continue;
         err = errno;
@@ -74,7 +72,7 @@ struct ReportWriter::Impl {
   }
 
   [[noreturn]] void raiseWriteError(int err) const {
-    throw ReportError("cannot write the report file " + quoted(path) + ": " + std::strerror(err));
+    throw ReportError("cannot write the report file " + quoted(path) + ": " + errorText(err));
   }
 
   void requireOpen() const {
@@ -87,7 +85,7 @@ ReportWriter::ReportWriter() : impl_(new Impl) {}
 ReportWriter::~ReportWriter() {
   if (impl_->fd >= 0) {
     static_cast<void>(impl_->writeOut());  // a destructor cannot report it; close() does
-    ::close(impl_->fd);
+    closeFile(impl_->fd);
   }
   delete impl_;
 }
@@ -95,10 +93,9 @@ ReportWriter::~ReportWriter() {
 void ReportWriter::open(const std::filesystem::path& path) {
   close();
   if (!impl_->encoder) impl_->encoder = std::make_unique<Cp932Encoder>();
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = createFileForWriting(path);
   if (fd < 0)
-    throw ReportError("cannot create the report file " + quoted(path) + ": " +
-                      std::strerror(errno));
+    throw ReportError("cannot create the report file " + quoted(path) + ": " + errorText(errno));
   impl_->fd = fd;
   impl_->path = path;
   impl_->size = 0;
@@ -154,12 +151,12 @@ void ReportWriter::close() {
   if (impl_->fd < 0) return;
   const int writeErr = impl_->writeOut();
   impl_->size = 0;
-  const int closeErr = ::close(impl_->fd) == 0 ? 0 : errno;
+  const int closeErr = closeFile(impl_->fd) == 0 ? 0 : errno;
   impl_->fd = -1;
   if (writeErr != 0) impl_->raiseWriteError(writeErr);
   if (closeErr != 0 && closeErr != EINTR)
     throw ReportError("cannot close the report file " + quoted(impl_->path) + ": " +
-                      std::strerror(closeErr));
+                      errorText(closeErr));
 }
 
 }  // namespace dravik

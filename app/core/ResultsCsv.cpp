@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/core/Bytes.h"
+#include "app/core/PlatformFile.h"
 #include "app/core/TextCodec.h"
 
 namespace dravik {
@@ -29,7 +30,7 @@ namespace fs = std::filesystem;
 // The buffer is handed to the system once it holds this much.
 constexpr std::size_t kFlushAt = std::size_t{1} << 20;
 
-std::string quotedPath(const fs::path& path) { return "\"" + path.string() + "\""; }
+std::string quotedPath(const fs::path& path) { return "\"" + pathText(path) + "\""; }
 
 /// The table's bytes, composed in place in a buffer that is handed to the
 /// system whenever it is full: room(n) makes sure n bytes can be written at p.
@@ -117,7 +118,7 @@ class FieldComposer {
       // them than the text holds means such a character.
       if (std::count(encoded_.begin(), encoded_.end(), '?') >
           std::count(text.begin(), text.end(), '?'))
-        throw TableError(sections_.path().filename().string() + ":" + std::to_string(line) + ": " +
+        throw TableError(pathText(sections_.path().filename()) + ":" + std::to_string(line) + ": " +
                          sections_.variableName(k) + ": " + what + " \"" + std::string(text) +
                          "\" has a character without a code page 932 form; write the results "
                          "table in UTF-8 instead");

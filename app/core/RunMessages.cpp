@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "app/core/PlatformFile.h"
 #include "myLib/eigen.h"
 #include "myLib/matrix.h"
 
@@ -19,7 +20,7 @@ std::string failureMessage(const std::exception& failure) {
 }
 
 std::string stopMessage(const RunStop& stop) {
-  std::string text = stop.file.filename().string();
+  std::string text = pathText(stop.file.filename());
   if (stop.line > 0) text += ":" + std::to_string(stop.line);
   text += ": ";
   const std::string categories = std::to_string(stop.categories);

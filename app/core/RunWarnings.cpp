@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/core/PlatformFile.h"
+
 namespace dravik {
 
 namespace {
@@ -40,7 +42,7 @@ std::vector<std::string> RunWarnings::lines() const {
 }
 
 std::string warningLine(const RunWarning& warning) {
-  std::string line = "warning: " + warning.file.filename().string();
+  std::string line = "warning: " + pathText(warning.file.filename());
   if (warning.line > 0) line += ":" + std::to_string(warning.line);
   line += ": " + warning.text;
   if (warning.more > 0) line += "; " + moreText(warning.kind, warning.more);

@@ -1,10 +1,5 @@
 #include "app/core/TextCodec.h"
 
-#include <fcntl.h>
-#include <iconv.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -12,47 +7,11 @@
 
 #include "app/core/Bytes.h"
 #include "app/core/LargeMemory.h"
+#include "app/core/PlatformCp932.h"
 
 namespace dravik {
 
 namespace {
-
-const char* const kCp932 = "CP932";
-
-iconv_t openConverter(const char* to, const char* from) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    // glibc loads the converter from files and says EINVAL ("no such
-    // converter") also when it could not open them. A descriptor that cannot
-    // be had tells the system's own reason (too many open files, out of
-    // memory), which is said as such.
-    int err = errno;
-    if (err == EINVAL) {
-      const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-      if (probe < 0 && errno != ENOENT && errno != EACCES) err = errno;
-      if (probe >= 0) ::close(probe);
-    }
-    if (err != EINVAL)
-      throw ConverterError(std::string("cannot open the code page 932 converter: ") +
-                           std::strerror(err));
-    throw ConverterError(std::string("code page 932 conversion is not available: iconv has no \"") +
-                         kCp932 + "\" converter");
-  }
-  return cd;
-}
-
-/// Owns an iconv descriptor for one decoding.
-class Converter {
- public:
-  Converter(const char* to, const char* from) : cd_(openConverter(to, from)) {}
-  ~Converter() { iconv_close(cd_); }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-  iconv_t get() const { return cd_; }
-
- private:
-  iconv_t cd_;
-};
 
 bool isCp932LeadByte(unsigned char b) {
   return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
@@ -138,7 +97,7 @@ bool decodeCp932(std::string& bytes, DecodedText& result) {
   const char* const src = d + shift;
   const auto* const data = reinterpret_cast<const unsigned char*>(src);
 
-  Converter converter("UTF-8", kCp932);
+  SystemCp932Decoder converter;
   std::unique_ptr<char[]> piece(new char[3 * kMaxStretch + 3]);
   std::size_t i = first;
   std::size_t o = first;
@@ -163,20 +122,15 @@ bool decodeCp932(std::string& bytes, DecodedText& result) {
         end = j;
       }
     }
-    char* in = const_cast<char*>(src) + i;
-    std::size_t inLeft = end - i;
-    char* op = piece.get();
-    std::size_t outLeft = 3 * (end - i);
-    const std::size_t rc = iconv(converter.get(), &in, &inLeft, &op, &outLeft);
-    const int err = errno;
-    const auto produced = static_cast<std::size_t>(op - piece.get());
-    if (rc == static_cast<std::size_t>(-1) || inLeft != 0) {
-      // Not a complete, valid stretch: EILSEQ (an invalid byte) or EINVAL (the
-      // file ends inside a double-byte character). The bytes from i on are
-      // still in place.
+    const SystemCp932Decoder::Result got =
+        converter.decode(std::string_view(src + i, end - i), piece.get());
+    const std::size_t produced = got.produced;
+    if (got.status != SystemCp932Decoder::Status::Ok) {
+      // Not a complete, valid stretch: an invalid byte, or the file ends inside
+      // a double-byte character. The bytes from i on are still in place.
       result.valid = false;
-      result.errorOffset = static_cast<std::size_t>(in - src);
-      result.truncated = rc == static_cast<std::size_t>(-1) && err == EINVAL;
+      result.errorOffset = i + got.used;
+      result.truncated = got.status == SystemCp932Decoder::Status::Truncated;
       const std::size_t at = result.errorOffset;
       result.invalidBytes.assign(src + at, at + 1 < n && isCp932LeadByte(data[at]) ? 2 : 1);
       result.wellFormedUtf8 = wellFormedUtf8;
@@ -378,9 +332,9 @@ std::size_t utf8Length(std::string_view text) {
   return count;
 }
 
-Cp932Encoder::Cp932Encoder() : cd_(openConverter(kCp932, "UTF-8")) {}
+Cp932Encoder::Cp932Encoder() : converter_(std::make_unique<SystemCp932Encoder>()) {}
 
-Cp932Encoder::~Cp932Encoder() { iconv_close(static_cast<iconv_t>(cd_)); }
+Cp932Encoder::~Cp932Encoder() = default;
 
 void Cp932Encoder::append(std::string& out, std::string_view utf8) {
   const std::size_t oldSize = out.size();
@@ -406,30 +360,7 @@ char* Cp932Encoder::encode(char* out, std::string_view utf8) {
 }
 
 char* Cp932Encoder::encodeNonAscii(char* out, std::string_view run) {
-  iconv_t cd = static_cast<iconv_t>(cd_);
-  // Code page 932 never needs more bytes than UTF-8 does, and "?" replaces at
-  // least one byte.
-  char* op = out;
-  std::size_t outLeft = run.size();
-  char* in = const_cast<char*>(run.data());
-  std::size_t inLeft = run.size();
-  while (inLeft > 0) {
-    const std::size_t rc = iconv(cd, &in, &inLeft, &op, &outLeft);
-    // The return code counts irreversible conversions and says nothing about
-    // where iconv stopped: what is left of the input decides.
-    if (inLeft == 0) break;
-    static_cast<void>(rc);
-    // Stopped at a character that code page 932 cannot hold, or at bytes that
-    // are not well-formed UTF-8: one "?" for it, then go on after it.
-    const std::size_t len = utf8SequenceLength(std::string_view(in, inLeft));
-    const std::size_t skip = len == 0 ? 1 : len;
-    *op++ = '?';
-    --outLeft;
-    in += skip;
-    inLeft -= skip;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
-  }
-  return op;
+  return converter_->encode(out, run);
 }
 
 }  // namespace dravik

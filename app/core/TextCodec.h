@@ -1,10 +1,11 @@
 // Conversion between the file encodings and the UTF-8 text used inside the
-// system: code page 932 through glibc iconv ("CP932", Microsoft's table), and
+// system: code page 932 through the system's converter (PlatformCp932.h), and
 // the Unicode forms that a byte-order mark selects.
 #ifndef APP_CORE_TEXTCODEC_H
 #define APP_CORE_TEXTCODEC_H
 
 #include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -17,6 +18,8 @@ class ConverterError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+class SystemCp932Encoder;
 
 /// The encoding an input file is read in.
 enum class TextEncoding { Cp932, Utf8, Utf16LE, Utf16BE, Utf32LE, Utf32BE };
@@ -81,7 +84,7 @@ class Cp932Encoder {
 
  private:
   char* encodeNonAscii(char* out, std::string_view run);
-  void* cd_;  // iconv_t
+  std::unique_ptr<SystemCp932Encoder> converter_;
 };
 
 }  // namespace dravik

@@ -1,7 +1,6 @@
 #include "app/gui/MyForm.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QMessageBox>
@@ -27,8 +26,11 @@ const char* const kTextFileFilter = "Text File (*.txt)";
 constexpr int kDesignCharWidth = 6;
 constexpr int kDesignCharHeight = 12;
 
+// Through UTF-16, never the local 8-bit code page: on Windows that is the ANSI
+// code page, which cannot hold every name; on Linux the path gets the UTF-8
+// bytes that QFile::encodeName gives too.
 std::filesystem::path toPath(const QString& path) {
-  return std::filesystem::path(QFile::encodeName(path).toStdString());
+  return std::filesystem::path(path.toStdU16String());
 }
 
 }  // namespace
@@ -188,7 +190,7 @@ void MyForm::saveResults(const dravik::ResultsModel& results) {
   table.replace_extension(".csv");
   dravik::saveResultsCsv(results, table, dravik::CsvEncoding::Utf8WithBom,
                          toPath(openFileDialog1.fileName), toPath(saveFileDialog1.fileName));
-  savedTable_ = QFile::decodeName(QByteArray::fromStdString(table.string()));
+  savedTable_ = QString::fromStdU16String(table.u16string());
 }
 
 void MyForm::warning(const dravik::RunWarning& found) { warnings_.add(found); }

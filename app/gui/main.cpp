@@ -11,8 +11,16 @@ namespace {
 
 // Qt aborts when it finds no display to open its window on; say so plainly
 // instead. A platform chosen explicitly (QT_QPA_PLATFORM or -platform) is left
-// to Qt.
+// to Qt. Only where the window goes to an X11 or Wayland display: Windows and
+// macOS always have their own.
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+constexpr bool kNeedsDisplayServer = true;
+#else
+constexpr bool kNeedsDisplayServer = false;
+#endif
+
 bool hasDisplay(int argc, char* argv[]) {
+  if (!kNeedsDisplayServer) return true;
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
     if (!qEnvironmentVariableIsEmpty(name)) return true;
   for (int i = 1; i < argc; ++i)

@@ -86,13 +86,13 @@ TEST(ProgressLine, ShowsNothingWhenNotEnabled) {
 
 TEST(ConvertCommand, ProfileListsEveryStageOnStandardError) {
   testsupport::TempDir dir;
-  const std::string input = std::string(TEST_DATA_DIR) + "/three_categories.txt";
-  const testsupport::CommandResult plain = testsupport::convert(dir, "'" + input + "' a.txt");
+  const std::string input =
+      std::filesystem::absolute(std::string(TEST_DATA_DIR) + "/three_categories.txt").string();
+  const testsupport::CommandResult plain = testsupport::convert(dir, {input, "a.txt"});
   EXPECT_EQ(plain.status, 0);
   EXPECT_EQ(plain.err, "");  // no terminal: no progress
 
-  const testsupport::CommandResult r =
-      testsupport::convert(dir, "--profile '" + input + "' b.txt");
+  const testsupport::CommandResult r = testsupport::convert(dir, {"--profile", input, "b.txt"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "b.txt was saved.\n");
   EXPECT_EQ(testsupport::readBytes(dir / "b.txt"), testsupport::readBytes(dir / "a.txt"));
@@ -110,7 +110,7 @@ TEST(ConvertCommand, ProfileListsEveryStageOnStandardError) {
 
   // With the table, its stage comes after the results table.
   const testsupport::CommandResult withTable =
-      testsupport::convert(dir, "--profile --csv c.csv '" + input + "' c.txt");
+      testsupport::convertLine(dir, "--profile --csv c.csv '" + input + "' c.txt");
   EXPECT_EQ(withTable.status, 0);
   names.clear();
   std::istringstream tableErr(withTable.err);

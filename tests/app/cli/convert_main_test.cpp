@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/core/PlatformFile.h"
+#include "app/core/TextCodec.h"
 #include "tests/support/ConvertCommand.h"
+#include "tests/support/Devices.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -19,26 +22,52 @@ using testsupport::writeBytes;
 
 using Result = testsupport::CommandResult;
 using testsupport::convert;
+using testsupport::convertLine;
 
-fs::path fixture(const std::string& name) { return fs::path(TEST_DATA_DIR) / name; }
+// Absolute, so that the command finds it from its own directory (under Wine a
+// Linux path needs the current drive).
+fs::path fixture(const std::string& name) {
+  return fs::absolute(fs::path(TEST_DATA_DIR) / name).lexically_normal();
+}
 
 TEST(ConvertCommand, CompletedRunSavesTheReport) {
   TempDir dir;
   fs::create_directory(dir / "sub");
   fs::copy_file(fixture("sample_age_sex.txt"), dir / "in.txt");
   // The run header shows the input as a file dialog gives it: absolute, without "." or "..".
-  const Result r = convert(dir, "./sub/../in.txt out.txt");
+  const Result r = convertLine(dir, "./sub/../in.txt out.txt");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "out.txt was saved.\n");
   EXPECT_EQ(r.err, "");
   std::string expected = readBytes(fixture("sample_age_sex.report"));
-  expected.replace(expected.find("@INPUT@"), 7, (dir / "in.txt").string());
+  expected.replace(expected.find("@INPUT@"), 7, testsupport::shownPath(dir, "in.txt"));
   EXPECT_EQ(readBytes(dir / "out.txt"), expected);
 
-  const Result quiet = convert(dir, "--quiet in.txt out2.txt");
+  const Result quiet = convert(dir, {"--quiet", "in.txt", "out2.txt"});
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.out, "");
   EXPECT_EQ(readBytes(dir / "out2.txt"), expected);
+}
+
+TEST(ConvertCommand, JapaneseNamesArriveWhole) {
+  // On Windows the names come from the UTF-16 command line, not through the
+  // ANSI code page, which would turn them into "?".
+  TempDir dir;
+  const std::string folder = "\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF";               // データ
+  const std::string input = folder + "/\xE8\xAA\xBF\xE6\x9F\xBB\xE2\x91\xA0.txt";  // 調査①.txt
+  const std::string report = "\xE5\xA0\xB1\xE5\x91\x8A.txt";                       // 報告.txt
+  fs::create_directory(dir.path() / dravik::pathFromText(folder));
+  fs::copy_file(fixture("sample_age_sex.txt"), dir.path() / dravik::pathFromText(input));
+  const Result r = convert(dir, {input, report});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, report + " was saved.\n");
+  EXPECT_EQ(r.err, "");
+  dravik::Cp932Encoder encoder;
+  std::string shown;
+  encoder.append(shown, testsupport::shownPath(dir, input));
+  std::string expected = readBytes(fixture("sample_age_sex.report"));
+  expected.replace(expected.find("@INPUT@"), 7, shown);
+  EXPECT_EQ(readBytes(dir.path() / dravik::pathFromText(report)), expected);
 }
 
 TEST(ConvertCommand, StopRulesExitWithOne) {
@@ -58,13 +87,13 @@ TEST(ConvertCommand, StopRulesExitWithOne) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
     TempDir dir;
-    const Result r = convert(dir, "'" + fixture(c.input).string() + "' report.txt");
+    const Result r = convert(dir, {dravik::pathText(fixture(c.input)), "report.txt"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "report.txt was saved.\n");
     EXPECT_EQ(r.err, c.message);
     std::string expected =
         readBytes(fixture(std::string(c.input, std::string(c.input).size() - 4) + ".report"));
-    expected.replace(expected.find("@INPUT@"), 7, fixture(c.input).string());
+    expected.replace(expected.find("@INPUT@"), 7, dravik::pathText(fixture(c.input)));
     EXPECT_EQ(readBytes(dir / "report.txt"), expected);
   }
 }
@@ -75,31 +104,38 @@ TEST(ConvertCommand, FailuresExitWithTwo) {
   writeBytes(dir / "good.txt", readBytes(fixture("sample_age_sex.txt")));
   const struct {
     const char* what;
-    std::string arguments;
+    std::vector<std::string> arguments;
     std::string err;
     const char* report;  // a file the run must leave, or nullptr for none
   } cases[] = {
-      {"no operands", "",
+      {"no operands",
+       {},
        "dravik-convert: missing operand: an INPUT and a REPORT file are needed\n"
        "Usage: dravik-convert [OPTION]... INPUT REPORT\n"
        "Try 'dravik-convert --help' for more information.\n",
        nullptr},
-      {"three operands", "a b c",
+      {"three operands",
+       {"a", "b", "c"},
        "dravik-convert: too many operands: give one INPUT and one REPORT file\n"
        "Usage: dravik-convert [OPTION]... INPUT REPORT\n"
        "Try 'dravik-convert --help' for more information.\n",
        nullptr},
-      {"unknown option", "--fast good.txt r.txt",
+      {"unknown option",
+       {"--fast", "good.txt", "r.txt"},
        "dravik-convert: unknown option --fast\nTry 'dravik-convert --help' for more information.\n",
        nullptr},
-      {"missing input", "missing.txt r1.txt",
-       "dravik-convert: missing.txt: cannot open the file: No such file or directory\n", nullptr},
-      {"report over the input", "good.txt ./good.txt",
-       "dravik-convert: the report file \"" + (dir / "good.txt").string() +
+      {"missing input",
+       {"missing.txt", "r1.txt"},
+       "dravik-convert: missing.txt: cannot open the file: No such file or directory\n",
+       nullptr},
+      {"report over the input",
+       {"good.txt", "./good.txt"},
+       "dravik-convert: the report file \"" + testsupport::shownPath(dir, "good.txt") +
            "\" is the input data file itself; choose another name for the report (the input "
            "file was left unchanged)\n",
        nullptr},
-      {"malformed input", "bad.txt r2.txt",
+      {"malformed input",
+       {"bad.txt", "r2.txt"},
        "dravik-convert: bad.txt:9: variable 1 (age): \"4x\" is not a number\n"
        "dravik-convert: the report r2.txt is incomplete: it holds the lines written before the "
        "failure\n",
@@ -124,9 +160,9 @@ TEST(ConvertCommand, FailuresExitWithTwo) {
 }
 
 TEST(ConvertCommand, AWriteErrorAtTheEndIsAFailure) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  if (!testsupport::hasDevFull()) GTEST_SKIP() << testsupport::kNoDevFull;
   TempDir dir;
-  const Result r = convert(dir, "'" + fixture("sample_age_sex.txt").string() + "' /dev/full");
+  const Result r = convert(dir, {fixture("sample_age_sex.txt").string(), "/dev/full"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
@@ -181,18 +217,18 @@ TEST(ConvertCommand, WarningsLeaveTheStatusAndTheReportAsTheyWere) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
-    const Result r = convert(dir, std::string(c.input) + " r.txt");
+    const Result r = convertLine(dir, std::string(c.input) + " r.txt");
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
     // The same warnings under --quiet, which only keeps standard output quiet.
-    const Result quiet = convert(dir, std::string("--quiet ") + c.input + " q.txt");
+    const Result quiet = convertLine(dir, std::string("--quiet ") + c.input + " q.txt");
     EXPECT_EQ(quiet.status, c.status);
     EXPECT_EQ(quiet.err.substr(quiet.err.find("dravik-convert: warning:")),
               r.err.substr(r.err.find("dravik-convert: warning:")));
   }
   // The report of a warned run is the one the same input always gave.
-  const Result r = convert(
+  const Result r = convertLine(
       dir, "'" + (fs::path(TEST_DATA_DIR) / "warnings" / "extra_fields.txt").string() + "' w.txt");
   EXPECT_EQ(r.status, 0);
   std::string expected = readBytes(fixture("warnings/extra_fields.report"));
@@ -202,13 +238,13 @@ TEST(ConvertCommand, WarningsLeaveTheStatusAndTheReportAsTheyWere) {
 
 TEST(ConvertCommand, HelpAndVersion) {
   TempDir dir;
-  const Result help = convert(dir, "--help");
+  const Result help = convert(dir, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: dravik-convert [OPTION]... INPUT REPORT\n", 0), 0u) << help.out;
   for (const char* listed : {"--csv FILE", "--csv-encoding ENC", "utf-8-bom", "cp932", "--quiet",
                              "--profile", "Exit status:", "dravik-convert: warning: FILE:LINE:"})
     EXPECT_NE(help.out.find(listed), std::string::npos) << listed;
-  const Result version = convert(dir, "--version");
+  const Result version = convertLine(dir, "--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "dravik-convert " DRAVIK_VERSION "\n");
 }
@@ -238,14 +274,14 @@ TEST(ConvertCommandTable, OnlyACompletedRunWritesTheTable) {
     TempDir dir;
     fs::copy_file(fixture(c.input), dir / "in.txt");
     writeBytes(dir / "table.csv", "an older table\n");
-    const Result r = convert(dir, "--csv table.csv in.txt report.txt");
+    const Result r = convertLine(dir, "--csv table.csv in.txt report.txt");
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(readBytes(dir / "table.csv") == "an older table\n", !c.written);
     // Nothing is left beside the files: no temporary table.
     EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"in.txt", "report.txt", "table.csv"}));
   }
   TempDir dir;
-  const Result r = convert(
+  const Result r = convertLine(
       dir, "--csv new.csv '" + fixture("stop_empty_category.txt").string() + "' report.txt");
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(fs::exists(dir / "new.csv"));
@@ -267,7 +303,7 @@ TEST(ConvertCommandTable, WrittenAsCsvInTheChosenEncoding) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options);
     TempDir dir;
-    const Result r = convert(dir, std::string(c.options) + " '" +
+    const Result r = convertLine(dir, std::string(c.options) + " '" +
                                       fixture("sample_age_sex.txt").string() + "' report.txt");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "report.txt was saved.\n");
@@ -275,7 +311,7 @@ TEST(ConvertCommandTable, WrittenAsCsvInTheChosenEncoding) {
   }
   // Texts in code page 932 are written as the input has them.
   TempDir dir;
-  const Result r = convert(dir, "--csv t.csv --csv-encoding cp932 '" +
+  const Result r = convertLine(dir, "--csv t.csv --csv-encoding cp932 '" +
                                     fixture("labels_fullwidth_sjis.txt").string() + "' r.txt");
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string table = readBytes(dir / "t.csv");
@@ -286,7 +322,7 @@ TEST(ConvertCommandTable, WrittenAsCsvInTheChosenEncoding) {
 TEST(ConvertCommandTable, OnStandardOutputTheTableIsAllThereIs) {
   TempDir dir;
   const Result r =
-      convert(dir, "--csv - '" + fixture("three_categories.txt").string() + "' report.txt");
+      convertLine(dir, "--csv - '" + fixture("three_categories.txt").string() + "' report.txt");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out.substr(0, 17), "group-0,group-1\r\n");
@@ -326,7 +362,7 @@ TEST(ConvertCommandTable, RefusedTablesAndOptionsWriteNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
-    const Result r = convert(dir, c.arguments);
+    const Result r = convertLine(dir, c.arguments);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
@@ -339,7 +375,7 @@ TEST(ConvertCommandTable, ATextWithoutACodePage932FormLeavesTheOldTable) {
   TempDir dir;
   writeBytes(dir / "t.csv", "an older table\n");
   writeBytes(dir / "in.txt", "\xEF\xBB\xBF/\n1\n/\nname\n/\n0\n/\nabc\ncaf\xC3\xA9\n/\n");
-  const Result r = convert(dir, "--csv t.csv --csv-encoding cp932 in.txt r.txt");
+  const Result r = convertLine(dir, "--csv t.csv --csv-encoding cp932 in.txt r.txt");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "r.txt was saved.\n");  // the report is whole
   EXPECT_EQ(r.err,

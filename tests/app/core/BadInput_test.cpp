@@ -14,6 +14,7 @@
 #include "app/core/InputFile.h"
 #include "app/core/Limits.h"
 #include "app/core/ReportWriter.h"
+#include "tests/support/Devices.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempDir.h"
 
@@ -130,7 +131,7 @@ TEST(BadInput, AFileBeyondTheSizeBoundIsRefusedBeforeTheReportIsAskedFor) {
 }
 
 TEST(BadInput, AStreamIsReadOnlyUpToTheSizeBound) {
-  if (!fs::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
+  if (!testsupport::hasDevZero()) GTEST_SKIP() << testsupport::kNoDevZero;
   // An endless device: reading stops at the bound (small here) with the same
   // message, instead of filling the memory.
   dravik::InputFile input("/dev/zero", 1 << 20);

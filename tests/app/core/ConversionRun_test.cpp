@@ -4,13 +4,17 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/core/InputError.h"
+#include "app/core/PlatformFile.h"
 #include "app/core/ReportWriter.h"
 #include "app/core/RunMessages.h"
 #include "app/core/TextCodec.h"
+#include "tests/support/Devices.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/capture.h"
@@ -26,6 +30,8 @@ using testsupport::writeBytes;
 
 fs::path fixture(const std::string& name) { return fs::path(TEST_DATA_DIR) / name; }
 
+const std::string kSeparator(1, static_cast<char>(fs::path::preferred_separator));
+
 std::string cp932(const std::string& utf8) {
   dravik::Cp932Encoder encoder;
   std::string out;
@@ -37,7 +43,7 @@ std::string cp932(const std::string& utf8) {
 std::string withInput(std::string report, const fs::path& input) {
   const std::string marker = "@INPUT@";
   const std::size_t at = report.find(marker);
-  if (at != std::string::npos) report.replace(at, marker.size(), cp932(input.string()));
+  if (at != std::string::npos) report.replace(at, marker.size(), cp932(dravik::pathText(input)));
   return report;
 }
 
@@ -92,15 +98,17 @@ TEST(ConversionRun, ReportsMatchTheExpectedFilesByteForByte) {
 
 TEST(ConversionRun, TheInputPathIsWrittenInCodePage932) {
   TempDir dir;
-  fs::create_directory(dir / "\xE8\xAA\xBF\xE6\x9F\xBB");  // 調査
-  const fs::path input = dir / "\xE8\xAA\xBF\xE6\x9F\xBB" / "sample.txt";
+  const fs::path folder = dir.path() / dravik::pathFromText("\xE8\xAA\xBF\xE6\x9F\xBB");  // 調査
+  fs::create_directory(folder);
+  const fs::path input = folder / "sample.txt";
   fs::copy_file(fixture("sample_age_sex.txt"), input);
   FakeHost host(input, dir / "report.txt");
   EXPECT_EQ(dravik::runConversion(host), RunOutcome::Completed);
   host.writer.close();
   const std::string report = readBytes(dir / "report.txt");
   EXPECT_EQ(report.substr(0, report.find("\r\n")),
-            "Data file..." + dir.path().string() + "/\x92\xB2\x8D\xB8/sample.txt");
+            "Data file..." + dravik::pathText(dir.path()) + kSeparator + "\x92\xB2\x8D\xB8" +
+                kSeparator + "sample.txt");
 }
 
 TEST(ConversionRun, CancellingADialogWritesNothing) {
@@ -142,15 +150,20 @@ TEST(ConversionRun, TheReportNeverReplacesTheInput) {
   TempDir dir;
   const fs::path input = dir / "data.txt";
   fs::copy_file(fixture("sample_age_sex.txt"), input);
-  fs::create_symlink(input, dir / "symlink.txt");
   fs::create_hard_link(input, dir / "hardlink.txt");
+  std::vector<fs::path> reports = {input, dir.path() / "." / "data.txt", dir / "hardlink.txt"};
+  std::error_code noSymlink;
+  fs::create_symlink(input, dir / "symlink.txt", noSymlink);
+  if (noSymlink)
+    std::cout << "[ SKIPPED  ] a symbolic link as the report: " << noSymlink.message() << '\n';
+  else
+    reports.push_back(dir / "symlink.txt");
   const std::string original = readBytes(input);
-  for (const fs::path& report :
-       {input, dir.path() / "." / "data.txt", dir / "symlink.txt", dir / "hardlink.txt"}) {
+  for (const fs::path& report : reports) {
     SCOPED_TRACE(report.string());
     FakeHost host(input, report);
     EXPECT_EQ(testsupport::whatOf([&] { dravik::runConversion(host); }),
-              "the report file \"" + report.string() +
+              "the report file \"" + dravik::pathText(report) +
                   "\" is the input data file itself; choose another name for the report (the "
                   "input file was left unchanged)");
     EXPECT_EQ(host.reportsCreated, 0);
@@ -335,7 +348,7 @@ TEST(ConversionRun, ManyCasesGiveAtMostPMinusOneComponents) {
 }
 
 TEST(ConversionRun, AWriteErrorStopsTheRun) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  if (!testsupport::hasDevFull()) GTEST_SKIP() << testsupport::kNoDevFull;
   // The report of 100000 cases outgrows the writer's buffer during the data echo.
   TempDir dir;
   std::string text = "/\n1\n/\nname\n/\n0\n/\n";

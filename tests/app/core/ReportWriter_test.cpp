@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/core/RowComposer.h"
+#include "tests/support/Devices.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/capture.h"
 
@@ -105,7 +106,7 @@ TEST(ReportWriter, CreateFailureNamesTheFile) {
 }
 
 TEST(ReportWriter, WriteErrorIsRaisedAndTheFileStillCloses) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  if (!testsupport::hasDevFull()) GTEST_SKIP() << testsupport::kNoDevFull;
   dravik::ReportWriter fout;
   fout.open("/dev/full");
   fout.writeLine("Data file...");

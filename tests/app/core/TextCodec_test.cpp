@@ -1,11 +1,12 @@
 #include "app/core/TextCodec.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <iterator>
 #include <random>
 #include <string>
+
+#include "app/core/PlatformCp932.h"
 
 namespace {
 
@@ -92,18 +93,13 @@ TEST(DecodeInput, InvalidBytesAreFoundWithTheirOffset) {
   }
 }
 
-// The UTF-8 form of code page 932 bytes in one call of the converter.
-std::string iconvWhole(const std::string& bytes) {
-  iconv_t cd = iconv_open("UTF-8", "CP932");
+// The UTF-8 form of code page 932 bytes in one call of the system's converter.
+std::string decodeWhole(const std::string& bytes) {
+  dravik::SystemCp932Decoder converter;
   std::string out(3 * bytes.size(), '\0');
-  char* in = const_cast<char*>(bytes.data());
-  std::size_t inLeft = bytes.size();
-  char* op = out.data();
-  std::size_t outLeft = out.size();
-  const std::size_t rc = iconv(cd, &in, &inLeft, &op, &outLeft);
-  iconv_close(cd);
-  EXPECT_NE(rc, static_cast<std::size_t>(-1));
-  out.resize(static_cast<std::size_t>(op - out.data()));
+  const dravik::SystemCp932Decoder::Result r = converter.decode(bytes, out.data());
+  EXPECT_EQ(r.status, dravik::SystemCp932Decoder::Status::Ok);
+  out.resize(r.produced);
   return out;
 }
 
@@ -132,7 +128,7 @@ TEST(DecodeInput, LongTextsDecodeAsInOneCall) {
     if (c.mixed == 0) bytes += std::string(100000, '\xB1');
     const DecodedText d = dravik::decodeInput(bytes);
     ASSERT_TRUE(d.valid);
-    EXPECT_EQ(d.text, iconvWhole(bytes));
+    EXPECT_EQ(d.text, decodeWhole(bytes));
   }
   // An invalid byte far into a long text: its offset and the text before it.
   std::string bytes;
@@ -143,7 +139,7 @@ TEST(DecodeInput, LongTextsDecodeAsInOneCall) {
   EXPECT_FALSE(d.valid);
   EXPECT_EQ(d.errorOffset, at);
   EXPECT_EQ(d.invalidBytes, "\xA0");
-  EXPECT_EQ(d.text, iconvWhole(bytes.substr(0, at)));
+  EXPECT_EQ(d.text, decodeWhole(bytes.substr(0, at)));
 }
 
 TEST(Cp932Encoder, EncodesAndReplacesWhatItCannotHold) {
@@ -159,6 +155,7 @@ TEST(Cp932Encoder, EncodesAndReplacesWhatItCannotHold) {
       {"U+FF5E", "\xEF\xBD\x9E", "\x81\x60"},
       {"accented letters", "caf\xC3\xA9 na\xC3\xAFve", "caf? na?ve"},
       {"outside the BMP: one character, one ?", "a\xF0\x9F\x98\x80z", "a?z"},
+      {"a tag character (U+E0024) is left out, as iconv does", "a\xF3\xA0\x80\xA4z", "az"},
       {"bytes that are not UTF-8: one ? each", "a\xFF\xE5\xB9z\x80", "a???z?"},
       {"between Japanese", "\xC3\xA9\xE5\xB9\xB4\xC3\xA9", "?\x94\x4E?"},
   };

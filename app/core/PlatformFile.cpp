@@ -1,0 +1,182 @@
+#include "app/core/PlatformFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace dravik {
+
+#ifndef _WIN32
+
+int openFileForReading(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return -1;
+  }
+  return fd;
+}
+
+int createFileForWriting(const std::filesystem::path& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+FileKind fileKind(int fd, std::uint64_t& size) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return FileKind::Other;
+  if (S_ISDIR(st.st_mode)) return FileKind::Directory;
+  if (!S_ISREG(st.st_mode)) return FileKind::Other;
+  size = static_cast<std::uint64_t>(st.st_size);
+  return FileKind::Regular;
+}
+
+std::int64_t readFile(int fd, char* data, std::size_t bytes) { return ::read(fd, data, bytes); }
+
+std::int64_t writeFile(int fd, const char* data, std::size_t bytes) {
+  return ::write(fd, data, bytes);
+}
+
+int closeFile(int fd) { return ::close(fd); }
+
+std::string errorText(int err) { return std::strerror(err); }
+
+std::string pathText(const std::filesystem::path& path) { return path.string(); }
+
+std::filesystem::path pathFromText(const std::string& utf8) { return std::filesystem::path(utf8); }
+
+#else  // _WIN32
+
+namespace {
+
+// The C runtime moves at most an int's worth of bytes per call.
+constexpr std::size_t kMaxCall = std::size_t{1} << 30;
+
+bool isDirectory(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec);
+}
+
+// Windows says "path not found" where a folder on the way is a file; Linux
+// says ENOTDIR.
+bool passesThroughFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  for (std::filesystem::path p = path.parent_path(); !p.empty() && p != p.parent_path();
+       p = p.parent_path()) {
+    const std::filesystem::file_status s = std::filesystem::status(p, ec);
+    if (s.type() == std::filesystem::file_type::not_found) continue;
+    return !ec && s.type() != std::filesystem::file_type::directory;
+  }
+  return false;
+}
+
+// A directory cannot be opened as a file: Windows says "access denied".
+int failure(const std::filesystem::path& path) {
+  const int err = errno;
+  if (err == EACCES && isDirectory(path))
+    errno = EISDIR;
+  else if (err == ENOENT && passesThroughFile(path))
+    errno = ENOTDIR;
+  else
+    errno = err;
+  return -1;
+}
+
+}  // namespace
+
+int openFileForReading(const std::filesystem::path& path) {
+  if (isDirectory(path)) {
+    errno = EISDIR;
+    return -1;
+  }
+  const int fd = ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  return fd < 0 ? failure(path) : fd;
+}
+
+int createFileForWriting(const std::filesystem::path& path) {
+  const int fd = ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+                          _S_IREAD | _S_IWRITE);
+  return fd < 0 ? failure(path) : fd;
+}
+
+FileKind fileKind(int fd, std::uint64_t& size) {
+  struct _stat64 st {};
+  if (::_fstat64(fd, &st) != 0) return FileKind::Other;
+  if ((st.st_mode & _S_IFMT) == _S_IFDIR) return FileKind::Directory;
+  if ((st.st_mode & _S_IFMT) != _S_IFREG) return FileKind::Other;
+  size = static_cast<std::uint64_t>(st.st_size);
+  return FileKind::Regular;
+}
+
+std::int64_t readFile(int fd, char* data, std::size_t bytes) {
+  return ::_read(fd, data, static_cast<unsigned>(bytes < kMaxCall ? bytes : kMaxCall));
+}
+
+std::int64_t writeFile(int fd, const char* data, std::size_t bytes) {
+  return ::_write(fd, data, static_cast<unsigned>(bytes < kMaxCall ? bytes : kMaxCall));
+}
+
+int closeFile(int fd) { return ::_close(fd); }
+
+std::string errorText(int err) {
+  // glibc's words, where the Microsoft runtime words them differently or not at all.
+  switch (err) {
+    case ENOENT:
+      return "No such file or directory";
+    case EACCES:
+      return "Permission denied";
+    case EISDIR:
+      return "Is a directory";
+    case ENOTDIR:
+      return "Not a directory";
+    case ENOSPC:
+      return "No space left on device";
+    case EEXIST:
+      return "File exists";
+    case EINVAL:
+      return "Invalid argument";
+    case EIO:
+      return "Input/output error";
+    case EMFILE:
+      return "Too many open files";
+    case ENAMETOOLONG:
+      return "File name too long";
+    case EROFS:
+      return "Read-only file system";
+    case EBUSY:
+      return "Device or resource busy";
+    case EPIPE:
+      return "Broken pipe";
+    case EFBIG:
+      return "File too large";
+    case ENOMEM:
+      return "Cannot allocate memory";
+    default:
+      return std::strerror(err);
+  }
+}
+
+std::string pathText(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+std::filesystem::path pathFromText(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+#endif  // _WIN32
+
+}  // namespace dravik

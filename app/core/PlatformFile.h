@@ -1,0 +1,48 @@
+// Files and paths as the system gives them. On Linux a file is a descriptor of
+// open(2); on Windows a C runtime descriptor opened in binary mode (no CR LF
+// translation, no stop at byte 0x1A) from the UTF-16 form of the path. Paths
+// cross into and out of the program as UTF-8 on both.
+#ifndef APP_CORE_PLATFORMFILE_H
+#define APP_CORE_PLATFORMFILE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace dravik {
+
+/// Opens `path` for reading, not inherited by child processes. Returns the
+/// descriptor, or -1 with errno set; a directory gives EISDIR on both systems.
+int openFileForReading(const std::filesystem::path& path);
+
+/// Creates `path` for writing, or empties the file that has that name (mode
+/// 0666 less the umask on Linux). Returns the descriptor, or -1 with errno set:
+/// a directory gives EISDIR, a path through a file ENOTDIR, on both systems.
+int createFileForWriting(const std::filesystem::path& path);
+
+/// What `fd` refers to: a regular file (with its size in bytes), a directory,
+/// or something else (a device, a pipe), or nothing known.
+enum class FileKind { Regular, Directory, Other };
+FileKind fileKind(int fd, std::uint64_t& size);
+
+/// One read or write call: the bytes moved (0 at the end of the input), or -1
+/// with errno set. A call may move fewer bytes than asked for.
+std::int64_t readFile(int fd, char* data, std::size_t bytes);
+std::int64_t writeFile(int fd, const char* data, std::size_t bytes);
+
+/// Closes `fd`: 0, or -1 with errno set.
+int closeFile(int fd);
+
+/// The system's text for an errno value, worded as on Linux on both systems.
+std::string errorText(int err);
+
+/// The path as UTF-8 text, for messages and the report.
+std::string pathText(const std::filesystem::path& path);
+
+/// The path that the UTF-8 text names.
+std::filesystem::path pathFromText(const std::string& utf8);
+
+}  // namespace dravik
+
+#endif  // APP_CORE_PLATFORMFILE_H
