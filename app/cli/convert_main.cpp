@@ -72,7 +72,8 @@ void printUsage(std::ostream& out) {
       << "Exit status:\n"
       << "  0  the run completed; the report ends with the results table\n"
       << "  1  the run stopped at a categorical variable with a code out of range or a\n"
-      << "     category without cases; the report ends with its error lines\n"
+      << "     category without cases; the report ends with its error lines, and standard\n"
+      << "     error names the variable, the line and the cause\n"
       << "  2  a usage error, an input file that cannot be read or is malformed, a report\n"
       << "     or table that was refused or could not be written, or an error of the\n"
       << "     computation\n";
