@@ -290,6 +290,14 @@ void printWarnings(const dravik::RunWarnings& warnings) {
   for (const std::string& line : warnings.lines()) printError(line);
 }
 
+// The lines printError would print for `texts`, as one text.
+std::string errorLines(const std::vector<std::string>& texts) {
+  std::string lines;
+  for (const std::string& text : texts)
+    lines += std::string(kProgram) + ": " + dravik::visibleText(text) + '\n';
+  return lines;
+}
+
 // The value of option `name` at argv[a]: after "=" in the same word, or the
 // next word (a is then advanced); nullopt when there is none.
 std::optional<std::string> optionValue(const std::string& name, std::size_t& a,
@@ -496,19 +504,31 @@ int runCommand(int argc, char** argv) {
 
   switch (outcome) {
     case dravik::RunOutcome::Completed:
-      errno = 0;
-      if (tellSaved) std::cout << reportArgument << " was saved." << std::endl;
-      if (!standardOutputWritten()) return kFailed;
-      printWarnings(host->warnings());
-      return kCompleted;
     case dravik::RunOutcome::StoppedOutOfRange:
-    case dravik::RunOutcome::StoppedEmptyCategory:
+    case dravik::RunOutcome::StoppedEmptyCategory: {
+      // Why the run stopped and its warnings are composed before the report
+      // is called saved: once it is, nothing may turn the run into a failure.
+      std::vector<std::string> texts;
+      std::string said;
+      bool composed = true;
+      try {
+        if (outcome != dravik::RunOutcome::Completed)
+          texts.push_back(dravik::stopMessage(host->stop()));
+        for (const std::string& line : host->warnings().lines()) texts.push_back(line);
+        said = errorLines(texts);
+      } catch (const std::bad_alloc&) {
+        composed = false;
+      }
       errno = 0;
       if (tellSaved) std::cout << reportArgument << " was saved." << std::endl;
       if (!standardOutputWritten()) return kFailed;
-      printError(dravik::stopMessage(host->stop()));
-      printWarnings(host->warnings());
-      return kStoppedByRule;
+      if (composed)
+        std::cerr << said;
+      else
+        std::fputs("dravik-convert: out of memory: what the run found to say cannot be shown\n",
+                   stderr);
+      return outcome == dravik::RunOutcome::Completed ? kCompleted : kStoppedByRule;
+    }
     case dravik::RunOutcome::Cancelled:
       break;
   }

@@ -116,7 +116,10 @@ def main():
         shutil.copyfile(source, os.path.join(work, "in.txt"))
         before = digest(os.path.join(work, "in.txt"))
         clean = run(convert, inject, work, None)
-        if clean["status"] not in (0, 1) or clean["err"] and clean["status"] == 0:
+        # A completed run says nothing on standard error but its warnings.
+        unexpected = [line for line in clean["err"].splitlines()
+                      if not line.startswith(PROGRAM + "warning:")]
+        if clean["status"] not in (0, 1) or unexpected and clean["status"] == 0:
             print("the run without failures failed: %r" % clean)
             return 1
         for kind in kinds:

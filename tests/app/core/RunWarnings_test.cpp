@@ -86,6 +86,7 @@ TEST(RunWarnings, OtherFixturesGiveOnlyTheWarningsTheyCallFor) {
   const std::vector<fs::path> inputs = inputsIn(fs::path(TEST_DATA_DIR));
   ASSERT_GE(inputs.size(), 15u);
   for (const fs::path& input : inputs) {
+    if (input.filename() == "cp932_table.txt") continue;  // the codec's reference table
     SCOPED_TRACE(input.filename().string());
     std::vector<WarningKind> expected;
     for (const auto& w : warned)
