@@ -24,6 +24,7 @@
 #include "app/cli/ProgressDisplay.h"
 #include "app/core/ConversionRun.h"
 #include "app/core/MessageText.h"
+#include "app/core/PlatformFile.h"
 #include "app/core/ReportWriter.h"
 #include "app/core/ResultsCsv.h"
 #include "app/core/RunMessages.h"
@@ -105,13 +106,13 @@ volatile std::sig_atomic_t gReportCreated = 0;  // the run has created the repor
 std::array<std::string, 3> gInterruptedText;
 std::string gIncompleteText;
 
+#ifndef _WIN32
 int signalIndex(int signal) {
   for (std::size_t k = 0; k < kEndingSignals.size(); ++k)
     if (kEndingSignals[k] == signal) return static_cast<int>(k);
   return 0;
 }
 
-#ifndef _WIN32
 void writeAll(const std::string& text) {
   std::size_t done = 0;
   while (done < text.size()) {
@@ -230,7 +231,8 @@ class BatchHost : public dravik::RunHost {
   bool savesResults() const override { return table_.has_value(); }
   void saveResults(const dravik::ResultsModel& results) override {
     if (tableToStandardOutput())
-      dravik::writeResultsCsv(STDOUT_FILENO, "standard output", results, encoding_);
+      dravik::writeResultsCsv(dravik::binaryStandardOutput(), "standard output", results,
+                              encoding_);
     else
       dravik::saveResultsCsv(results, *table_, encoding_, input_, report_);
   }

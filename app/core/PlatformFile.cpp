@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,6 +51,28 @@ std::int64_t writeFile(int fd, const char* data, std::size_t bytes) {
 }
 
 int closeFile(int fd) { return ::close(fd); }
+
+int createTemporaryFile(const std::filesystem::path& folder, const std::string& stem,
+                        std::filesystem::path& created) {
+  std::string name = (folder / ("." + stem + ".XXXXXX")).string();
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  // mkostemp gives 0600; a new file gets what the umask leaves of 0666. The
+  // owner can read and write it either way, so a failure changes nothing.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  static_cast<void>(::fchmod(fd, 0666 & ~mask));
+  created = name;
+  return fd;
+}
+
+int replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return ::rename(from.c_str(), to.c_str());
+}
+
+int removeFile(const std::filesystem::path& path) { return ::unlink(path.c_str()); }
+
+int binaryStandardOutput() { return STDOUT_FILENO; }
 
 std::string errorText(int err) { return std::strerror(err); }
 
@@ -129,6 +152,51 @@ std::int64_t writeFile(int fd, const char* data, std::size_t bytes) {
 }
 
 int closeFile(int fd) { return ::_close(fd); }
+
+int createTemporaryFile(const std::filesystem::path& folder, const std::string& stem,
+                        std::filesystem::path& created) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  // Names are tried in a sequence that differs between processes and calls;
+  // _O_EXCL makes sure that an existing file is never taken over.
+  static unsigned counter = 0;
+  unsigned seed = static_cast<unsigned>(GetCurrentProcessId()) * 2654435761u ^
+                  static_cast<unsigned>(GetTickCount64()) ^ (++counter * 40503u);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string suffix;
+    for (int c = 0; c < 6; ++c) {
+      seed = seed * 1103515245u + 12345u;
+      suffix += kLetters[(seed >> 16) % 36];
+    }
+    const std::filesystem::path name = folder / pathFromText("." + stem + "." + suffix);
+    const int fd = ::_wopen(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                            _S_IREAD | _S_IWRITE);
+    if (fd >= 0) {
+      created = name;
+      return fd;
+    }
+    if (errno != EEXIST) return failure(name);
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+int replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return 0;
+  const DWORD err = GetLastError();
+  errno = err == ERROR_ACCESS_DENIED       ? (isDirectory(to) ? EISDIR : EACCES)
+          : err == ERROR_FILE_NOT_FOUND    ? ENOENT
+          : err == ERROR_PATH_NOT_FOUND    ? ENOENT
+          : err == ERROR_SHARING_VIOLATION ? EBUSY
+                                           : EIO;
+  return -1;
+}
+
+int removeFile(const std::filesystem::path& path) { return ::_wunlink(path.c_str()); }
+
+int binaryStandardOutput() {
+  static_cast<void>(::_setmode(1, _O_BINARY));
+  return 1;
+}
 
 std::string errorText(int err) {
   // glibc's words, where the Microsoft runtime words them differently or not at all.

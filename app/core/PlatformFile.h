@@ -34,6 +34,25 @@ std::int64_t writeFile(int fd, const char* data, std::size_t bytes);
 /// Closes `fd`: 0, or -1 with errno set.
 int closeFile(int fd);
 
+/// Creates a new file with a name of its own in `folder`, named after `stem`
+/// (".STEM.XXXXXX" with six characters chosen to make it new), for writing
+/// and not inherited by child processes, with the permissions a new file gets
+/// (0666 less the umask on Linux). Returns the descriptor and sets `created`,
+/// or returns -1 with errno set.
+int createTemporaryFile(const std::filesystem::path& folder, const std::string& stem,
+                        std::filesystem::path& created);
+
+/// Renames `from` to `to`, replacing a file of that name in one step: 0, or -1
+/// with errno set.
+int replaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+/// Removes the file `path`: 0, or -1 with errno set.
+int removeFile(const std::filesystem::path& path);
+
+/// The descriptor of standard output, set to pass bytes unchanged (Windows
+/// would otherwise turn LF into CR LF there).
+int binaryStandardOutput();
+
 /// The system's text for an errno value, worded as on Linux on both systems.
 std::string errorText(int err);
 

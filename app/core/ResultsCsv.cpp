@@ -1,9 +1,5 @@
 #include "app/core/ResultsCsv.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -54,11 +50,11 @@ class TableOut {
   void flush() {
     const char* from = buffer_.get();
     while (from < p) {
-      const ssize_t n = ::write(fd_, from, static_cast<std::size_t>(p - from));
+      const std::int64_t n = writeFile(fd_, from, static_cast<std::size_t>(p - from));
       if (n < 0) {
         if (errno == EINTR) continue;
         throw TableError("cannot write the results table " + quotedPath(name_) + ": " +
-                         std::strerror(errno));
+                         errorText(errno));
       }
       from += n;
     }
@@ -191,10 +187,10 @@ class NumberTexts {
 /// A temporary file, open for writing, removed unless it was renamed into place.
 class TemporaryFile {
  public:
-  TemporaryFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  TemporaryFile(fs::path path, int fd) : path_(std::move(path)), fd_(fd) {}
   ~TemporaryFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!renamed_) ::unlink(path_.c_str());
+    if (fd_ >= 0) closeFile(fd_);
+    if (!renamed_) removeFile(path_);
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -204,17 +200,17 @@ class TemporaryFile {
   void closeAndRename(const fs::path& target) {
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR)
+    if (closeFile(fd) != 0 && errno != EINTR)
       throw TableError("cannot write the results table " + quotedPath(target) + ": " +
-                       std::strerror(errno));
-    if (::rename(path_.c_str(), target.c_str()) != 0)
+                       errorText(errno));
+    if (replaceFile(path_, target) != 0)
       throw TableError("cannot replace the results table " + quotedPath(target) + ": " +
-                       std::strerror(errno));
+                       errorText(errno));
     renamed_ = true;
   }
 
  private:
-  std::string path_;
+  fs::path path_;
   int fd_;
   bool renamed_ = false;
 };
@@ -332,17 +328,12 @@ void saveResultsCsv(const ResultsModel& results, const fs::path& target, CsvEnco
   // The temporary file sits beside the target, so that the rename stays on
   // one file system and replaces the target in one step.
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  fs::path name;
+  const int fd = createTemporaryFile(folder, pathText(target.filename()), name);
   if (fd < 0)
     throw TableError("cannot create the results table " + quotedPath(target) +
-                     ": a temporary file in its folder cannot be created: " + std::strerror(errno));
+                     ": a temporary file in its folder cannot be created: " + errorText(errno));
   TemporaryFile file(std::move(name), fd);
-  // The permissions a newly created file gets (mkostemp gives 0600); the
-  // owner can read and write it either way, so a failure changes nothing.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  static_cast<void>(::fchmod(fd, 0666 & ~mask));
 
   writeResultsCsv(fd, target, results, encoding);
   file.closeAndRename(target);

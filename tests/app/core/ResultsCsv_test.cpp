@@ -1,8 +1,6 @@
 #include "app/core/ResultsCsv.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <charconv>
 #include <cmath>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "app/core/ConversionRun.h"
+#include "app/core/PlatformFile.h"
 #include "app/core/ResultsModel.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempDir.h"
@@ -41,10 +40,10 @@ class TableHost : public testsupport::FakeHost {
   bool savesResults() const override { return true; }
   void saveResults(const dravik::ResultsModel& results) override {
     ++saveCalls;
-    const int fd = ::open(table_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = dravik::createFileForWriting(table_);
     ASSERT_GE(fd, 0);
     dravik::writeResultsCsv(fd, table_, results, dravik::CsvEncoding::Utf8);
-    ::close(fd);
+    dravik::closeFile(fd);
     for (std::int32_t i = 0; i < results.caseCount(); ++i) {
       std::vector<std::optional<double>>& row = numbers.emplace_back();
       for (const auto& var : results.variables())
