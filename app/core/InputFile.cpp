@@ -72,8 +72,10 @@ InputFile::~InputFile() {
   if (fd_ >= 0) closeFile(fd_);
 }
 
-void InputFile::load() {
-  std::string bytes;
+void InputFile::read() {
+  if (read_) return;
+  read_ = true;
+  std::string& bytes = bytes_;
   std::uint64_t fileSize = 0;
   std::size_t capacity = 1 << 16;
   if (fileKind(fd_, fileSize) == FileKind::Regular && fileSize > 0)
@@ -89,24 +91,32 @@ void InputFile::load() {
     const std::int64_t got = readFile(fd_, bytes.data() + size, bytes.size() - size);
     if (got < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      closeFile(fd_);
-      fd_ = -1;
-      throw InputError(path_, 0, "cannot read the file: " + errorText(err));
+      readProblem_ = "cannot read the file: " + errorText(errno);
+      break;
     }
     if (got == 0) break;
     size += static_cast<std::size_t>(got);
     // A device or a pipe has no size to check up front: reading stops at the
     // bound instead of filling the memory.
     if (size > maxBytes_) {
-      closeFile(fd_);
-      fd_ = -1;
-      throw InputError(path_, 0, tooLargeProblem(maxBytes_));
+      readProblem_ = tooLargeProblem(maxBytes_);
+      break;
     }
   }
-  closeFile(fd_);
+  if (readProblem_.empty())
+    bytes.resize(size);
+  else
+    bytes = std::string();  // the memory goes back before the report is opened
+}
+
+void InputFile::load() {
+  read();
+  if (fd_ >= 0) closeFile(fd_);
   fd_ = -1;
-  bytes.resize(size);
+  if (!readProblem_.empty()) {
+    throw InputError(path_, 0, readProblem_);
+  }
+  std::string bytes = std::move(bytes_);
 
   decoded_ = decodeInput(std::move(bytes));
   if (decoded_.valid) return;

@@ -172,9 +172,9 @@ std::optional<std::filesystem::path> MyForm::chooseReportFile() {
   return toPath(saveFileDialog1.fileName);
 }
 
-dravik::ReportWriter& MyForm::createReport(const std::filesystem::path& path) {
+dravik::ReportWriter& MyForm::createReport(const std::filesystem::path& path, int inputFd) {
   auto writer = std::make_unique<dravik::ReportWriter>();
-  writer->open(path);  // raises when the file cannot be created: no report, fout stays unset
+  writer->open(path, inputFd);  // raises when the file cannot be created: no report, fout stays unset
   fout = std::move(writer);
   return *fout;
 }
