@@ -254,7 +254,8 @@ RunOutcome Run::convertVariables() {
         break;
       case VariableKind::Numeric:
         if (var.firstBad >= 0) sections_.rejectField(k, var);
-        analysis::StandardizeData(var.values, analysis::NCases);
+        if (analysis::StandardizeData(var.values, analysis::NCases).spreadAtRoundingLevel)
+          host_.warning(sections_.spreadAtRoundingLevelWarning(k));
         results_.addNumeric(k);
         break;
       case VariableKind::Categorical: {

@@ -279,6 +279,14 @@ RunWarning InputSections::constantVariablesWarning(const std::vector<int>& ks) c
   return warningAt(WarningKind::ConstantVariable, categoryCountLineNumber(), std::move(text));
 }
 
+RunWarning InputSections::spreadAtRoundingLevelWarning(int k) const {
+  return warningAt(WarningKind::SpreadAtRoundingLevel, categoryCountLineNumber(),
+                   variableName(k) +
+                       ": its values differ from their mean only at the rounding level of the "
+                       "mean, so rounding shows in its standardized values (subtract a constant "
+                       "near the mean from the values)");
+}
+
 void InputSections::rejectField(int k, const StoredVariable& var) const {
   const std::string_view line = dataLine(var.firstBad);
   const std::string_view field = SeekStr(line, k);
