@@ -48,8 +48,8 @@ class MemoryHost : public dravik::RunHost {
  public:
   std::optional<fs::path> chooseInputFile() override { return workDir() / "input.txt"; }
   std::optional<fs::path> chooseReportFile() override { return workDir() / "report.txt"; }
-  dravik::ReportWriter& createReport(const fs::path& path) override {
-    writer.open(path);
+  dravik::ReportWriter& createReport(const fs::path& path, int inputFd) override {
+    writer.open(path, inputFd);
     return writer;
   }
   void disableGo() override {}

@@ -220,8 +220,8 @@ class BatchHost : public dravik::RunHost {
 
   std::optional<fs::path> chooseInputFile() override { return input_; }
   std::optional<fs::path> chooseReportFile() override { return report_; }
-  dravik::ReportWriter& createReport(const fs::path& path) override {
-    writer_.open(path);
+  dravik::ReportWriter& createReport(const fs::path& path, int inputFd) override {
+    writer_.open(path, inputFd);
     created_ = true;
     gReportCreated = 1;
     return writer_;

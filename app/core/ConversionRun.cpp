@@ -254,7 +254,8 @@ RunOutcome Run::convertVariables() {
         break;
       case VariableKind::Numeric:
         if (var.firstBad >= 0) sections_.rejectField(k, var);
-        analysis::StandardizeData(var.values, analysis::NCases);
+        if (analysis::StandardizeData(var.values, analysis::NCases).spreadAtRoundingLevel)
+          host_.warning(sections_.spreadAtRoundingLevelWarning(k));
         results_.addNumeric(k);
         break;
       case VariableKind::Categorical: {
@@ -322,8 +323,9 @@ RunOutcome Run::perform() {
   return end(RunOutcome::Completed);
 }
 
-// The report must never replace the input: the input file is only read, so a
-// report created over it would destroy the data before it is read.
+// The report must never replace the input. This check by name gives the
+// message early; ReportWriter::open checks again by the open files, after the
+// input has been read and before the report is emptied.
 void refuseReportOverInput(const fs::path& inputPath, const fs::path& reportPath) {
   std::error_code ec;
   if (fs::equivalent(inputPath, reportPath, ec))
@@ -343,7 +345,11 @@ RunOutcome runConversion(RunHost& host) {
   const std::optional<fs::path> reportPath = host.chooseReportFile();
   if (!reportPath) return RunOutcome::Cancelled;
   refuseReportOverInput(*inputPath, *reportPath);
-  ReportWriter& fout = host.createReport(*reportPath);
+  // The input is in memory before the report is emptied, and the report is
+  // compared with the still open input: nothing done to the report's name
+  // meanwhile can make its emptying reach the input.
+  input.read();
+  ReportWriter& fout = host.createReport(*reportPath, input.descriptor());
   host.disableGo();
 
   const FlushOnFailure flushOnFailure(fout);

@@ -49,9 +49,10 @@ class RunHost {
   virtual std::optional<std::filesystem::path> chooseInputFile() = 0;
   /// The chosen report file, or nullopt when the user cancelled.
   virtual std::optional<std::filesystem::path> chooseReportFile() = 0;
-  /// Creates the report at `path` (ReportWriter::open) and returns the writer;
+  /// Creates the report at `path` (ReportWriter::open, given `inputFd`, the
+  /// open input file, which the report must not be) and returns the writer;
   /// the host owns it (the window's `fout`), so its closing handler can close it.
-  virtual ReportWriter& createReport(const std::filesystem::path& path) = 0;
+  virtual ReportWriter& createReport(const std::filesystem::path& path, int inputFd) = 0;
   /// The report exists: GO is never enabled again.
   virtual void disableGo() = 0;
   /// The run has ended (completed or stopped by a rule): close the window.

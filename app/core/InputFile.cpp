@@ -1,7 +1,9 @@
 #include "app/core/InputFile.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -72,41 +74,78 @@ InputFile::~InputFile() {
   if (fd_ >= 0) closeFile(fd_);
 }
 
-void InputFile::load() {
-  std::string bytes;
+void InputFile::read() {
+  if (read_) return;
+  read_ = true;
+  std::string& bytes = bytes_;
+  // No read asks for more than the bound plus one byte in all: that byte
+  // shows that the file is too large.
+  const std::uint64_t most = maxBytes_ + 1;
   std::uint64_t fileSize = 0;
-  std::size_t capacity = 1 << 16;
-  if (fileKind(fd_, fileSize) == FileKind::Regular && fileSize > 0)
-    capacity = static_cast<std::size_t>(fileSize) + 1;  // +1: the end shows without a regrowth
-  // Room beyond the file for decoding it in place (the text grows where it is
-  // not ASCII), untouched unless it is used.
-  bytes.reserve(capacity + capacity / 16 + (1 << 16));
-  adviseHugePages(bytes.data(), bytes.capacity());
   std::size_t size = 0;
-  bytes.resize(capacity);
-  for (;;) {
-    if (size == bytes.size()) bytes.resize(bytes.size() * 2);
-    const std::int64_t got = readFile(fd_, bytes.data() + size, bytes.size() - size);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      closeFile(fd_);
-      fd_ = -1;
-      throw InputError(path_, 0, "cannot read the file: " + errorText(err));
+  if (fileKind(fd_, fileSize) == FileKind::Regular && fileSize > 0) {
+    std::size_t capacity = static_cast<std::size_t>(fileSize) + 1;  // the end shows without a regrowth
+    // Room beyond the file for decoding it in place (the text grows where it
+    // is not ASCII), untouched unless it is used.
+    bytes.reserve(capacity + capacity / 16 + (1 << 16));
+    adviseHugePages(bytes.data(), bytes.capacity());
+    bytes.resize(capacity);
+    for (;;) {
+      // A file that grows while it is read.
+      if (size == bytes.size()) bytes.resize(std::min<std::uint64_t>(bytes.size() * 2, most));
+      const std::int64_t got = readFile(fd_, bytes.data() + size, bytes.size() - size);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        readProblem_ = "cannot read the file: " + errorText(errno);
+        break;
+      }
+      if (got == 0) break;
+      size += static_cast<std::size_t>(got);
+      if (size > maxBytes_) {
+        readProblem_ = tooLargeProblem(maxBytes_);
+        break;
+      }
     }
-    if (got == 0) break;
-    size += static_cast<std::size_t>(got);
-    // A device or a pipe has no size to check up front: reading stops at the
-    // bound instead of filling the memory.
-    if (size > maxBytes_) {
-      closeFile(fd_);
-      fd_ = -1;
-      throw InputError(path_, 0, tooLargeProblem(maxBytes_));
+  } else {
+    // A device or a pipe has no size to check up front: it is read a piece at
+    // a time and only what arrived is kept, so that memory follows the bytes
+    // read and reading stops at the bound instead of filling the memory.
+    constexpr std::size_t kPiece = std::size_t{1} << 16;
+    const std::unique_ptr<char[]> piece(new char[kPiece]);
+    bytes.reserve(kPiece);
+    for (;;) {
+      const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, most - size));
+      const std::int64_t got = readFile(fd_, piece.get(), ask);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        readProblem_ = "cannot read the file: " + errorText(errno);
+        break;
+      }
+      if (got == 0) break;
+      bytes.append(piece.get(), static_cast<std::size_t>(got));
+      size += static_cast<std::size_t>(got);
+      if (size > maxBytes_) {
+        readProblem_ = tooLargeProblem(maxBytes_);
+        break;
+      }
     }
+    // Room for decoding in place, as for a file.
+    if (readProblem_.empty()) bytes.reserve(size + size / 16 + (1 << 16));
   }
-  closeFile(fd_);
+  if (readProblem_.empty())
+    bytes.resize(size);
+  else
+    bytes = std::string();  // the memory goes back before the report is opened
+}
+
+void InputFile::load() {
+  read();
+  if (fd_ >= 0) closeFile(fd_);
   fd_ = -1;
-  bytes.resize(size);
+  if (!readProblem_.empty()) {
+    throw InputError(path_, 0, readProblem_);
+  }
+  std::string bytes = std::move(bytes_);
 
   decoded_ = decodeInput(std::move(bytes));
   if (decoded_.valid) return;

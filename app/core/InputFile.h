@@ -30,7 +30,14 @@ class InputFile {
 
   const std::filesystem::path& path() const { return path_; }
 
-  /// Reads the whole file, closes it and decodes it (TextCodec). Raises
+  /// Reads the whole file into memory and keeps it open, so that the report
+  /// can be compared with it (descriptor()) before anything is written. A
+  /// failure to read is kept and raised by load(). Reading again does nothing.
+  void read();
+  /// The open file, or -1 once load() has closed it.
+  int descriptor() const { return fd_; }
+
+  /// Reads the whole file unless read() has, closes it and decodes it (TextCodec). Raises
   /// InputError when reading fails or when the bytes are not valid in the
   /// file's encoding; the message gives the line and the bytes, and suggests
   /// UTF-8 without a byte-order mark when the file is well-formed UTF-8.
@@ -44,6 +51,10 @@ class InputFile {
   std::filesystem::path path_;
   std::uint64_t maxBytes_;
   int fd_ = -1;
+  bool read_ = false;
+  std::string bytes_;
+  // The failure of read(), raised by load(): empty when the bytes are whole.
+  std::string readProblem_;
   DecodedText decoded_;
 };
 

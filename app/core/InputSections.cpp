@@ -7,6 +7,7 @@
 
 #include "app/core/InputError.h"
 #include "app/core/Limits.h"
+#include "app/core/MessageText.h"
 
 namespace dravik {
 
@@ -14,17 +15,9 @@ namespace {
 
 std::string intText(std::int64_t value) { return std::to_string(value); }
 
-// A text of the input in quotes for a message; a long one is cut after 40
-// characters, so that a message stays readable.
-std::string quoted(std::string_view text) {
-  constexpr std::size_t kMaxChars = 40;
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (chars++ == kMaxChars) return "\"" + std::string(text.substr(0, i)) + "...\"";
-  }
-  return "\"" + std::string(text) + "\"";
-}
+// A text of the input in quotes for a message, shown visibly and cut after
+// 40 characters, so that a message stays readable.
+std::string quoted(std::string_view text) { return quotedText(text); }
 
 // The marker line of the given ordinal, and which section it opens or closes.
 const char* markerName(int ordinal) {
@@ -74,7 +67,8 @@ std::string InputSections::variableName(int k) const { return "variable " + numb
 
 std::string InputSections::numberAndLabel(int k) const {
   if (label(k).empty()) return intText(k + 1);
-  return intText(k + 1) + " (" + std::string(label(k)) + ")";
+  // Abridged like a field: a label of a megabyte makes no message of one.
+  return intText(k + 1) + " (" + abridgedText(label(k)) + ")";
 }
 
 RunWarning InputSections::warningAt(WarningKind kind, std::int64_t line, std::string text) const {
@@ -283,6 +277,14 @@ RunWarning InputSections::constantVariablesWarning(const std::vector<int>& ks) c
     text += " the same value in all " + intText(caseCount_) + " cases, so " +
             (one ? "its" : "their") + " standardized values are not-a-number";
   return warningAt(WarningKind::ConstantVariable, categoryCountLineNumber(), std::move(text));
+}
+
+RunWarning InputSections::spreadAtRoundingLevelWarning(int k) const {
+  return warningAt(WarningKind::SpreadAtRoundingLevel, categoryCountLineNumber(),
+                   variableName(k) +
+                       ": its values differ from their mean only at the rounding level of the "
+                       "mean, so rounding shows in its standardized values (subtract a constant "
+                       "near the mean from the values)");
 }
 
 void InputSections::rejectField(int k, const StoredVariable& var) const {

@@ -90,6 +90,10 @@ class InputSections {
   /// The warning for numeric variables `ks` (0-based, at least one), each of
   /// whose values are all equal.
   RunWarning constantVariablesWarning(const std::vector<int>& ks) const;
+  /// The warning for numeric variable k, whose standard deviation is so small
+  /// beside its mean that the rounding of the values shows in the report's
+  /// last decimal (StandardizeOutcome::spreadAtRoundingLevel).
+  RunWarning spreadAtRoundingLevelWarning(int k) const;
 
  private:
   void skipToMarker(LineCursor& cursor, int ordinal) const;

@@ -11,6 +11,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -33,6 +34,35 @@ int openFileForReading(const std::filesystem::path& path) {
 
 int createFileForWriting(const std::filesystem::path& path) {
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+int openFileForReplacing(const std::filesystem::path& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+}
+
+bool sameFile(int fd1, int fd2) {
+  struct stat a {};
+  struct stat b {};
+  if (::fstat(fd1, &a) != 0 || ::fstat(fd2, &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+int lockFileExclusive(int fd) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno == EINTR) continue;
+    return errno == EWOULDBLOCK ? 1 : -1;
+  }
+}
+
+int truncateFile(int fd) {
+  // A device or a pipe has nothing to empty (and O_TRUNC would leave it alone).
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) return 0;
+  for (;;) {
+    if (::ftruncate(fd, 0) == 0) return 0;
+    if (errno != EINTR) return -1;
+  }
 }
 
 FileKind fileKind(int fd, std::uint64_t& size) {
@@ -132,6 +162,50 @@ int createFileForWriting(const std::filesystem::path& path) {
   const int fd = ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
                           _S_IREAD | _S_IWRITE);
   return fd < 0 ? failure(path) : fd;
+}
+
+int openFileForReplacing(const std::filesystem::path& path) {
+  const int fd =
+      ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+  return fd < 0 ? failure(path) : fd;
+}
+
+bool sameFile(int fd1, int fd2) {
+  const auto h1 = reinterpret_cast<HANDLE>(::_get_osfhandle(fd1));
+  const auto h2 = reinterpret_cast<HANDLE>(::_get_osfhandle(fd2));
+  if (h1 == INVALID_HANDLE_VALUE || h2 == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION a{};
+  BY_HANDLE_FILE_INFORMATION b{};
+  if (!::GetFileInformationByHandle(h1, &a) || !::GetFileInformationByHandle(h2, &b)) return false;
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+         a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
+int lockFileExclusive(int fd) {
+  const auto h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+  if (h == INVALID_HANDLE_VALUE) {
+    errno = EBADF;
+    return -1;
+  }
+  OVERLAPPED at{};
+  if (::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                   &at))
+    return 0;
+  const DWORD err = ::GetLastError();
+  if (err == ERROR_LOCK_VIOLATION || err == ERROR_SHARING_VIOLATION || err == ERROR_IO_PENDING)
+    return 1;
+  errno = EIO;
+  return -1;
+}
+
+int truncateFile(int fd) {
+  // A device has nothing to empty (and _O_TRUNC would leave it alone).
+  struct _stat64 st {};
+  if (::_fstat64(fd, &st) == 0 && (st.st_mode & _S_IFMT) != _S_IFREG) return 0;
+  const errno_t err = ::_chsize_s(fd, 0);
+  if (err == 0) return 0;
+  errno = err;
+  return -1;
 }
 
 FileKind fileKind(int fd, std::uint64_t& size) {

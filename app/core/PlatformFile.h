@@ -21,6 +21,26 @@ int openFileForReading(const std::filesystem::path& path);
 /// a directory gives EISDIR, a path through a file ENOTDIR, on both systems.
 int createFileForWriting(const std::filesystem::path& path);
 
+/// Opens `path` for writing, creating it when it is missing but leaving what it
+/// holds (mode 0666 less the umask on Linux): the report is checked and locked
+/// through this descriptor before truncateFile() empties it. Returns the
+/// descriptor, or -1 with errno set, with the errors of createFileForWriting.
+int openFileForReplacing(const std::filesystem::path& path);
+
+/// Whether the two open files are one file: the same device and inode on
+/// Linux, the same volume serial number and file index on Windows.
+bool sameFile(int fd1, int fd2);
+
+/// Takes an exclusive lock on the whole of `fd` without waiting (flock on
+/// Linux, LockFileEx on Windows): 0, 1 when another open file description or
+/// process holds a lock on it, or -1 with errno set. The lock ends when `fd`
+/// is closed.
+int lockFileExclusive(int fd);
+
+/// Empties the open file `fd` when it is a regular file (a device or a pipe is
+/// left as it is): 0, or -1 with errno set.
+int truncateFile(int fd);
+
 /// What `fd` refers to: a regular file (with its size in bytes), a directory,
 /// or something else (a device, a pipe), or nothing known.
 enum class FileKind { Regular, Directory, Other };

@@ -1,6 +1,7 @@
 #include "app/core/ReportLayout.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -79,13 +80,20 @@ void refuseEchoBeyondFreeSpace(const ReportWriter& fout, int variables, std::int
   if (ec || space.capacity == 0) return;  // no size known (/proc and the like)
   const double need = (9.0 + 8.0 * static_cast<double>(variables)) * static_cast<double>(cases);
   if (need <= static_cast<double>(space.available)) return;
-  const auto megabytes = [](double bytes) {
-    return std::to_string(static_cast<std::int64_t>(bytes / 1e6 + 0.5));
-  };
   throw ReportError("the report \"" + pathText(fout.path()) + "\" would need at least " +
-                    megabytes(need) + " MB for the echo of " + std::to_string(cases) +
+                    diskAmountText(need, true) + " for the echo of " + std::to_string(cases) +
                     " cases of " + std::to_string(variables) + " variables, but only " +
-                    megabytes(static_cast<double>(space.available)) + " MB are free on its disk");
+                    diskAmountText(static_cast<double>(space.available), false) +
+                    " are free on its disk");
+}
+
+std::string diskAmountText(double bytes, bool roundUp) {
+  const auto whole = [roundUp](double units) {
+    return std::to_string(static_cast<std::int64_t>(roundUp ? std::ceil(units) : std::floor(units)));
+  };
+  if (bytes < 1e4) return whole(bytes) + " bytes";
+  if (bytes < 1e7) return whole(bytes / 1e3) + " kB";
+  return whole(bytes / 1e6) + " MB";
 }
 
 DataEcho::DataEcho(ReportWriter& fout) : fout_(fout), row_(fout) {

@@ -42,6 +42,12 @@ void writeCaseCount(ReportWriter& fout, std::int32_t cases);
 /// file system of unknown size, passes.
 void refuseEchoBeyondFreeSpace(const ReportWriter& fout, int variables, std::int32_t cases);
 
+/// An amount of disk space for a message: "N bytes" below 10 kB, "N kB" below
+/// 10 MB, "N MB" above (decimal units), so that no amount shows as 0 unless it
+/// is none. `roundUp` rounds a need up; otherwise an amount rounds down, so a
+/// message never shows more free space than there is.
+std::string diskAmountText(double bytes, bool roundUp);
+
 /// The data echo: an empty line and "Data..."; per case its 0-based number
 /// right-aligned in 5, ": ", and per variable a blank and the field text
 /// right-aligned in 7 (a missing field: 8 blanks); then an empty line and the

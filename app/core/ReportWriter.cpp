@@ -90,12 +90,35 @@ ReportWriter::~ReportWriter() {
   delete impl_;
 }
 
-void ReportWriter::open(const std::filesystem::path& path) {
+void ReportWriter::open(const std::filesystem::path& path, int inputFd) {
   close();
   if (!impl_->encoder) impl_->encoder = std::make_unique<Cp932Encoder>();
-  const int fd = createFileForWriting(path);
+  const int fd = openFileForReplacing(path);
   if (fd < 0)
     throw ReportError("cannot create the report file " + quoted(path) + ": " + errorText(errno));
+  // Compared by the open files, not by their names: a name can be made to
+  // point elsewhere between a check and the opening, an open file cannot.
+  if (inputFd >= 0 && sameFile(fd, inputFd)) {
+    closeFile(fd);
+    throw ReportError("the report file " + quoted(path) +
+                      " is the input data file itself; choose another name for the report "
+                      "(the input file was left unchanged)");
+  }
+  const int locked = lockFileExclusive(fd);
+  if (locked != 0) {
+    const int err = errno;
+    closeFile(fd);
+    if (locked > 0)
+      throw ReportError("the report file " + quoted(path) +
+                        " is being written by another run; wait for it to end or choose another "
+                        "name for the report (the file was left unchanged)");
+    throw ReportError("cannot lock the report file " + quoted(path) + ": " + errorText(err));
+  }
+  if (truncateFile(fd) != 0) {
+    const int err = errno;
+    closeFile(fd);
+    throw ReportError("cannot create the report file " + quoted(path) + ": " + errorText(err));
+  }
   impl_->fd = fd;
   impl_->path = path;
   impl_->size = 0;

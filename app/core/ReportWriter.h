@@ -33,8 +33,11 @@ class ReportWriter : public analysis::ReportLines {
   ReportWriter& operator=(const ReportWriter&) = delete;
 
   /// Creates (or replaces) the file at `path`; the writer is then open. A writer
-  /// that is already open is closed first.
-  void open(const std::filesystem::path& path);
+  /// that is already open is closed first. The file is opened without being
+  /// emptied, refused when it is the open input file `inputFd` (if not -1) or
+  /// when another run holds its lock, then locked for as long as the writer
+  /// keeps it open, and only then emptied: a refused file is left as it was.
+  void open(const std::filesystem::path& path, int inputFd = -1);
   bool isOpen() const;
   const std::filesystem::path& path() const;
 

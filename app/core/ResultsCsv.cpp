@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/core/Bytes.h"
+#include "app/core/MessageText.h"
 #include "app/core/PlatformFile.h"
 #include "app/core/TextCodec.h"
 
@@ -115,8 +116,8 @@ class FieldComposer {
       if (std::count(encoded_.begin(), encoded_.end(), '?') >
           std::count(text.begin(), text.end(), '?'))
         throw TableError(pathText(sections_.path().filename()) + ":" + std::to_string(line) + ": " +
-                         sections_.variableName(k) + ": " + what + " \"" + std::string(text) +
-                         "\" has a character without a code page 932 form; write the results "
+                         sections_.variableName(k) + ": " + what + " " + quotedText(text) +
+                         " has a character without a code page 932 form; write the results "
                          "table in UTF-8 instead");
       bytes = encoded_;
     }

@@ -18,6 +18,7 @@ std::string moreText(WarningKind kind, std::int64_t more) {
     case WarningKind::LabelCount:
     case WarningKind::DataAfterClosingMarker:
     case WarningKind::ConstantVariable:
+    case WarningKind::SpreadAtRoundingLevel:
       break;
   }
   return count + " more like it";

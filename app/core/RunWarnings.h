@@ -19,6 +19,7 @@ enum class WarningKind {
   DataAfterClosingMarker,  // non-empty lines after the line that closed the data section
   ExtraFields,             // data lines with more fields than variables
   ConstantVariable,        // numeric variables whose values are all equal
+  SpreadAtRoundingLevel,   // a numeric variable whose spread is at the rounding level of its mean
 };
 
 /// One warning: where it applies and what it says.

@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "app/core/MessageText.h"
 #include "app/core/ResultsCsv.h"
 #include "app/core/RunMessages.h"
 
@@ -97,7 +98,7 @@ void MyForm::buttonGO_Click() {
     // closes the report itself only when a stop rule ends it, so a failure that
     // leaves it closed is that close failing: lines were lost.
     if (fout && !fout->isOpen()) reportIncomplete_ = true;
-    showWarning(QString::fromUtf8(dravik::failureMessage(e)));
+    showWarning(QString::fromStdString(dravik::visibleText(dravik::failureMessage(e))));
   }
 }
 
@@ -110,14 +111,14 @@ void MyForm::MyForm_FormClosing() {
   } catch (const std::exception& e) {
     // The last lines could not be written: saying "was saved." would be false.
     reportIncomplete_ = true;
-    showWarning(QString::fromUtf8(dravik::failureMessage(e)));
+    showWarning(QString::fromStdString(dravik::visibleText(dravik::failureMessage(e))));
     return;
   }
   if (reportIncomplete_) return;  // its write error has been shown; it was not saved whole
   QString text = saveFileDialog1.fileName + " was saved.";
   if (savedTable_) text += "\n" + *savedTable_ + " was saved.";
-  if (stop_) text += "\n" + QString::fromStdString(dravik::stopMessage(*stop_));
-  for (const std::string& line : warnings_.lines()) text += "\n" + QString::fromStdString(line);
+  if (stop_) text += "\n" + QString::fromStdString(dravik::visibleText(dravik::stopMessage(*stop_)));
+  for (const std::string& line : warnings_.lines()) text += "\n" + QString::fromStdString(dravik::visibleText(line));
   QMessageBox saved(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, this);
   saved.setTextFormat(Qt::PlainText);  // texts from the input are never markup
   execMessageBox(saved);
@@ -172,9 +173,9 @@ std::optional<std::filesystem::path> MyForm::chooseReportFile() {
   return toPath(saveFileDialog1.fileName);
 }
 
-dravik::ReportWriter& MyForm::createReport(const std::filesystem::path& path) {
+dravik::ReportWriter& MyForm::createReport(const std::filesystem::path& path, int inputFd) {
   auto writer = std::make_unique<dravik::ReportWriter>();
-  writer->open(path);  // raises when the file cannot be created: no report, fout stays unset
+  writer->open(path, inputFd);  // raises when the file cannot be created: no report, fout stays unset
   fout = std::move(writer);
   return *fout;
 }

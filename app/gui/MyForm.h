@@ -89,7 +89,7 @@ class MyForm : public QDialog, private dravik::RunHost {
   // dravik::RunHost: how the conversion run sees this window.
   std::optional<std::filesystem::path> chooseInputFile() override;
   std::optional<std::filesystem::path> chooseReportFile() override;
-  dravik::ReportWriter& createReport(const std::filesystem::path& path) override;
+  dravik::ReportWriter& createReport(const std::filesystem::path& path, int inputFd) override;
   void disableGo() override;
   void closeWindow() override;
   bool savesResults() const override;

@@ -50,8 +50,8 @@ class FakeHost : public dravik::RunHost {
     ++reportDialogs;
     return report;
   }
-  dravik::ReportWriter& createReport(const std::filesystem::path& path) override {
-    writer.open(path);
+  dravik::ReportWriter& createReport(const std::filesystem::path& path, int inputFd) override {
+    writer.open(path, inputFd);
     ++reportsCreated;
     return writer;
   }

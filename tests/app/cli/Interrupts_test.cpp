@@ -42,16 +42,8 @@ pid_t startOnFifo(const TempDir& dir) {
   return rc == 0 ? pid : -1;
 }
 
-bool waitForFile(const fs::path& path) {
-  for (int k = 0; k < 10000; ++k) {
-    if (fs::exists(path)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
-}
-
-// Waits until the process sleeps: after creating its report, the run's only
-// wait is the read of its input.
+// Waits until the process sleeps: the run's only wait is the read of its
+// input, which comes before the report is created.
 bool waitUntilAsleep(pid_t pid) {
   for (int k = 0; k < 10000; ++k) {
     const std::string stat = readBytes("/proc/" + std::to_string(pid) + "/stat");
@@ -66,9 +58,9 @@ bool waitUntilAsleep(pid_t pid) {
 const char* const kInput = "/\n1\n/\nage\n/\n1\n/\n23\n35\n/\n";
 
 // The run waits for its input on a pipe when the signal comes. Fed at once, it
-// sees the signal at its next progress report and leaves with its report
-// lines flushed; never fed, it is ended by the handler after a second, with
-// the lines still buffered lost. Both say the same.
+// creates its report, sees the signal at its first progress report and leaves
+// with its report lines flushed, saying the report is incomplete; never fed,
+// it is ended by the handler after a second, before any report exists.
 TEST(Interrupts, EndingSignalsEndTheRunWithTheIncompleteMessage) {
   for (const bool fed : {true, false}) {
     for (const auto& [signal, name] : {std::pair{SIGINT, "SIGINT"}, std::pair{SIGTERM, "SIGTERM"},
@@ -80,7 +72,6 @@ TEST(Interrupts, EndingSignalsEndTheRunWithTheIncompleteMessage) {
       ASSERT_GT(pid, 0);
       const int fifo = ::open((dir / "in.fifo").c_str(), O_WRONLY);  // waits for the run
       ASSERT_GE(fifo, 0);
-      ASSERT_TRUE(waitForFile(dir / "out.txt"));
       ASSERT_TRUE(waitUntilAsleep(pid));
       ASSERT_EQ(kill(pid, signal), 0);
       if (fed) {
@@ -93,12 +84,17 @@ TEST(Interrupts, EndingSignalsEndTheRunWithTheIncompleteMessage) {
       if (!fed) ::close(fifo);
       ASSERT_TRUE(WIFEXITED(raw));
       EXPECT_EQ(WEXITSTATUS(raw), 128 + signal);
+      const std::string incomplete = "dravik-convert: the report " + (dir / "out.txt").string() +
+                                     " is incomplete: it holds the lines written before the "
+                                     "failure\n";
       EXPECT_EQ(readBytes(dir / "err.txt"),
-                std::string("dravik-convert: interrupted by ") + name +
-                    "\ndravik-convert: the report " + (dir / "out.txt").string() +
-                    " is incomplete: it holds the lines written before the failure\n");
-      EXPECT_EQ(readBytes(dir / "out.txt"),
-                fed ? "Data file..." + (dir / "in.fifo").string() + "\r\n\r\n" : "");
+                std::string("dravik-convert: interrupted by ") + name + "\n" +
+                    (fed ? incomplete : ""));
+      if (fed)
+        EXPECT_EQ(readBytes(dir / "out.txt"),
+                  "Data file..." + (dir / "in.fifo").string() + "\r\n\r\n");
+      else
+        EXPECT_FALSE(fs::exists(dir / "out.txt"));
     }
   }
 }

@@ -172,6 +172,33 @@ TEST(ConversionRun, TheReportNeverReplacesTheInput) {
   }
 }
 
+// A host under which another process acts between the run's check of the
+// report's name and the report's creation: the report's name becomes a link
+// to the input. The check by name has passed; the open files still differ.
+class LinkingHost : public FakeHost {
+ public:
+  using FakeHost::FakeHost;
+  dravik::ReportWriter& createReport(const fs::path& path, int inputFd) override {
+    fs::create_hard_link(*input, path);
+    return FakeHost::createReport(path, inputFd);
+  }
+};
+
+TEST(ConversionRun, AReportNameTurnedIntoTheInputAfterTheCheckLeavesTheInputWhole) {
+  TempDir dir;
+  const fs::path input = dir / "data.txt";
+  fs::copy_file(fixture("sample_age_sex.txt"), input);
+  const fs::path report = dir / "report.txt";
+  const std::string original = readBytes(input);
+  LinkingHost host(input, report);
+  EXPECT_EQ(testsupport::whatOf([&] { dravik::runConversion(host); }),
+            "the report file \"" + dravik::pathText(report) +
+                "\" is the input data file itself; choose another name for the report (the "
+                "input file was left unchanged)");
+  EXPECT_FALSE(host.writer.isOpen());
+  EXPECT_EQ(readBytes(input), original);
+}
+
 // The run header and the variable list of a file with the variables age (numeric) and region (3 categories).
 const std::vector<std::string> kHeadLines = {"Data file...@INPUT@", "", "",
                                              "CatVar[0] --> age            n_categories = 1",

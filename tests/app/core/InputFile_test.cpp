@@ -8,6 +8,12 @@
 #include <utility>
 #include <vector>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "app/core/InputError.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/capture.h"
@@ -172,5 +178,50 @@ TEST(InputFile, ReadsAndDecodesAWholeFile) {
             "12");
   EXPECT_EQ(input.text().substr(input.text().size() - 3), "\xE9\xBD\xA2");
 }
+
+#ifndef _WIN32
+// A pipe has no size to check up front: it is read up to the bound plus one
+// byte and no further, and refused with the message of a file too large. What
+// the run did not read is still in the pipe for another reader to see.
+TEST(InputFile, APipeIsReadUpToTheBoundPlusOneByteAndRefused) {
+  TempDir dir;
+  const auto fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int spare = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // lets the writer open
+  ASSERT_GE(spare, 0);
+  const int writer = ::open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  const std::string bytes(300, 'x');
+  ASSERT_EQ(::write(writer, bytes.data(), bytes.size()), 300);
+  {
+    dravik::InputFile input(fifo, 100);
+    EXPECT_EQ(testsupport::whatOf([&] { input.load(); }),
+              "pipe: the file is larger than 100 bytes, the most one run reads; split the cases "
+                  "over several files");
+  }
+  char rest[400];
+  EXPECT_EQ(::read(spare, rest, sizeof rest), 199);
+  ::close(writer);
+  ::close(spare);
+}
+
+// A pipe within the bound is read whole, however its bytes arrive.
+TEST(InputFile, APipeWithinTheBoundIsReadWhole) {
+  TempDir dir;
+  const auto fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int spare = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(spare, 0);
+  const int writer = ::open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  dravik::InputFile input(fifo, 100);
+  ::close(spare);
+  const std::string bytes = "a b\n1 2\n";
+  ASSERT_EQ(::write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ::close(writer);
+  input.load();
+  EXPECT_EQ(input.text(), bytes);
+}
+#endif
 
 }  // namespace

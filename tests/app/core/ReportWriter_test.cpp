@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/core/PlatformFile.h"
 #include "app/core/RowComposer.h"
 #include "tests/support/Devices.h"
 #include "tests/support/TempDir.h"
@@ -103,6 +104,55 @@ TEST(ReportWriter, CreateFailureNamesTheFile) {
   EXPECT_EQ(testsupport::whatOf([&] { fout.open(path); }),
             "cannot create the report file \"" + path.string() + "\": No such file or directory");
   EXPECT_FALSE(fout.isOpen());
+}
+
+// A second writer on a report that a first one holds is refused before it
+// empties anything, also within one process (the lock belongs to each opening),
+// and may open the report once the first has closed it.
+TEST(ReportWriter, ASecondWriterOnAnOpenReportIsRefusedAndLeavesItAlone) {
+  TempDir dir;
+  const auto path = dir / "r.txt";
+  dravik::ReportWriter first;
+  first.open(path);
+  first.writeLine("one");
+  first.flush();
+  dravik::ReportWriter second;
+  EXPECT_EQ(testsupport::whatOf([&] { second.open(path); }),
+            "the report file \"" + path.string() +
+                "\" is being written by another run; wait for it to end or choose another name "
+                "for the report (the file was left unchanged)");
+  EXPECT_FALSE(second.isOpen());
+  EXPECT_EQ(readBytes(path), "one\r\n");
+  first.writeLine("two");
+  first.close();
+  EXPECT_EQ(readBytes(path), "one\r\ntwo\r\n");
+  second.open(path);
+  second.writeLine("three");
+  second.close();
+  EXPECT_EQ(readBytes(path), "three\r\n");
+}
+
+// The report is compared with the input by the open files: a name that leads
+// to the input by a link is refused, and the input keeps its bytes.
+TEST(ReportWriter, TheOpenInputIsRefusedAsTheReportAndLeftWhole) {
+  TempDir dir;
+  const auto input = dir / "in.txt";
+  testsupport::writeBytes(input, "data\n");
+  const auto link = dir / "link.txt";
+  std::filesystem::create_hard_link(input, link);
+  const int inputFd = dravik::openFileForReading(input);
+  ASSERT_GE(inputFd, 0);
+  dravik::ReportWriter fout;
+  EXPECT_EQ(testsupport::whatOf([&] { fout.open(link, inputFd); }),
+            "the report file \"" + link.string() +
+                "\" is the input data file itself; choose another name for the report (the input "
+                "file was left unchanged)");
+  EXPECT_FALSE(fout.isOpen());
+  EXPECT_EQ(readBytes(input), "data\n");
+  fout.open(dir / "other.txt", inputFd);  // another file is fine
+  EXPECT_TRUE(fout.isOpen());
+  fout.close();
+  dravik::closeFile(inputFd);
 }
 
 TEST(ReportWriter, WriteErrorIsRaisedAndTheFileStillCloses) {
