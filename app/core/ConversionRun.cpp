@@ -235,6 +235,9 @@ RunOutcome Run::convertCategorical(int k) {
   int nweight = 0;
   std::vector<double> W, Lambda, GwCat;
   analysis::CalcWeights(fout_, X, analysis::NCases, p, nweight, W, Lambda, GwCat);
+  // The weights are written; at 10,000 categories they hold 800 MB, freed
+  // before the scores take as much again.
+  std::vector<double>().swap(W);
   results_.addCategorical(k, nweight,
                           analysis::ScaleScores(analysis::NCases, p, nweight, Lambda, GwCat));
   return RunOutcome::Completed;

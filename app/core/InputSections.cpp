@@ -175,9 +175,9 @@ void InputSections::readDeclarations() {
       throw InputError(input_.path(), cursor.lineNumber(),
                        "category count of " + variableName(k) + ": " + intText(categories) +
                            " categories are more than the " + intText(kMaxCategories) +
-                           " one run can decompose (the work grows with the fourth power of "
-                           "the count; " +
-                           intText(kMaxCategories) + " categories take about a minute)");
+                           " one run can decompose (up to 250 categories the work grows with "
+                           "the fourth power of the count, above with its square, and the "
+                           "memory with its square)");
     categoryCounts_.push_back(categories);
   });
   if (static_cast<std::int64_t>(categoryCounts_.size()) < count) {

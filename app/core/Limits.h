@@ -7,13 +7,17 @@
 
 namespace dravik {
 
-/// Largest category count of a categorical variable. The eigen-decomposition
-/// of a p-category variable grows like p^4 (explicit reflectors, a matrix
-/// inversion per QL sweep, a null-space elimination per eigenvalue); measured
-/// on a 2-core machine with equal category counts, the worst case: 100
-/// categories 1 s, 200 categories 17 s, 250 categories 46 s, 300 categories
-/// 97 s. 250 keeps one variable within about a minute.
-inline constexpr std::int32_t kMaxCategories = 250;
+/// Largest category count of a categorical variable. Up to
+/// analysis::kMaxLiteralCategories (250) categories a variable is decomposed
+/// by the literal QL solver, whose work grows like p^4 (250 equal counts, the
+/// worst case, about 1.7 s user on a 2-core machine); above, by the exact
+/// solver from the category counts (myLib/secular.h), whose work grows like
+/// p^2, while the report's indicator lines grow like n x p and its weight
+/// lines and the memory of the weights like p^2 (three p x p tables of
+/// doubles, 800 MB each at 10,000 categories, and the results' cell texts,
+/// about 1 GB). 10,000 keeps one variable within a desktop's memory; codes of
+/// a variable of more than 255 categories are stored in two bytes a case.
+inline constexpr std::int32_t kMaxCategories = 10000;
 
 /// Largest input data file, in bytes. The run holds the whole file in memory,
 /// with a few bytes a case beside it (80 MiB in all for a 42 MB file of a
