@@ -313,6 +313,7 @@ RunOutcome Run::perform() {
   progress(RunStage::Sections, 0, 1);
   readSections();
   refuseEchoBeyondFreeSpace(fout_, analysis::NCatVar, analysis::NCases);
+  refuseReportBeyondFreeSpace(fout_, sections_.categoryCounts(), analysis::NCases);
   progress(RunStage::Sections, 1, 1);
 
   readDataLines();

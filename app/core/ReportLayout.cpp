@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "analysis/Categories.h"
 #include "analysis/FixedPoint.h"
 #include "app/core/TextCodec.h"
 
@@ -85,6 +86,38 @@ void refuseEchoBeyondFreeSpace(const ReportWriter& fout, int variables, std::int
                     megabytes(need) + " MB for the echo of " + std::to_string(cases) +
                     " cases of " + std::to_string(variables) + " variables, but only " +
                     megabytes(static_cast<double>(space.available)) + " MB are free on its disk");
+}
+
+double reportBytesAtLeast(const std::vector<std::int32_t>& categories, std::int32_t cases) {
+  const double n = static_cast<double>(cases);
+  double need = (9.0 + 8.0 * static_cast<double>(categories.size())) * n;
+  for (const std::int32_t count : categories) {
+    if (kindOf(count) != VariableKind::Categorical) continue;
+    const double p = static_cast<double>(count);
+    need += (2.0 * p + 2.0) * n;
+    if (count <= analysis::kMaxLiteralCategories) continue;
+    need += 20.0 * (p - 1.0) * (p + 1.0) + 10.0 * (p - 1.0) * n;
+  }
+  return need;
+}
+
+void refuseReportBeyondFreeSpace(const ReportWriter& fout,
+                                 const std::vector<std::int32_t>& categories,
+                                 std::int32_t cases) {
+  std::error_code ec;
+  if (!fs::is_regular_file(fout.path(), ec)) return;  // a device or a pipe
+  const fs::space_info space = fs::space(fout.path(), ec);
+  if (ec || space.capacity == 0) return;  // no size known (/proc and the like)
+  const double need = reportBytesAtLeast(categories, cases);
+  if (need <= static_cast<double>(space.available)) return;
+  const auto megabytes = [](double bytes) {
+    return std::to_string(static_cast<std::int64_t>(bytes / 1e6 + 0.5));
+  };
+  throw ReportError("the report \"" + fout.path().string() + "\" would need at least " +
+                    megabytes(need) + " MB for the echo, the indicator lines, the weights and the results of " +
+                    std::to_string(cases) + " cases of " + std::to_string(categories.size()) +
+                    " variables, but only " + megabytes(static_cast<double>(space.available)) +
+                    " MB are free on its disk");
 }
 
 DataEcho::DataEcho(ReportWriter& fout) : fout_(fout), row_(fout) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/core/InputError.h"
+#include "app/core/ReportLayout.h"
 #include "app/core/ReportWriter.h"
 #include "app/core/RunMessages.h"
 #include "app/core/TextCodec.h"
@@ -562,6 +563,46 @@ TEST(ConversionRun, ProgressComesInOrderStageByStage) {
     EXPECT_EQ(host.reports.back().stage, RunStage::Variable);
     EXPECT_EQ(host.reports.back().variable, 0);
     EXPECT_EQ(host.reports.back().done, 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReportSize, TheLowerBoundOfTheDiskCheckHoldsAndIsClose) {
+  // The disk check refuses a report by reportBytesAtLeast before anything is
+  // written: the bound must never exceed what a completed report writes (or a
+  // report that fits would be refused), and at many categories it must count
+  // the indicator, weight and result lines, which outgrow the echo.
+  const struct {
+    std::vector<std::int32_t> categories;
+    std::int32_t cases;
+  } cases[] = {{{1, 3, 0}, 12}, {{250}, 500}, {{300}, 700}, {{1, 400, 2}, 900}};
+  for (const auto& c : cases) {
+    std::string text = "title\n/\n" + std::to_string(c.categories.size()) + "\n/\n";
+    for (std::size_t k = 0; k < c.categories.size(); ++k) text += "v" + std::to_string(k) + " ";
+    text += "\n/\n";
+    for (const std::int32_t p : c.categories) text += std::to_string(p) + " ";
+    text += "\n/\n";
+    for (std::int32_t i = 0; i < c.cases; ++i) {
+      for (const std::int32_t p : c.categories)
+        text += std::to_string(p > 1 ? (i * 7 + i / 3) % p + 1 : i % 5 + 1) + " ";
+      text += "\n";
+    }
+    text += "/\n";
+    TempDir dir;
+    writeBytes(dir / "in.txt", text);
+    FakeHost host(dir / "in.txt", dir / "report.txt");
+    ASSERT_EQ(dravik::runConversion(host), RunOutcome::Completed) << text.substr(0, 40);
+    host.writer.close();
+    const double size = static_cast<double>(fs::file_size(dir / "report.txt"));
+    const double bound = dravik::reportBytesAtLeast(c.categories, c.cases);
+    SCOPED_TRACE(std::to_string(c.categories.back()) + " categories");
+    EXPECT_LE(bound, size);
+    if (c.categories.size() > 1 ? c.categories[1] > 250 : c.categories[0] > 250) {
+      EXPECT_GE(bound, 0.8 * size);
+    }
   }
 }
 
