@@ -214,6 +214,19 @@ void InputSections::countDataLines() {
                          intText(std::numeric_limits<std::int32_t>::max()) + " cases");
   caseCount_ = static_cast<std::int32_t>(cases);
 
+  // The total work of the run, bounded as well as each variable's: the
+  // category counts and the case count are all it needs.
+  const double seconds = estimateConversionSeconds(categoryCounts_, caseCount_);
+  if (seconds > kMaxRunSeconds)
+    throw InputError(
+        input_.path(), declarationsEndLine_,
+        "the categorical variables would take about " +
+            intText(static_cast<std::int64_t>(seconds / 60.0 + 0.5)) +
+            " minutes to convert (estimated from their category counts and " +
+            intText(caseCount_) + (caseCount_ == 1 ? " case" : " cases") + "), more than the " +
+            intText(static_cast<std::int64_t>(kMaxRunSeconds / 60.0)) +
+            " minutes one run takes on; convert the variables in several files");
+
   // What follows the closing line is not read. Lines there with something
   // besides separators, other than marker lines, most often mean that a data
   // line whose text begins with "/" closed the section early; they are then
