@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -603,6 +604,45 @@ TEST(ReportSize, TheLowerBoundOfTheDiskCheckHoldsAndIsClose) {
     if (c.categories.size() > 1 ? c.categories[1] > 250 : c.categories[0] > 250) {
       EXPECT_GE(bound, 0.8 * size);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Records the progress reports within the variable stage.
+class ProgressRecorder : public FakeHost {
+ public:
+  using FakeHost::FakeHost;
+  void progress(const dravik::RunProgress& where) override {
+    if (where.stage == dravik::RunStage::Variable && where.done > 0 && where.done < where.total)
+      within.push_back(where.done);
+  }
+  std::vector<std::int64_t> within;
+};
+
+TEST(VariableProgress, ALongVariableReportsProgressWhileItIsConverted) {
+  // The literal solver steps once per eigenvector, the exact one's variable
+  // once per 256 report lines (indicator and weight lines); between the
+  // variable's start and end the share shown only grows.
+  const struct {
+    int categories;
+    int cases;
+    std::size_t atLeast;
+  } cases[] = {{120, 240, 119}, {300, 1200, 1200 / 256 + 300 / 256}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.categories) + " categories");
+    std::string text = "title\n/\n1\n/\ncode\n/\n" + std::to_string(c.categories) + "\n/\n";
+    for (int i = 0; i < c.cases; ++i)
+      text += std::to_string((i < c.categories ? i : i * 7 + i / 5) % c.categories + 1) + "\n";
+    text += "/\n";
+    TempDir dir;
+    writeBytes(dir / "in.txt", text);
+    ProgressRecorder host(dir / "in.txt", dir / "report.txt");
+    ASSERT_EQ(dravik::runConversion(host), RunOutcome::Completed);
+    EXPECT_GE(host.within.size(), c.atLeast);
+    EXPECT_TRUE(std::is_sorted(host.within.begin(), host.within.end()));
   }
 }
 
