@@ -350,30 +350,37 @@ TEST(ConversionRun, AWriteErrorStopsTheRun) {
 }
 
 TEST(ConversionRun, TheFirstCodeOutOfRangeIsReportedWhateverItsSize) {
-  // Codes are kept in a byte when they fit; the one reported must come out
-  // exactly, however large, and codes after it do not matter.
+  // Codes are kept in a byte when they fit, or in two for a variable of more
+  // than 255 categories; the one reported must come out exactly, however
+  // large, and codes after it do not matter.
   const struct {
+    int categories;
     const char* codes;
     const char* rangeLine;
     std::int32_t caseNumber, code;  // as the stop message names them
   } cases[] = {
-      {"1 2 256 0", "item = 1,  X[3] = 256", 3, 256},
-      {"1 2 5 1000", "item = 1,  X[3] = 5", 3, 5},
-      {"1 2 -4 300", "item = 1,  X[3] = -4", 3, -4},
-      {"3 1 2147483647 -2147483648", "item = 1,  X[3] = 2147483647", 3, 2147483647},
-      {"1 0 -1", "item = 1,  X[2] = 0", 2, 0},
-      {"2 1 255 3", "item = 1,  X[3] = 255", 3, 255},
+      {3, "1 2 256 0", "item = 1,  X[3] = 256", 3, 256},
+      {3, "1 2 5 1000", "item = 1,  X[3] = 5", 3, 5},
+      {3, "1 2 -4 300", "item = 1,  X[3] = -4", 3, -4},
+      {3, "3 1 2147483647 -2147483648", "item = 1,  X[3] = 2147483647", 3, 2147483647},
+      {3, "1 0 -1", "item = 1,  X[2] = 0", 2, 0},
+      {3, "2 1 255 3", "item = 1,  X[3] = 255", 3, 255},
+      {300, "1 300 65536 0", "item = 1,  X[3] = 65536", 3, 65536},
+      {300, "1 2 301 70000", "item = 1,  X[3] = 301", 3, 301},
+      {300, "299 65535 2", "item = 1,  X[2] = 65535", 2, 65535},
+      {300, "300 0 -1", "item = 1,  X[2] = 0", 2, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.codes);
-    std::string text = "/\n1\n/\ng\n/\n3\n/\n";
+    std::string text = "/\n1\n/\ng\n/\n" + std::to_string(c.categories) + "\n/\n";
     for (char ch : std::string(c.codes)) text += ch == ' ' ? '\n' : ch;
     TempDir dir;
     writeBytes(dir / "in.txt", text + "\n/\n");
     FakeHost host(dir / "in.txt", dir / "report.txt");
     EXPECT_EQ(dravik::runConversion(host), RunOutcome::StoppedOutOfRange);
     const std::string report = readBytes(dir / "report.txt");
-    const std::string end = "k = 0   nCatPerVar = 3\r\n\r\n\r\nThe value read is Out of the range.\r\n" +
+    const std::string end = "k = 0   nCatPerVar = " + std::to_string(c.categories) +
+                            "\r\n\r\n\r\nThe value read is Out of the range.\r\n" +
                             std::string(c.rangeLine) + "\r\n";
     ASSERT_GE(report.size(), end.size());
     EXPECT_EQ(report.substr(report.size() - end.size()), end);
