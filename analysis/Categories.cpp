@@ -116,7 +116,7 @@ void calcWeightsFromCounts(ReportLines& fout, const std::vector<std::int32_t>& X
 
 void CalcWeights(ReportLines& fout, const std::vector<std::int32_t>& X, int ncases, int p,
                  int& nweight, std::vector<double>& W, std::vector<double>& Lambda,
-                 std::vector<double>& GwCat) {
+                 std::vector<double>& GwCat, const std::function<void()>& onStep) {
   if (p > kMaxLiteralCategories) {
     calcWeightsFromCounts(fout, X, ncases, p, nweight, W, Lambda, GwCat);
     return;
@@ -188,6 +188,7 @@ void CalcWeights(ReportLines& fout, const std::vector<std::int32_t>& X, int ncas
   }
 
   myLib::QL_decom ql;
+  ql.onStep = onStep;
   myLib::myMat Scopy(S);
   myLib::myMat EigenVec(p, p);
   myLib::myMat EigenVal(p, 1);

@@ -12,6 +12,7 @@
 #define ANALYSIS_CATEGORIES_H
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "analysis/ReportLines.h"
@@ -67,9 +68,13 @@ inline constexpr int kMaxLiteralCategories = 250;
 /// counts give their count exactly), W their unit vectors with the sign rule
 /// of decomposeCountMatrix, and GwCat[c][j] = W[c][j] - (sum over k of
 /// W[k][j] c_k) / n, the same quantity as the sum above.
+///
+/// `onStep`, when set, is called during the literal decomposition (after the
+/// QL iteration and before each eigenvector), so that a long variable can
+/// show progress; the lines written through `fout` are the other measure.
 void CalcWeights(ReportLines& fout, const std::vector<std::int32_t>& X, int ncases, int p,
                  int& nweight, std::vector<double>& W, std::vector<double>& Lambda,
-                 std::vector<double>& GwCat);
+                 std::vector<double>& GwCat, const std::function<void()>& onStep = {});
 
 /// Component scores per category: result[c * nweight + j] is
 /// sqrt(ncases / Lambda[j]) * GwCat[c * p + j] (quotient, square root, then

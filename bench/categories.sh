@@ -11,10 +11,9 @@
 #               cases its dense indicator and centred matrices alone take 8 GB, and its CSV
 #               of 5 * 10^8 numbers takes longer than the rest of the table)
 #
-# Up to 250 categories ours is the whole batch command (dravik-convert --profile). Above 250
-# the batch command refuses the variable for now, so ours is the analysis of the variable
-# alone (bench_category_weights: coding, weights with their report lines, scores), without
-# reading the input or writing the report's echo and results table; the table says so.
+# Ours is the whole batch command (dravik-convert --profile), report writing included, at
+# every p: the literal solver up to 250 categories, the exact one above. Wall and user
+# seconds are both shown, since on a loaded machine user time is the steadier figure.
 # The peer is timed with OPENBLAS_CORETYPE and OPENBLAS_L2_SIZE unset in its command only.
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
 
@@ -35,7 +34,7 @@ BUILD="$ROOT/build-bench"
 if [ ! -f "$BUILD/build.ninja" ]; then
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DDRAVIK_GUI=OFF >&2
 fi
-cmake --build "$BUILD" --target dravik-convert bench_category_weights -j2 >&2
+cmake --build "$BUILD" --target dravik-convert -j2 >&2
 DATA="$BUILD/bench-data"
 mkdir -p "$DATA"
 PY=/usr/bin/python3
@@ -50,35 +49,29 @@ for p in $SIZES; do
     [ -f "$input" ] || "$PY" "$ROOT/bench/gen_categories.py" --categories "$p" --cases "$n" \
       --counts "$counts" --output "$input"
     echo "p = $p, $counts counts, $n cases ..." >&2
-    if ((p <= 250)); then
-      what="whole run"
-      rm -f "$DATA/out.report"
-      /usr/bin/time -f '%e %M' -o "$DATA/.time" "$BUILD/bin/dravik-convert" --quiet --profile \
-        "$input" "$DATA/out.report" 2>"$DATA/.profile"
-      profile=$(grep -v '^[0-9.]* [0-9]*$' "$DATA/.profile")
-    else
-      what="analysis only"
-      /usr/bin/time -f '%e %M' -o "$DATA/.time" "$BUILD/bin/bench_category_weights" \
-        --categories "$p" --cases "$n" --counts "$counts" >"$DATA/.profile"
-      profile=$(cat "$DATA/.profile")
-    fi
-    read -r ours_wall ours_kb <"$DATA/.time"
+    what="whole run"
+    rm -f "$DATA/out.report"
+    /usr/bin/time -f '%e %U %M' -o "$DATA/.time" "$BUILD/bin/dravik-convert" --quiet --profile \
+      "$input" "$DATA/out.report" 2>"$DATA/.profile"
+    profile=$(cat "$DATA/.profile")
+    rm -f "$DATA/out.report"
+    read -r ours_wall ours_user ours_kb <"$DATA/.time"
     PROFILES+=$'\n'"p = $p, $counts counts, $n cases ($what):"$'\n'"$profile"$'\n'
-    peer_wall="-" peer_mib="-" ratio="-"
+    peer_wall="-" peer_user="-" peer_mib="-" ratio="-"
     if ((p <= PEER_MAX)); then
-      env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE /usr/bin/time -f '%e %M' -o "$DATA/.time" \
+      env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE /usr/bin/time -f '%e %U %M' -o "$DATA/.time" \
         "$PY" "$PEERS/peer_numpy.py" "$input" "$DATA/out.csv" >/dev/null
-      read -r peer_wall peer_kb <"$DATA/.time"
+      read -r peer_wall peer_user peer_kb <"$DATA/.time"
       peer_mib=$(awk -v k="$peer_kb" 'BEGIN { printf "%.0f", k / 1024 }')
       ratio=$(awk -v a="$ours_wall" -v b="$peer_wall" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }')
       rm -f "$DATA/out.csv"
     fi
-    ROWS+=("| $p | $counts | $n | $what | $ours_wall | $(awk -v k="$ours_kb" 'BEGIN { printf "%.0f", k / 1024 }') | $peer_wall | $peer_mib | $ratio |")
+    ROWS+=("| $p | $counts | $n | $what | $ours_wall | $ours_user | $(awk -v k="$ours_kb" 'BEGIN { printf "%.0f", k / 1024 }') | $peer_wall | $peer_user | $peer_mib | $ratio |")
   done
 done
 
-echo "| p | counts | cases | ours: what is timed | ours wall s | ours MiB | numpy wall s | numpy MiB | ours / numpy |"
-echo "|---|---|---|---|---|---|---|---|---|"
+echo "| p | counts | cases | ours: what is timed | ours wall s | ours user s | ours MiB | numpy wall s | numpy user s | numpy MiB | ours / numpy (wall) |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|"
 printf '%s\n' "${ROWS[@]}"
 echo
 echo "Our stage profiles:"

@@ -304,6 +304,7 @@ int QL_decom::DoQL(myMat& aa, myMat& EigenVec, myMat& EigenVal, int& n_eigen) {
 
   // Step 3: afterwards the diagonal holds the eigenvalues, unordered.
   static_cast<void>(doSubQL(0, nsize - 1, 0.0));  // returns 0 or raises
+  if (onStep) onStep();
 
   // Step 4: values at most tol, and NaN, become exactly 0.
   for (int i = 0; i < nsize; ++i) {
@@ -334,6 +335,7 @@ int QL_decom::DoQL(myMat& aa, myMat& EigenVec, myMat& EigenVal, int& n_eigen) {
       continue;
     }
     ++n_eigen;
+    if (onStep) onStep();
     mat = aa;
     for (int k = 0; k < nsize; ++k) mat.mtrx[k].vctr[k] -= lambda;
 

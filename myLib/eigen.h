@@ -4,6 +4,7 @@
 #define MYLIB_EIGEN_H
 
 #include <exception>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -74,6 +75,10 @@ class QL_decom {
   myMat mat;      // working matrix of the latest DoQL call
   int nsize = 0;  // order of the latest DoQL call
   double tol = 1e-14;
+  // Called, when set, after the QL iteration and after each eigenvector of
+  // DoQL, so that a caller can show progress during a long decomposition;
+  // it must not touch this object.
+  std::function<void()> onStep;
 
   QL_decom();
   explicit QL_decom(double vzero);

@@ -24,8 +24,10 @@ inline VariableKind kindOf(std::int32_t categories) {
                           : VariableKind::Copied;
 }
 
-// Every code in range fits in the byte a case's code is stored in.
-static_assert(kMaxCategories <= 255, "codes in range are stored in one byte");
+// Every code in range fits in the one or two bytes a case's code is stored in.
+inline constexpr std::int32_t kMaxNarrowCode = 255;
+inline constexpr std::int32_t kMaxWideCode = 65535;
+static_assert(kMaxCategories <= kMaxWideCode, "codes in range are stored in two bytes");
 
 /// One variable's numbers, case by case. The field texts are not kept apart
 /// from the text of the file: a copied variable's texts are split out of the
@@ -36,11 +38,13 @@ struct StoredVariable {
   // Numeric: the value of each case, standardized in place when the
   // variable's turn comes.
   double* values = nullptr;
-  // Categorical: the code of each case in one byte when it lies in 1..255,
-  // else 0; firstZero is the first case stored as 0, whose code is
-  // firstZeroCode. Every code stored as 0 is out of range, and only the first
-  // code out of range is ever reported.
+  // Categorical: the code of each case when it lies in 1..255 (in `codes`,
+  // one byte) or, for a variable of more than 255 categories, in 1..65535 (in
+  // `wideCodes`, two bytes), else 0; firstZero is the first case stored as 0,
+  // whose code is firstZeroCode. Every code stored as 0 is out of range, and
+  // only the first code out of range is ever reported.
   std::uint8_t* codes = nullptr;
+  std::uint16_t* wideCodes = nullptr;
   std::int32_t firstZero = -1;
   std::int32_t firstZeroCode = 0;
   // The first case whose field is not a number of the variable's kind, and
@@ -60,10 +64,15 @@ struct StoredVariable {
       const NumberStatus status = parseInt(field, code);
       if (status != NumberStatus::Ok) {
         noteBad(i, status);
-      } else if (code >= 1 && code <= 255) {
+      } else if (wideCodes == nullptr && code >= 1 && code <= kMaxNarrowCode) {
         codes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(code);
+      } else if (wideCodes != nullptr && code >= 1 && code <= kMaxWideCode) {
+        wideCodes[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(code);
       } else {
-        codes[static_cast<std::size_t>(i)] = 0;
+        if (wideCodes != nullptr)
+          wideCodes[static_cast<std::size_t>(i)] = 0;
+        else
+          codes[static_cast<std::size_t>(i)] = 0;
         if (firstZero < 0) {
           firstZero = i;
           firstZeroCode = code;
@@ -75,7 +84,7 @@ struct StoredVariable {
   /// The code of case i. Codes stored as 0 after the first read as 0, out of
   /// range like the codes they stand for.
   std::int32_t code(std::size_t i) const {
-    const std::int32_t c = codes[i];
+    const std::int32_t c = wideCodes != nullptr ? wideCodes[i] : codes[i];
     return c == 0 && static_cast<std::int32_t>(i) == firstZero ? firstZeroCode : c;
   }
 
@@ -91,7 +100,8 @@ struct StoredVariable {
 /// all numeric variables and one the codes of all categorical ones, variable
 /// after variable: few, large, aligned blocks are quickest to take into use.
 /// Memory: 8 bytes per case of a numeric variable, 1 per case of a
-/// categorical one, none for a copied one.
+/// categorical one of at most 255 categories and 2 of one of more, none for a
+/// copied one. The two-byte codes are a block of their own.
 class CaseStore {
  public:
   CaseStore() = default;
@@ -113,6 +123,7 @@ class CaseStore {
   std::int32_t cases_ = 0;
   LargeArray<double> values_;
   LargeArray<std::uint8_t> codes_;
+  LargeArray<std::uint16_t> wideCodes_;
 };
 
 }  // namespace dravik

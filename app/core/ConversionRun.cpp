@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -218,6 +219,29 @@ RunStop Run::stopAt(int k, analysis::CodingOutcome coding,
   return stop;
 }
 
+namespace {
+
+// The report lines of a categorical variable, passed on to the report, with a
+// call of `step` every kLinesPerStep lines: at many categories the indicator
+// and weight lines are most of the variable's time.
+class SteppedLines final : public analysis::ReportLines {
+ public:
+  SteppedLines(analysis::ReportLines& to, const std::function<void()>& step)
+      : to_(to), step_(step) {}
+  void writeLine(std::string_view utf8) override {
+    to_.writeLine(utf8);
+    if (++lines_ % kLinesPerStep == 0) step_();
+  }
+
+ private:
+  static constexpr std::int64_t kLinesPerStep = 256;
+  analysis::ReportLines& to_;
+  const std::function<void()>& step_;
+  std::int64_t lines_ = 0;
+};
+
+}  // namespace
+
 RunOutcome Run::convertCategorical(int k) {
   const StoredVariable& var = store_.variable(k);
   const int p = var.categories;
@@ -226,7 +250,22 @@ RunOutcome Run::convertCategorical(int k) {
   std::vector<std::int32_t>& X = codeScratch_;
   store_.copyCodes(k, X);
 
-  const analysis::CodingOutcome coding = analysis::CodeCategories(fout_, k, p, X, nNotUsed_);
+  // Progress within the variable: one step per 256 report lines (the
+  // indicator lines, one a case, and the weight lines, one a category) and
+  // per eigenvector of the literal solver; shown as a share of the cases that
+  // grows towards, and never reaches, the whole before the variable ends.
+  const std::int64_t expected = static_cast<std::int64_t>(analysis::NCases) / 256 + p / 256 +
+                                (p <= analysis::kMaxLiteralCategories ? p + 1 : 0) + 1;
+  std::int64_t steps = 0;
+  const std::function<void()> step = [&] {
+    ++steps;
+    const std::int64_t cases = analysis::NCases;
+    std::int64_t done = steps < expected ? cases * steps / expected : cases - 1;
+    if (done < 0) done = 0;
+    progress(RunStage::Variable, done, cases, k);
+  };
+  SteppedLines lines(fout_, step);
+  const analysis::CodingOutcome coding = analysis::CodeCategories(lines, k, p, X, nNotUsed_);
   if (coding != analysis::CodingOutcome::Valid) {
     stop_ = stopAt(k, coding, X);
     return stop_->outcome;
@@ -235,7 +274,10 @@ RunOutcome Run::convertCategorical(int k) {
   writeWeightsOpening(fout_);
   int nweight = 0;
   std::vector<double> W, Lambda, GwCat;
-  analysis::CalcWeights(fout_, X, analysis::NCases, p, nweight, W, Lambda, GwCat);
+  analysis::CalcWeights(lines, X, analysis::NCases, p, nweight, W, Lambda, GwCat, step);
+  // The weights are written; at 10,000 categories they hold 800 MB, freed
+  // before the scores take as much again.
+  std::vector<double>().swap(W);
   results_.addCategorical(k, nweight,
                           analysis::ScaleScores(analysis::NCases, p, nweight, Lambda, GwCat));
   return RunOutcome::Completed;
@@ -312,6 +354,7 @@ RunOutcome Run::perform() {
   progress(RunStage::Sections, 0, 1);
   readSections();
   refuseEchoBeyondFreeSpace(fout_, analysis::NCatVar, analysis::NCases);
+  refuseReportBeyondFreeSpace(fout_, sections_.categoryCounts(), analysis::NCases);
   progress(RunStage::Sections, 1, 1);
 
   readDataLines();

@@ -169,9 +169,9 @@ void InputSections::readDeclarations() {
       throw InputError(input_.path(), cursor.lineNumber(),
                        "category count of " + variableName(k) + ": " + intText(categories) +
                            " categories are more than the " + intText(kMaxCategories) +
-                           " one run can decompose (the work grows with the fourth power of "
-                           "the count; " +
-                           intText(kMaxCategories) + " categories take about a minute)");
+                           " one run can decompose (up to 250 categories the work grows with "
+                           "the fourth power of the count, above with its square, and the "
+                           "memory with its square)");
     categoryCounts_.push_back(categories);
   });
   if (static_cast<std::int64_t>(categoryCounts_.size()) < count) {
@@ -207,6 +207,19 @@ void InputSections::countDataLines() {
                      "the data section has " + intText(cases) + " lines, more than " +
                          intText(std::numeric_limits<std::int32_t>::max()) + " cases");
   caseCount_ = static_cast<std::int32_t>(cases);
+
+  // The total work of the run, bounded as well as each variable's: the
+  // category counts and the case count are all it needs.
+  const double seconds = estimateConversionSeconds(categoryCounts_, caseCount_);
+  if (seconds > kMaxRunSeconds)
+    throw InputError(
+        input_.path(), declarationsEndLine_,
+        "the categorical variables would take about " +
+            intText(static_cast<std::int64_t>(seconds / 60.0 + 0.5)) +
+            " minutes to convert (estimated from their category counts and " +
+            intText(caseCount_) + (caseCount_ == 1 ? " case" : " cases") + "), more than the " +
+            intText(static_cast<std::int64_t>(kMaxRunSeconds / 60.0)) +
+            " minutes one run takes on; convert the variables in several files");
 
   // What follows the closing line is not read. Lines there with something
   // besides separators, other than marker lines, most often mean that a data

@@ -48,6 +48,22 @@ void refuseEchoBeyondFreeSpace(const ReportWriter& fout, int variables, std::int
 /// message never shows more free space than there is.
 std::string diskAmountText(double bytes, bool roundUp);
 
+/// A lower bound, in bytes, of what a completed report writes for `cases`
+/// cases of variables of the category counts `categories`: the echo (nine
+/// bytes a case and eight a field), and per categorical variable its indicator
+/// lines (2p + 2 bytes a case); a variable of more than 250 categories, whose
+/// p - 1 components are all retained, adds its eigenvalue and weight lines
+/// (20 bytes a number) and its result columns (10 bytes a case and column).
+double reportBytesAtLeast(const std::vector<std::int32_t>& categories, std::int32_t cases);
+
+/// Refuses, with a ReportError, a report whose sections by
+/// reportBytesAtLeast cannot fit on its disk: at many categories the
+/// indicator, weight and result lines far outgrow the echo. Checked before the
+/// echo starts; passes where refuseEchoBeyondFreeSpace passes unchecked.
+void refuseReportBeyondFreeSpace(const ReportWriter& fout,
+                                 const std::vector<std::int32_t>& categories,
+                                 std::int32_t cases);
+
 /// The data echo: an empty line and "Data..."; per case its 0-based number
 /// right-aligned in 5, ": ", and per variable a blank and the field text
 /// right-aligned in 7 (a missing field: 8 blanks); then an empty line and the

@@ -155,7 +155,8 @@ TEST(BadInput, TheCategoryBoundItselfIsAccepted) {
   FakeHost host(dir / "in.txt", dir / "report.txt");
   EXPECT_EQ(dravik::runConversion(host), dravik::RunOutcome::StoppedEmptyCategory);
   const std::string report = readBytes(dir / "report.txt");
-  EXPECT_NE(report.find("sum = 0, for item = 1, category = 250\r\n"), std::string::npos);
+  EXPECT_NE(report.find("sum = 0, for item = 1, category = " +
+                        std::to_string(dravik::kMaxCategories) + "\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
@@ -11,6 +12,7 @@
 
 #include "app/core/InputError.h"
 #include "app/core/PlatformFile.h"
+#include "app/core/ReportLayout.h"
 #include "app/core/ReportWriter.h"
 #include "app/core/RunMessages.h"
 #include "app/core/TextCodec.h"
@@ -388,30 +390,37 @@ TEST(ConversionRun, AWriteErrorStopsTheRun) {
 }
 
 TEST(ConversionRun, TheFirstCodeOutOfRangeIsReportedWhateverItsSize) {
-  // Codes are kept in a byte when they fit; the one reported must come out
-  // exactly, however large, and codes after it do not matter.
+  // Codes are kept in a byte when they fit, or in two for a variable of more
+  // than 255 categories; the one reported must come out exactly, however
+  // large, and codes after it do not matter.
   const struct {
+    int categories;
     const char* codes;
     const char* rangeLine;
     std::int32_t caseNumber, code;  // as the stop message names them
   } cases[] = {
-      {"1 2 256 0", "item = 1,  X[3] = 256", 3, 256},
-      {"1 2 5 1000", "item = 1,  X[3] = 5", 3, 5},
-      {"1 2 -4 300", "item = 1,  X[3] = -4", 3, -4},
-      {"3 1 2147483647 -2147483648", "item = 1,  X[3] = 2147483647", 3, 2147483647},
-      {"1 0 -1", "item = 1,  X[2] = 0", 2, 0},
-      {"2 1 255 3", "item = 1,  X[3] = 255", 3, 255},
+      {3, "1 2 256 0", "item = 1,  X[3] = 256", 3, 256},
+      {3, "1 2 5 1000", "item = 1,  X[3] = 5", 3, 5},
+      {3, "1 2 -4 300", "item = 1,  X[3] = -4", 3, -4},
+      {3, "3 1 2147483647 -2147483648", "item = 1,  X[3] = 2147483647", 3, 2147483647},
+      {3, "1 0 -1", "item = 1,  X[2] = 0", 2, 0},
+      {3, "2 1 255 3", "item = 1,  X[3] = 255", 3, 255},
+      {300, "1 300 65536 0", "item = 1,  X[3] = 65536", 3, 65536},
+      {300, "1 2 301 70000", "item = 1,  X[3] = 301", 3, 301},
+      {300, "299 65535 2", "item = 1,  X[2] = 65535", 2, 65535},
+      {300, "300 0 -1", "item = 1,  X[2] = 0", 2, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.codes);
-    std::string text = "/\n1\n/\ng\n/\n3\n/\n";
+    std::string text = "/\n1\n/\ng\n/\n" + std::to_string(c.categories) + "\n/\n";
     for (char ch : std::string(c.codes)) text += ch == ' ' ? '\n' : ch;
     TempDir dir;
     writeBytes(dir / "in.txt", text + "\n/\n");
     FakeHost host(dir / "in.txt", dir / "report.txt");
     EXPECT_EQ(dravik::runConversion(host), RunOutcome::StoppedOutOfRange);
     const std::string report = readBytes(dir / "report.txt");
-    const std::string end = "k = 0   nCatPerVar = 3\r\n\r\n\r\nThe value read is Out of the range.\r\n" +
+    const std::string end = "k = 0   nCatPerVar = " + std::to_string(c.categories) +
+                            "\r\n\r\n\r\nThe value read is Out of the range.\r\n" +
                             std::string(c.rangeLine) + "\r\n";
     ASSERT_GE(report.size(), end.size());
     EXPECT_EQ(report.substr(report.size() - end.size()), end);
@@ -602,6 +611,85 @@ TEST(ConversionRun, ProgressComesInOrderStageByStage) {
     EXPECT_EQ(host.reports.back().stage, RunStage::Variable);
     EXPECT_EQ(host.reports.back().variable, 0);
     EXPECT_EQ(host.reports.back().done, 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReportSize, TheLowerBoundOfTheDiskCheckHoldsAndIsClose) {
+  // The disk check refuses a report by reportBytesAtLeast before anything is
+  // written: the bound must never exceed what a completed report writes (or a
+  // report that fits would be refused), and at many categories it must count
+  // the indicator, weight and result lines, which outgrow the echo.
+  const struct {
+    std::vector<std::int32_t> categories;
+    std::int32_t cases;
+  } cases[] = {{{1, 3, 0}, 12}, {{250}, 500}, {{300}, 700}, {{1, 400, 2}, 900}};
+  for (const auto& c : cases) {
+    std::string text = "title\n/\n" + std::to_string(c.categories.size()) + "\n/\n";
+    for (std::size_t k = 0; k < c.categories.size(); ++k) text += "v" + std::to_string(k) + " ";
+    text += "\n/\n";
+    for (const std::int32_t p : c.categories) text += std::to_string(p) + " ";
+    text += "\n/\n";
+    for (std::int32_t i = 0; i < c.cases; ++i) {
+      for (const std::int32_t p : c.categories)
+        text += std::to_string(p > 1 ? (i * 7 + i / 3) % p + 1 : i % 5 + 1) + " ";
+      text += "\n";
+    }
+    text += "/\n";
+    TempDir dir;
+    writeBytes(dir / "in.txt", text);
+    FakeHost host(dir / "in.txt", dir / "report.txt");
+    ASSERT_EQ(dravik::runConversion(host), RunOutcome::Completed) << text.substr(0, 40);
+    host.writer.close();
+    const double size = static_cast<double>(fs::file_size(dir / "report.txt"));
+    const double bound = dravik::reportBytesAtLeast(c.categories, c.cases);
+    SCOPED_TRACE(std::to_string(c.categories.back()) + " categories");
+    EXPECT_LE(bound, size);
+    if (c.categories.size() > 1 ? c.categories[1] > 250 : c.categories[0] > 250) {
+      EXPECT_GE(bound, 0.8 * size);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Records the progress reports within the variable stage.
+class ProgressRecorder : public FakeHost {
+ public:
+  using FakeHost::FakeHost;
+  void progress(const dravik::RunProgress& where) override {
+    if (where.stage == dravik::RunStage::Variable && where.done > 0 && where.done < where.total)
+      within.push_back(where.done);
+  }
+  std::vector<std::int64_t> within;
+};
+
+TEST(VariableProgress, ALongVariableReportsProgressWhileItIsConverted) {
+  // The literal solver steps once per eigenvector, the exact one's variable
+  // once per 256 report lines (indicator and weight lines); between the
+  // variable's start and end the share shown only grows.
+  const struct {
+    int categories;
+    int cases;
+    std::size_t atLeast;
+  } cases[] = {{120, 240, 119}, {300, 1200, 1200 / 256 + 300 / 256}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.categories) + " categories");
+    std::string text = "title\n/\n1\n/\ncode\n/\n" + std::to_string(c.categories) + "\n/\n";
+    for (int i = 0; i < c.cases; ++i)
+      text += std::to_string((i < c.categories ? i : i * 7 + i / 5) % c.categories + 1) + "\n";
+    text += "/\n";
+    TempDir dir;
+    writeBytes(dir / "in.txt", text);
+    ProgressRecorder host(dir / "in.txt", dir / "report.txt");
+    ASSERT_EQ(dravik::runConversion(host), RunOutcome::Completed);
+    EXPECT_GE(host.within.size(), c.atLeast);
+    EXPECT_TRUE(std::is_sorted(host.within.begin(), host.within.end()));
   }
 }
 
