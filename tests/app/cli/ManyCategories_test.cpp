@@ -59,7 +59,7 @@ TEST(ManyCategories, AThousandCategoriesConvertWithExactEigenvaluesAndUncorrelat
   TempDir dir;
   writeBytes(dir / "in.txt", text);
   const testsupport::CommandResult r =
-      testsupport::convert(dir, "-q --csv table.csv in.txt report.txt");
+      testsupport::convertLine(dir, "-q --csv table.csv in.txt report.txt");
   ASSERT_EQ(r.status, 0) << r.err;
 
   // The eigenvalues as printed, 5 decimals, descending; the zero eigenvalue of
