@@ -54,6 +54,9 @@ fs::path shownPath(const std::string& argument, std::error_code& error) {
   if ((last.empty() || last == "." || last == "..") && !absolute.relative_path().empty() &&
       out != out.root_path())
     out /= "";
+  // The root as written may be "/" after a drive taken from the working
+  // folder ("C:/"); shown with the system's own separator, as the rest is.
+  out.make_preferred();
   return out;
 }
 

@@ -21,8 +21,9 @@ namespace testsupport {
 
 struct CommandResult {
   int status = -1;
-  std::string out;
-  std::string err;
+  std::string out;       // standard output with lines ending in LF, as on Linux
+  std::string err;       // standard error, the same
+  std::string outBytes;  // standard output as written, for what is written in binary
 };
 
 /// The path the batch command shows for the operand `operand` (UTF-8) given
@@ -58,7 +59,8 @@ inline CommandResult convert(const TempDir& cwd, const std::vector<std::string>&
   const int raw = std::system(command.c_str());
   CommandResult result;
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  result.out = readBytes(out);
+  result.outBytes = readBytes(out);
+  result.out = result.outBytes;
   result.err = readBytes(err);
   std::filesystem::remove(out);
   std::filesystem::remove(err);
@@ -126,7 +128,8 @@ inline CommandResult convert(const TempDir& cwd, const std::vector<std::string>&
     for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
     return text;
   };
-  result.out = lines(readBytes(out));
+  result.outBytes = readBytes(out);
+  result.out = lines(result.outBytes);
   result.err = lines(readBytes(err));
   std::filesystem::remove(out);
   std::filesystem::remove(err);

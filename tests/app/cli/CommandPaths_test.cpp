@@ -7,8 +7,10 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <iostream>
 #include <string>
 
+#include "app/core/PlatformFile.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -41,8 +43,10 @@ TEST(ShownPath, WithoutLinksItIsTheLexicallyNormalAbsolutePath) {
            (at / "x/../in.txt").string(), "/", "/..", "/../tmp"}) {
     SCOPED_TRACE(argument);
     std::error_code error;
+    // The working folder joined with the operand, as text: fs::absolute
+    // would ask Windows, which resolves ".." and drops a final separator.
     EXPECT_EQ(dravik::shownPath(argument, error).string(),
-              fs::absolute(argument).lexically_normal().string());
+              (at / dravik::pathFromText(argument)).lexically_normal().string());
     EXPECT_FALSE(error);
   }
 }
@@ -51,24 +55,31 @@ TEST(ShownPath, NothingIsNormalizedAcrossALinkOrPastWhatIsNoFolder) {
   TempDir dir;
   fs::create_directories(dir / "x/y");
   writeBytes(dir / "f.txt", "");
-  fs::create_directory_symlink("x/y", dir / "L");  // L/.. is x, not the folder of L
-  fs::create_symlink("nowhere", dir / "D");
+  std::error_code noLinks;
+  fs::create_directory_symlink("x/y", dir / "L", noLinks);  // L/.. is x, not the folder of L
+  if (!noLinks) fs::create_symlink("nowhere", dir / "D", noLinks);
   const fs::path at = fs::canonical(dir.path());
   const struct {
     const char* argument;
     fs::path shown;
+    bool link;
   } cases[] = {
-      {"L/../out.txt", at / "x/out.txt"},
-      {"L/../y/../f.txt", at / "x/f.txt"},
-      {"./L/./../../f.txt", at / "f.txt"},
-      {"L/in.txt", at / "L/in.txt"},  // no "..": the link stays as written
-      {"missing/../out.txt", at / "missing/../out.txt"},
-      {"f.txt/../out.txt", at / "f.txt/../out.txt"},
-      {"D/../out.txt", at / "D/../out.txt"},
-      {"missing/../x/../out.txt", at / "missing/../x/../out.txt"},
+      {"L/../out.txt", at / "x/out.txt", true},
+      {"L/../y/../f.txt", at / "x/f.txt", true},
+      {"./L/./../../f.txt", at / "f.txt", true},
+      {"L/in.txt", at / "L/in.txt", true},  // no "..": the link stays as written
+      {"missing/../out.txt", at / "missing/../out.txt", false},
+      {"f.txt/../out.txt", at / "f.txt/../out.txt", false},
+      {"D/../out.txt", at / "D/../out.txt", true},
+      {"missing/../x/../out.txt", at / "missing/../x/../out.txt", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.argument);
+    if (c.link && noLinks) {
+      std::cout << "[ SKIPPED  ] " << c.argument
+                << ": needs a symbolic link, which this system's library cannot make\n";
+      continue;
+    }
     std::error_code error;
     EXPECT_EQ(dravik::shownPath((at / c.argument).string(), error), c.shown);
     InFolder in(at);
@@ -80,7 +91,9 @@ TEST(ShownPath, AVanishedWorkingFolderIsAnErrorForRelativePathsOnly) {
   TempDir dir;
   fs::create_directory(dir / "gone");
   InFolder in(dir / "gone");
-  fs::remove(dir / "gone");
+  std::error_code inUse;
+  fs::remove(dir / "gone", inUse);
+  if (inUse) GTEST_SKIP() << "needs a working folder that can be removed; this system keeps it";
   std::error_code error;
   EXPECT_EQ(dravik::shownPath("in.txt", error), fs::path());
   EXPECT_TRUE(error);

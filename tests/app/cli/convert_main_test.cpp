@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -228,8 +229,8 @@ TEST(ConvertCommand, WarningsLeaveTheStatusAndTheReportAsTheyWere) {
               r.err.substr(r.err.find("dravik-convert: warning:")));
   }
   // The report of a warned run is the one the same input always gave.
-  const Result r = convertLine(
-      dir, "'" + (fs::path(TEST_DATA_DIR) / "warnings" / "extra_fields.txt").string() + "' w.txt");
+  const Result r =
+      convertLine(dir, "'" + fixture("warnings/extra_fields.txt").string() + "' w.txt");
   EXPECT_EQ(r.status, 0);
   std::string expected = readBytes(fixture("warnings/extra_fields.report"));
   expected.replace(expected.find("@INPUT@"), 7, fixture("warnings/extra_fields.txt").string());
@@ -304,7 +305,7 @@ TEST(ConvertCommandTable, WrittenAsCsvInTheChosenEncoding) {
     SCOPED_TRACE(c.options);
     TempDir dir;
     const Result r = convertLine(dir, std::string(c.options) + " '" +
-                                      fixture("sample_age_sex.txt").string() + "' report.txt");
+                                          fixture("sample_age_sex.txt").string() + "' report.txt");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "report.txt was saved.\n");
     EXPECT_EQ(readBytes(dir / "t.csv"), c.table);
@@ -312,7 +313,7 @@ TEST(ConvertCommandTable, WrittenAsCsvInTheChosenEncoding) {
   // Texts in code page 932 are written as the input has them.
   TempDir dir;
   const Result r = convertLine(dir, "--csv t.csv --csv-encoding cp932 '" +
-                                    fixture("labels_fullwidth_sjis.txt").string() + "' r.txt");
+                                        fixture("labels_fullwidth_sjis.txt").string() + "' r.txt");
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string table = readBytes(dir / "t.csv");
   EXPECT_EQ(table.substr(0, 9), "\x94\x4E\x97\xEE-0,\x90\xAB");               // 年齢-0,性
@@ -325,30 +326,34 @@ TEST(ConvertCommandTable, OnStandardOutputTheTableIsAllThereIs) {
       convertLine(dir, "--csv - '" + fixture("three_categories.txt").string() + "' report.txt");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out.substr(0, 17), "group-0,group-1\r\n");
-  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 8);  // the header and seven cases
+  // The table's own bytes, CR LF included, on every system.
+  EXPECT_EQ(r.outBytes.substr(0, 17), "group-0,group-1\r\n");
+  EXPECT_EQ(std::count(r.outBytes.begin(), r.outBytes.end(), '\n'),
+            8);  // the header and seven cases
+  EXPECT_EQ(std::count(r.outBytes.begin(), r.outBytes.end(), '\r'), 8);
   EXPECT_TRUE(fs::exists(dir / "report.txt"));
 }
 
 TEST(ConvertCommandTable, RefusedTablesAndOptionsWriteNothing) {
   TempDir dir;
   fs::copy_file(fixture("sample_age_sex.txt"), dir / "in.txt");
-  fs::create_symlink("in.txt", dir / "link.txt");
-  const std::string at = dir.path().string() + "/";
+  std::error_code noLink;
+  fs::create_symlink("in.txt", dir / "link.txt", noLink);
+  const auto shown = [&](const char* name) { return testsupport::shownPath(dir, name); };
   const struct {
     const char* arguments;
     std::string err;
   } cases[] = {
       {"--csv in.txt in.txt r.txt",
-       "dravik-convert: the results table \"" + at +
-           "in.txt\" is the input data file itself; choose another name for the table (the input "
+       "dravik-convert: the results table \"" + shown("in.txt") +
+           "\" is the input data file itself; choose another name for the table (the input "
            "file was left unchanged)\n"},
       {"--csv link.txt in.txt r.txt",
-       "dravik-convert: the results table \"" + at +
-           "link.txt\" is the input data file itself; choose another name for the table (the "
+       "dravik-convert: the results table \"" + shown("link.txt") +
+           "\" is the input data file itself; choose another name for the table (the "
            "input file was left unchanged)\n"},
-      {"--csv ./r.txt in.txt r.txt", "dravik-convert: the results table \"" + at +
-                                         "r.txt\" is the report file itself; choose another name "
+      {"--csv ./r.txt in.txt r.txt", "dravik-convert: the results table \"" + shown("r.txt") +
+                                         "\" is the report file itself; choose another name "
                                          "for the table\n"},
       {"in.txt r.txt --csv",
        "dravik-convert: --csv needs a FILE (or - for standard output)\nTry 'dravik-convert "
@@ -360,13 +365,20 @@ TEST(ConvertCommandTable, RefusedTablesAndOptionsWriteNothing) {
        "dravik-convert: --csv-encoding is the encoding of the table that --csv saves; give --csv "
        "too\n"},
   };
+  const std::vector<std::string> names =
+      noLink ? std::vector<std::string>{"in.txt"} : std::vector<std::string>{"in.txt", "link.txt"};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
+    if (noLink && std::string(c.arguments).find("link.txt") != std::string::npos) {
+      std::cout << "[ SKIPPED  ] " << c.arguments
+                << ": needs a symbolic link, which this system's library cannot make\n";
+      continue;
+    }
     const Result r = convertLine(dir, c.arguments);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"in.txt", "link.txt"}));
+    EXPECT_EQ(namesIn(dir), names);
     EXPECT_EQ(readBytes(dir / "in.txt"), readBytes(fixture("sample_age_sex.txt")));
   }
 }
