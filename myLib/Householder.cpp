@@ -53,23 +53,23 @@ int Householder(myMat& a, double czero) {
     const int s = n - k - 1;
     const std::size_t S = static_cast<std::size_t>(s);
 
-    // Step 1: the sub-column below the diagonal.
+    // The sub-column below the diagonal.
     for (int i = 0; i < s; ++i) x[static_cast<std::size_t>(i)] = a[k + 1 + i][k];
 
-    // Step 2: its length.
+    // The sub-column's length.
     double sum = 0.0;
     for (std::size_t i = 0; i < S; ++i) sum += x[i] * x[i];
     const double nrm = std::sqrt(sum);
 
-    // Step 3: a short sub-column skips the step; a NaN length does not.
+    // A short sub-column skips the step; a NaN length does not.
     if (nrm <= czero) continue;
 
-    // Step 4: x_0 = 0 reflects with +1.
+    // The sign: x_0 = 0 reflects with +1.
     const double sgn = (x[0] < 0) ? -1.0 : 1.0;
 
-    // Step 5: u is built in x's storage, and x_0 restored afterwards by the
+    // The reflection vector u is built in x's storage, and x_0 restored afterwards by the
     // opposite operation, which need not give back the original bits; the
-    // restored x is the one reflected in step 7.
+    // restored x is the one reflected below.
     x[0] = x[0] + sgn * nrm;
     double usum = 0.0;
     for (std::size_t i = 0; i < S; ++i) usum += x[i] * x[i];
@@ -77,7 +77,7 @@ int Householder(myMat& a, double czero) {
     for (std::size_t i = 0; i < S; ++i) w[i] = x[i] / unrm;
     x[0] = x[0] - sgn * nrm;
 
-    // Step 6: the dense reflector P = I - 2ww'.
+    // The dense reflector P = I - 2ww'.
     for (std::size_t i = 0; i < S; ++i) {
       const double wi = w[i];
       for (std::size_t j = 0; j < S; ++j) {
@@ -86,7 +86,7 @@ int Householder(myMat& a, double czero) {
       }
     }
 
-    // Step 7: the new sub-diagonal entry is the first element of P x, about
+    // The new sub-diagonal entry is the first element of P x, about
     // -sgn * nrm, summed from 0.0 over ascending j as the product forms it;
     // the other elements of P x are not stored, so they are not formed.
     double y0 = 0.0;
@@ -94,13 +94,13 @@ int Householder(myMat& a, double czero) {
     a[k + 1][k] = y0;
     a[k][k + 1] = y0;
 
-    // Step 8: the rest of column and row k becomes exactly zero.
+    // The rest of column and row k becomes exactly zero.
     for (int j = k + 2; j < n; ++j) {
       a[k][j] = 0.0;
       a[j][k] = 0.0;
     }
 
-    // Step 9: the trailing block becomes (P B) P, in that order; it is
+    // The trailing block becomes (P B) P, in that order; it is
     // symmetric only up to rounding.
     for (int i = 0; i < s; ++i)
       for (int j = 0; j < s; ++j)

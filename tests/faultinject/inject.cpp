@@ -33,16 +33,16 @@ struct Plan {
 // Read once, before the program's own code runs; getenv does not allocate.
 Plan readPlan() {
   Plan plan;
-  const char* spec = std::getenv("DRAVIK_FAULT");
-  if (spec == nullptr) return plan;
+  const char* request = std::getenv("DRAVIK_FAULT");
+  if (request == nullptr) return plan;
   const struct {
     const char* name;
     Kind kind;
   } names[] = {{"open:", kOpen}, {"read:", kRead}, {"write:", kWrite}, {"alloc:", kAlloc}};
   for (const auto& n : names)
-    if (std::strncmp(spec, n.name, std::strlen(n.name)) == 0) {
+    if (std::strncmp(request, n.name, std::strlen(n.name)) == 0) {
       plan.kind = n.kind;
-      plan.target = std::strtol(spec + std::strlen(n.name), nullptr, 10);
+      plan.target = std::strtol(request + std::strlen(n.name), nullptr, 10);
     }
   plan.log = std::getenv("DRAVIK_FAULT_LOG");
   return plan;
