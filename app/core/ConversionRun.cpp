@@ -68,6 +68,8 @@ class Run {
   RunOutcome end(RunOutcome outcome);
   void passWarnings();
   void warnOfConstantVariables();
+  void noteReplacedCharacters(std::int64_t line);
+  void warnOfReplacedCharacters();
   RunStop stopAt(int k, analysis::CodingOutcome coding, const std::vector<std::int32_t>& X) const;
   void progress(RunStage stage, std::int64_t done, std::int64_t total, int k = -1);
 
@@ -80,11 +82,47 @@ class Run {
   std::vector<std::int32_t> codeScratch_;  // X of the categorical variable being converted
   int nNotUsed_ = 0;  // empty categories found; the run stops at the first variable with one
   std::optional<RunStop> stop_;  // why the run stopped, when it did
+  // Characters of the input that the report cannot hold and shows as "?":
+  // how many the writer has replaced so far, and the first line with them
+  // (0: the input's name in the report's header; -1: none yet) not yet
+  // warned of, its first such character, and the later lines with them.
+  std::int64_t replacedSeen_ = 0;
+  std::int64_t replacedLine_ = -1;
+  std::uint32_t replacedFirst_ = 0;
+  std::int64_t replacedMoreLines_ = 0;
 };
 
 // The warnings the sections found, to the host as they come.
 void Run::passWarnings() {
   for (const RunWarning& warning : sections_.takeWarnings()) host_.warning(warning);
+}
+
+// Called after the text of input line `line` (0: the input's name) went to
+// the report: the line is counted when the writer replaced characters of it.
+void Run::noteReplacedCharacters(std::int64_t line) {
+  const ReplacedCharacters& replaced = fout_.replacedCharacters();
+  if (replaced.count == replacedSeen_) return;
+  if (replacedLine_ < 0) {
+    replacedLine_ = line;
+    // The writer keeps the first character it replaced since it last forgot
+    // them, which belongs to the first line counted.
+    replacedFirst_ = replaced.first;
+  } else {
+    ++replacedMoreLines_;
+  }
+  replacedSeen_ = replaced.count;
+}
+
+// The lines counted so far, as one warning; a host adds a later one of the
+// same kind to the count of the first.
+void Run::warnOfReplacedCharacters() {
+  if (replacedLine_ < 0) return;
+  host_.warning(
+      sections_.noCodePage932FormWarning(replacedLine_, replacedFirst_, replacedMoreLines_));
+  fout_.forgetReplacedCharacters();
+  replacedSeen_ = 0;
+  replacedLine_ = -1;
+  replacedMoreLines_ = 0;
 }
 
 void Run::progress(RunStage stage, std::int64_t done, std::int64_t total, int k) {
@@ -109,6 +147,8 @@ void Run::readSections() {
   analysis::NCatVar = sections_.variableCount();
   analysis::nCatPerVar = sections_.categoryCounts();
   writeVariableList(fout_, sections_);
+  noteReplacedCharacters(sections_.labelLineNumber());
+  warnOfReplacedCharacters();
   sections_.countDataLines();
   passWarnings();
   analysis::NCases = sections_.caseCount();
@@ -126,6 +166,7 @@ void Run::readDataLines() {
   store_ = CaseStore(analysis::nCatPerVar, cases);
 
   DataEcho echo(fout_);
+  const ReplacedCharacters& replaced = fout_.replacedCharacters();
   const std::string_view text = sections_.text();
   LineCursor cursor = sections_.dataLines();
   std::string_view line;
@@ -164,8 +205,10 @@ void Run::readDataLines() {
       store_.variable(k).parse(i, std::string_view());
     }
     echo.endCase();
+    if (replaced.count != replacedSeen_) noteReplacedCharacters(sections_.dataLineNumber(i));
   }
   echo.finish();
+  warnOfReplacedCharacters();
   if (longLines > 0) host_.warning(sections_.extraFieldsWarning(firstLongLine, longLines - 1));
   progress(RunStage::DataLines, cases, cases);
 }
@@ -345,6 +388,7 @@ RunOutcome Run::end(RunOutcome outcome) {
 
 RunOutcome Run::perform() {
   writeRunHeader(fout_, input_.path());
+  noteReplacedCharacters(0);
 
   // The whole file is decoded first: an encoding fault is found before any
   // section is read.

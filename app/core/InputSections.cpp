@@ -300,6 +300,17 @@ RunWarning InputSections::spreadAtRoundingLevelWarning(int k) const {
                        "near the mean from the values)");
 }
 
+RunWarning InputSections::noCodePage932FormWarning(std::int64_t line, std::uint32_t character,
+                                                   std::int64_t moreLines) const {
+  const std::string where = line > 0 ? "line " + intText(line) : std::string("the file's name");
+  RunWarning warning =
+      warningAt(WarningKind::NoCodePage932Form, line,
+                where + " has " + characterText(character) +
+                    ", which code page 932 cannot hold: the report shows \"?\" for it");
+  warning.more = moreLines;
+  return warning;
+}
+
 void InputSections::rejectField(int k, const StoredVariable& var) const {
   const std::string_view line = dataLine(var.firstBad);
   const std::string_view field = SeekStr(line, k);

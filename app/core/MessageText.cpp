@@ -45,6 +45,34 @@ std::uint32_t codePoint(std::string_view sequence) {
   }
 }
 
+// The hexadecimal digits of a code point, at least four.
+std::string codePointDigits(std::uint32_t cp) {
+  std::string digits;
+  for (std::uint32_t v = cp; v != 0 || digits.size() < 4; v >>= 4)
+    digits.insert(0, 1, kHex[v & 0xF]);
+  return digits;
+}
+
+std::string utf8Of(std::uint32_t cp) {
+  std::string out;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
 // The visible form of the character (or stray byte) at the start of `text`,
 // appended to `out`; returns the number of bytes it takes and sets `chars` to
 // the number of characters appended.
@@ -60,9 +88,7 @@ std::size_t appendVisible(std::string& out, std::string_view text, std::size_t& 
   }
   const std::uint32_t cp = codePoint(text.substr(0, length));
   if (length > 1 && isInvisible(cp)) {
-    std::string digits;
-    for (std::uint32_t v = cp; v != 0 || digits.size() < 4; v >>= 4)
-      digits.insert(0, 1, kHex[v & 0xF]);
+    const std::string digits = codePointDigits(cp);
     out += "<U+" + digits + ">";
     chars = 4 + digits.size();
     return length;
@@ -105,5 +131,14 @@ std::string abridgedText(std::string_view text, std::size_t maxChars) {
 }
 
 std::string quotedText(std::string_view text) { return "\"" + abridgedText(text) + "\""; }
+
+std::string characterText(std::uint32_t character) {
+  const std::string name = "U+" + codePointDigits(character);
+  // Surrogates and values beyond Unicode have no UTF-8 form to show.
+  if (character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF)) return name;
+  const std::string utf8 = utf8Of(character);
+  if (visibleText(utf8) != utf8 || character == 0x20) return name;
+  return "\"" + utf8 + "\" (" + name + ")";
+}
 
 }  // namespace dravik

@@ -4,6 +4,7 @@
 #define APP_CORE_MESSAGETEXT_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,10 @@ std::string abridgedText(std::string_view text, std::size_t maxChars = kMessageF
 /// abridgedText(text) in double quotes: how a message shows a field or label
 /// of the input, e.g. "4x" or "a very long label ...".
 std::string quotedText(std::string_view text);
+
+/// How a message names one character: its number, after the character itself
+/// in double quotes when it shows as itself, e.g. "é" (U+00E9), or U+200B.
+std::string characterText(std::uint32_t character);
 
 }  // namespace dravik
 

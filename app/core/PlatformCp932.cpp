@@ -19,6 +19,26 @@
 
 namespace dravik {
 
+namespace {
+
+// The code point of the well-formed UTF-8 sequence of `len` bytes at the start
+// of `s`.
+std::uint32_t utf8Value(std::string_view s, std::size_t len) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  if (len == 1) return p[0];
+  std::uint32_t cp = p[0] & (0x7F >> len);
+  for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (p[k] & 0x3F);
+  return cp;
+}
+
+// The character a "?" stands for: the code point at the start of `s`, whose
+// well-formed sequence has `len` bytes, or U+FFFD for a byte that starts none.
+std::uint32_t replacedCharacter(std::string_view s, std::size_t len) {
+  return len == 0 ? 0xFFFD : utf8Value(s, len);
+}
+
+}  // namespace
+
 #ifndef _WIN32
 
 namespace {
@@ -92,6 +112,7 @@ char* SystemCp932Encoder::encode(char* out, std::string_view utf8) {
     // are not well-formed UTF-8: one "?" for it, then go on after it.
     const std::size_t len = utf8SequenceLength(std::string_view(in, inLeft));
     const std::size_t skip = len == 0 ? 1 : len;
+    replaced_.note(replacedCharacter(std::string_view(in, inLeft), len));
     *op++ = '?';
     --outLeft;
     in += skip;
@@ -146,14 +167,6 @@ char* putUtf8(char* out, std::uint32_t cp) {
     *out++ = static_cast<char>(0x80 | (cp & 0x3F));
   }
   return out;
-}
-
-std::uint32_t utf8Value(std::string_view s, std::size_t len) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  if (len == 1) return p[0];
-  std::uint32_t cp = p[0] & (0x7F >> len);
-  for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (p[k] & 0x3F);
-  return cp;
 }
 
 }  // namespace
@@ -223,6 +236,7 @@ char* SystemCp932Encoder::encode(char* out, std::string_view utf8) {
   while (i < utf8.size()) {
     const std::size_t len = utf8SequenceLength(utf8.substr(i));
     if (len == 0) {  // not well-formed UTF-8: one "?" for the byte
+      replaced_.note(replacedCharacter(utf8.substr(i), len));
       *out++ = '?';
       ++i;
       continue;
@@ -251,6 +265,7 @@ char* SystemCp932Encoder::encode(char* out, std::string_view utf8) {
                                                       bytes, 2, nullptr, &usedDefault);
     if (got <= 0 || usedDefault ||
         (got == 1 && isUndefinedSingleByte(static_cast<unsigned char>(bytes[0])))) {
+      replaced_.note(cp);
       *out++ = '?';
       continue;
     }

@@ -7,6 +7,7 @@
 #define APP_CORE_PLATFORMCP932_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace dravik {
@@ -38,6 +39,17 @@ class SystemCp932Decoder {
   void* state_;
 };
 
+/// The characters an encoder wrote as "?" because code page 932 cannot hold
+/// them: how many, and the first of them (U+FFFD for a byte that is not part of
+/// well-formed UTF-8).
+struct ReplacedCharacters {
+  std::int64_t count = 0;
+  std::uint32_t first = 0;
+  void note(std::uint32_t character) {
+    if (count++ == 0) first = character;
+  }
+};
+
 /// Encodes UTF-8 text into code page 932.
 class SystemCp932Encoder {
  public:
@@ -53,8 +65,14 @@ class SystemCp932Encoder {
   /// well-formed UTF-8 sequence.
   char* encode(char* out, std::string_view utf8);
 
+  /// The characters written as "?" since the encoder was made or last told to
+  /// forget them.
+  const ReplacedCharacters& replaced() const { return replaced_; }
+  void forgetReplaced() { replaced_ = ReplacedCharacters(); }
+
  private:
   void* state_;
+  ReplacedCharacters replaced_;
 };
 
 }  // namespace dravik

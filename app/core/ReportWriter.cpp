@@ -121,6 +121,7 @@ void ReportWriter::open(const std::filesystem::path& path, int inputFd) {
   }
   impl_->fd = fd;
   impl_->path = path;
+  impl_->encoder->forgetReplaced();
   impl_->size = 0;
   impl_->written = 0;
   impl_->writeTime = std::chrono::nanoseconds{0};
@@ -153,6 +154,15 @@ void ReportWriter::commit(char* end) {
 
 char* ReportWriter::encode(char* out, std::string_view utf8) {
   return impl_->encoder->encode(out, utf8);
+}
+
+const ReplacedCharacters& ReportWriter::replacedCharacters() const {
+  static const ReplacedCharacters none;
+  return impl_->encoder ? impl_->encoder->replaced() : none;
+}
+
+void ReportWriter::forgetReplacedCharacters() {
+  if (impl_->encoder) impl_->encoder->forgetReplaced();
 }
 
 std::uint64_t ReportWriter::bytesWritten() const { return impl_->written; }

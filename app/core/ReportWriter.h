@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "analysis/ReportLines.h"
+#include "app/core/PlatformCp932.h"
 
 namespace dravik {
 
@@ -44,6 +45,12 @@ class ReportWriter : public analysis::ReportLines {
   /// The text, then CR LF. Rows composed piece by piece go through a
   /// RowComposer (app/core/RowComposer.h) instead.
   void writeLine(std::string_view utf8) override;
+
+  /// The characters of the texts written since the writer was opened (or
+  /// last forgot them) that code page 932 cannot hold, each written as "?".
+  const ReplacedCharacters& replacedCharacters() const;
+  /// Starts the count of replaced characters again from none.
+  void forgetReplacedCharacters();
 
   /// Bytes handed to the system since the writer was opened, and the time the
   /// write calls took: what a profile shows of the writing itself.

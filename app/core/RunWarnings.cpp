@@ -15,6 +15,9 @@ std::string moreText(WarningKind kind, std::int64_t more) {
     case WarningKind::ExtraFields:
       return more == 1 ? "1 more data line has more fields than variables"
                        : count + " more data lines have more fields than variables";
+    case WarningKind::NoCodePage932Form:
+      return more == 1 ? "1 more line has such characters"
+                       : count + " more lines have such characters";
     case WarningKind::LabelCount:
     case WarningKind::DataAfterClosingMarker:
     case WarningKind::ConstantVariable:

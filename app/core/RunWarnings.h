@@ -20,6 +20,7 @@ enum class WarningKind {
   ExtraFields,             // data lines with more fields than variables
   ConstantVariable,        // numeric variables whose values are all equal
   SpreadAtRoundingLevel,   // a numeric variable whose spread is at the rounding level of its mean
+  NoCodePage932Form,       // characters the report cannot hold, written there as "?"
 };
 
 /// One warning: where it applies and what it says.

@@ -359,6 +359,10 @@ char* Cp932Encoder::encode(char* out, std::string_view utf8) {
   return out;
 }
 
+const ReplacedCharacters& Cp932Encoder::replaced() const { return converter_->replaced(); }
+
+void Cp932Encoder::forgetReplaced() { converter_->forgetReplaced(); }
+
 char* Cp932Encoder::encodeNonAscii(char* out, std::string_view run) {
   return converter_->encode(out, run);
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/core/PlatformCp932.h"
+
 namespace dravik {
 
 /// The code page 932 converter cannot be had: the system has none, or could not
@@ -18,8 +20,6 @@ class ConverterError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-class SystemCp932Encoder;
 
 /// The encoding an input file is read in.
 enum class TextEncoding { Cp932, Utf8, Utf16LE, Utf16BE, Utf32LE, Utf32BE };
@@ -81,6 +81,11 @@ class Cp932Encoder {
   /// Writes the code page 932 form of `utf8` at `out`, which has room for
   /// utf8.size() bytes (the encoded form is never longer), and returns its end.
   char* encode(char* out, std::string_view utf8);
+
+  /// The characters written as "?" since the encoder was made or last told to
+  /// forget them (a byte that is not well-formed UTF-8 counts as U+FFFD).
+  const ReplacedCharacters& replaced() const;
+  void forgetReplaced();
 
  private:
   char* encodeNonAscii(char* out, std::string_view run);

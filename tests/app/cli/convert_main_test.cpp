@@ -393,7 +393,9 @@ TEST(ConvertCommandTable, ATextWithoutACodePage932FormLeavesTheOldTable) {
   EXPECT_EQ(r.err,
             "dravik-convert: in.txt:9: variable 1 (name): the text \"caf\xC3\xA9\" has a character "
             "without a code page 932 form; write the results table in UTF-8 instead\n"
-            "dravik-convert: the results table was not saved\n");
+            "dravik-convert: the results table was not saved\n"
+            "dravik-convert: warning: in.txt:9: line 9 has \"\xC3\xA9\" (U+00E9), which code page "
+            "932 cannot hold: the report shows \"?\" for it\n");
   EXPECT_EQ(readBytes(dir / "t.csv"), "an older table\n");
   EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"in.txt", "r.txt", "t.csv"}));
   EXPECT_TRUE(readBytes(dir / "r.txt").ends_with("      caf?\r\n"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -96,6 +97,23 @@ TEST(MessageText, LongTextsAreCutAfterFortyCharacters) {
   }
   EXPECT_EQ(dravik::abridgedText("abcdef", 3), "abc...");
   EXPECT_EQ(dravik::abridgedText("abc", 3), "abc");
+}
+
+TEST(MessageText, CharactersAreNamedByNumberAndShownWhenTheyShowAsThemselves) {
+  const struct {
+    std::uint32_t character;
+    const char* named;
+  } cases[] = {
+      {0xDF, "\"\u00DF\" (U+00DF)"},
+      {0x1F600, "\"\U0001F600\" (U+1F600)"},
+      {0x200B, "U+200B"},  // zero width: shown, it would be nothing between the quotes
+      {0x85, "U+0085"},    // a control
+      {0x1B, "U+001B"},    // escape: never reaches the terminal
+      {0x20, "U+0020"},    // a blank between quotes reads as nothing
+      {0xD800, "U+D800"},  // a surrogate has no UTF-8 form
+      {0x110000, "U+110000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dravik::characterText(c.character), c.named);
 }
 
 }  // namespace

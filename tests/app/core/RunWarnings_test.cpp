@@ -76,6 +76,9 @@ TEST(RunWarnings, OtherFixturesGiveOnlyTheWarningsTheyCallFor) {
   } warned[] = {
       {"csv_texts_and_categories.txt", WarningKind::ConstantVariable},
       {"equal_values_nan.txt", WarningKind::ConstantVariable},
+      // Given for the labels and again for the data; shown as one line.
+      {"label_not_in_cp932_utf8_bom.txt", WarningKind::NoCodePage932Form},
+      {"label_not_in_cp932_utf8_bom.txt", WarningKind::NoCodePage932Form},
       // A comment after the closing marker line is not read, and said so.
       {"labels_fullwidth_sjis.txt", WarningKind::DataAfterClosingMarker},
       {"labels_fullwidth_utf16le_bom.txt", WarningKind::DataAfterClosingMarker},
@@ -199,6 +202,24 @@ TEST(RunWarnings, SayHowManyAndWhich) {
        {"warning: in.txt:6: variable 1 (x) has the same value in all 3 cases, so its standardized "
         "values are not-a-number"}},
       {"no cases: nothing is constant", "/\n1\n/\nx\n/\n1\n/\n/\n", RunOutcome::Completed, {}},
+      // Characters the report cannot hold: only those it writes are named, the
+      // first whole and the other lines counted.
+      {"characters without a code page 932 form in the data",
+       "\xEF\xBB\xBF" + titles + "1 Gen\xC3\xA8ve\n2 b\n3 Z\xC3\xBCrich-Z\xC3\xBCrich\n/\n",
+       RunOutcome::Completed,
+       {"warning: in.txt:8: line 8 has \"\xC3\xA8\" (U+00E8), which code page 932 cannot hold: "
+        "the report shows \"?\" for it; 1 more line has such characters"}},
+      {"an invisible one in a label",
+       "\xEF\xBB\xBF/\n1\n/\nx\xE2\x80\x8B\n/\n0\n/\na\n/\n",
+       RunOutcome::Completed,
+       {"warning: in.txt:4: line 4 has U+200B, which code page 932 cannot hold: the report shows "
+        "\"?\" for it"}},
+      {"one in a field beyond the variables, which is not written",
+       "\xEF\xBB\xBF/\n1\n/\nx\n/\n0\n/\na b\xC3\xA8\n/\n",
+       RunOutcome::Completed,
+       {"warning: in.txt:8: line 8 has 2 fields; 1 variable is declared: the fields after "
+        "variable 1 (x) were not read" +
+        separators}},
       // Warnings come with a stop as with a completed run.
       {"a stop after a warning",
        "/\n1\n/\ng extra\n/\n2\n/\n1\n1\n/\n",
@@ -211,6 +232,21 @@ TEST(RunWarnings, SayHowManyAndWhich) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(warningsOf(c.input, c.outcome), c.warnings);
   }
+}
+
+// The input's name is in the report's first line: a character of it that the
+// report cannot hold is the first place named, and the lines after it counted.
+TEST(RunWarnings, CharactersWithoutCodePage932FormInTheNameComeFirst) {
+  TempDir dir;
+  const fs::path input = dir / fs::path(u8"Z\u00FCrich.txt");
+  fs::copy_file(fs::path(TEST_DATA_DIR) / "warnings" / "characters_without_cp932_form.txt", input);
+  FakeHost host(input, dir / "report.txt");
+  EXPECT_EQ(dravik::runConversion(host), RunOutcome::Completed);
+  EXPECT_EQ(host.warningLines(),
+            std::vector<std::string>{
+                "warning: Z\xC3\xBCrich.txt: the file's name has \"\xC3\xBC\" (U+00FC), which code "
+                "page 932 cannot hold: the report shows \"?\" for it; 4 more lines have such "
+                "characters"});
 }
 
 // What was found before a failure reaches the host all the same.

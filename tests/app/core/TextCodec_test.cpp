@@ -148,23 +148,37 @@ TEST(Cp932Encoder, EncodesAndReplacesWhatItCannotHold) {
     const char* what;
     std::string utf8;
     std::string cp932;
+    std::int64_t replaced;  // characters written as "?"
+    std::uint32_t first;    // the first of them
   } cases[] = {
-      {"ASCII", "Data file.../a\\b~", "Data file.../a\\b~"},
+      {"ASCII", "Data file.../a\\b~", "Data file.../a\\b~", 0, 0},
       {"Japanese", "\xE5\xB9\xB4\xE9\xBD\xA2\xE3\x80\x80\xEF\xBD\xB1",
-       "\x94\x4E\x97\xEE\x81\x40\xB1"},
-      {"U+FF5E", "\xEF\xBD\x9E", "\x81\x60"},
-      {"accented letters", "caf\xC3\xA9 na\xC3\xAFve", "caf? na?ve"},
-      {"outside the BMP: one character, one ?", "a\xF0\x9F\x98\x80z", "a?z"},
-      {"a tag character (U+E0024) is left out, as iconv does", "a\xF3\xA0\x80\xA4z", "az"},
-      {"bytes that are not UTF-8: one ? each", "a\xFF\xE5\xB9z\x80", "a???z?"},
-      {"between Japanese", "\xC3\xA9\xE5\xB9\xB4\xC3\xA9", "?\x94\x4E?"},
+       "\x94\x4E\x97\xEE\x81\x40\xB1", 0, 0},
+      {"U+FF5E", "\xEF\xBD\x9E", "\x81\x60", 0, 0},
+      {"accented letters", "caf\xC3\xA9 na\xC3\xAFve", "caf? na?ve", 2, 0xE9},
+      {"outside the BMP: one character, one ?", "a\xF0\x9F\x98\x80z", "a?z", 1, 0x1F600},
+      {"a tag character (U+E0024) is left out, as iconv does", "a\xF3\xA0\x80\xA4z", "az", 0, 0},
+      {"bytes that are not UTF-8: one ? each", "a\xFF\xE5\xB9z\x80", "a???z?", 4, 0xFFFD},
+      {"between Japanese", "\xC3\xA9\xE5\xB9\xB4\xC3\xA9", "?\x94\x4E?", 2, 0xE9},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::string out = "<";
+    encoder.forgetReplaced();
     encoder.append(out, c.utf8);
     EXPECT_EQ(out, "<" + c.cp932);
+    EXPECT_EQ(encoder.replaced().count, c.replaced);
+    if (c.replaced > 0) {
+      EXPECT_EQ(encoder.replaced().first, c.first);
+    }
   }
+  // Without forgetting, the count goes on and the first stays the first.
+  encoder.forgetReplaced();
+  std::string out;
+  encoder.append(out, "\xC3\xA9");
+  encoder.append(out, "\xF0\x9F\x98\x80");
+  EXPECT_EQ(encoder.replaced().count, 2);
+  EXPECT_EQ(encoder.replaced().first, 0xE9u);
 }
 
 TEST(Utf8, LengthCountsCharactersAndValidationIsStrict) {
