@@ -4,11 +4,15 @@
 // Properties: decoding never fails other than by reporting invalid bytes; what
 // it returns is well-formed UTF-8; text decoded from code page 932 encodes back
 // to bytes that decode to the same text; encoding any UTF-8 text keeps one
-// character per character ("?" for those code page 932 cannot hold).
+// character per character ("?" for those code page 932 cannot hold; the tag
+// characters are left out), and
+// counts each "?" it writes for a character as replaced.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "app/core/TextCodec.h"
 
@@ -17,6 +21,15 @@ namespace {
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "codec property broken: %s\n", what);
   std::abort();
+}
+
+// The tag characters U+E0000 to U+E007F (invisible language tags) in UTF-8
+// text: the encoder leaves them out, as iconv does, without a "?".
+std::size_t tagCharacters(std::string_view utf8) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i + 3 < utf8.size(); ++i)
+    if (utf8.compare(i, 3, "\xF3\xA0\x80") == 0 || utf8.compare(i, 3, "\xF3\xA0\x81") == 0) ++count;
+  return count;
 }
 
 }  // namespace
@@ -38,13 +51,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (dravik::isValidUtf8(bytes)) {
     std::string encoded;
+    encoder.forgetReplaced();
     encoder.append(encoded, bytes);
+    // Every "?" that is not the input's own stands for a character counted
+    // as replaced.
+    const auto questionMarks = [](const std::string& s) {
+      return static_cast<std::int64_t>(std::count(s.begin(), s.end(), '?'));
+    };
+    if (questionMarks(encoded) != questionMarks(bytes) + encoder.replaced().count)
+      fail("the replaced characters are not counted one for one");
     // A leading byte-order mark would select another encoding; the report
     // never writes one, so compare from the first character on.
     const dravik::DecodedText back = dravik::decodeInput(encoded);
     if (!back.valid) fail("encoder wrote bytes its decoder refuses");
     if (back.encoding == dravik::TextEncoding::Cp932 &&
-        dravik::utf8Length(back.text) != dravik::utf8Length(bytes))
+        dravik::utf8Length(back.text) != dravik::utf8Length(bytes) - tagCharacters(bytes))
       fail("encoder changed the number of characters");
   }
   return 0;
