@@ -110,11 +110,10 @@ class FieldComposer {
     std::string_view bytes = text;
     if (encoder_ && !isAscii(text)) {
       encoded_.clear();
+      encoder_->forgetReplaced();
       encoder_->append(encoded_, text);
-      // A character without a code page 932 form becomes one "?": more of
-      // them than the text holds means such a character.
-      if (std::count(encoded_.begin(), encoded_.end(), '?') >
-          std::count(text.begin(), text.end(), '?'))
+      // A character without a code page 932 form would be written as "?".
+      if (encoder_->replaced().count > 0)
         throw TableError(pathText(sections_.path().filename()) + ":" + std::to_string(line) + ": " +
                          sections_.variableName(k) + ": " + what + " " + quotedText(text) +
                          " has a character without a code page 932 form; write the results "
