@@ -15,6 +15,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -230,11 +231,16 @@ class BatchHost : public dravik::RunHost {
   void closeWindow() override {}
   bool savesResults() const override { return table_.has_value(); }
   void saveResults(const dravik::ResultsModel& results) override {
-    if (tableToStandardOutput())
-      dravik::writeResultsCsv(dravik::binaryStandardOutput(), "standard output", results,
-                              encoding_);
-    else
-      dravik::saveResultsCsv(results, *table_, encoding_, input_, report_);
+    try {
+      if (tableToStandardOutput())
+        dravik::writeResultsCsv(dravik::binaryStandardOutput(), "standard output", results,
+                                encoding_);
+      else
+        dravik::saveResultsCsv(results, *table_, encoding_, input_, report_);
+    } catch (const std::bad_alloc& e) {
+      // The report is whole on the disk by now: only the table failed.
+      throw dravik::TableError(dravik::failureMessage(e));
+    }
   }
   void progress(const dravik::RunProgress& where) override {
     if (gSignal != 0) throw Interrupted(gSignal);

@@ -371,13 +371,16 @@ void Run::writeResults() {
 
 // Both ways a run ends. A stopped run's report ends with the stop lines and is
 // closed here; a completed one is left open for the window's closing, which
-// closes it and names it, and its results are handed to a host that keeps
-// them. Either way the window closes.
+// closes it and names it, and its results are handed, once the whole report
+// is written, to a host that keeps them. Either way the window closes.
 RunOutcome Run::end(RunOutcome outcome) {
   if (outcome != RunOutcome::Completed) {
     fout_.close();
     if (stop_) host_.stopped(*stop_);
   } else if (host_.savesResults()) {
+    // The report's last lines go to the disk first: a report that cannot be
+    // written fails the run before any table is saved beside it.
+    fout_.flush();
     progress(RunStage::ResultsSaved, 0, analysis::NCases);
     host_.saveResults(results_);
     progress(RunStage::ResultsSaved, analysis::NCases, analysis::NCases);

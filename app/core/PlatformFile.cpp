@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -92,7 +93,14 @@ int createTemporaryFile(const std::filesystem::path& folder, const std::string& 
   const mode_t mask = ::umask(0);
   ::umask(mask);
   static_cast<void>(::fchmod(fd, 0666 & ~mask));
-  created = name;
+  try {
+    created = name;
+  } catch (...) {
+    // Out of memory: no file is left behind that the caller does not know of.
+    ::unlink(name.c_str());
+    ::close(fd);
+    throw;
+  }
   return fd;
 }
 
@@ -241,11 +249,11 @@ int createTemporaryFile(const std::filesystem::path& folder, const std::string& 
       seed = seed * 1103515245u + 12345u;
       suffix += kLetters[(seed >> 16) % 36];
     }
-    const std::filesystem::path name = folder / pathFromText("." + stem + "." + suffix);
+    std::filesystem::path name = folder / pathFromText("." + stem + "." + suffix);
     const int fd = ::_wopen(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                             _S_IREAD | _S_IWRITE);
     if (fd >= 0) {
-      created = name;
+      created = std::move(name);  // cannot fail: the file is never left behind unknown
       return fd;
     }
     if (errno != EEXIST) return failure(name);

@@ -7,7 +7,11 @@ failure did not matter, the same report and status as a run without it), the
 incomplete-report line when a report was created, nothing on standard output,
 no crash, no sanitizer report (leaks included), and the input unchanged.
 
-Usage: run_faults.py CONVERT INJECT_LIBRARY INPUT [KIND...]"""
+With --csv the run also saves its results table. A failure of the table after
+a whole report says "the results table was not saved" with the report's saved
+line; either way no table and no temporary file is left behind.
+
+Usage: run_faults.py CONVERT INJECT_LIBRARY INPUT [--csv] [KIND...]"""
 
 import hashlib
 import os
@@ -42,7 +46,11 @@ def read_or_none(path):
         return None
 
 
-def run(convert, inject, work, fault):
+def names_in(work):
+    return sorted(n for n in os.listdir(work) if n != "fault.log")
+
+
+def run(convert, inject, work, fault, csv):
     env = dict(os.environ)
     env["LD_PRELOAD"] = inject
     # The sanitizer runtime is loaded after the preloaded library; leaks are
@@ -50,7 +58,7 @@ def run(convert, inject, work, fault):
     env["ASAN_OPTIONS"] = "verify_asan_link_order=0:detect_leaks=1:exitcode=97"
     env["UBSAN_OPTIONS"] = "halt_on_error=1:exitcode=98"
     log = os.path.join(work, "fault.log")
-    for name in ("out.txt", "fault.log"):
+    for name in ("out.txt", "fault.log", "table.csv"):
         if os.path.exists(os.path.join(work, name)):
             os.remove(os.path.join(work, name))
     if fault:
@@ -58,9 +66,12 @@ def run(convert, inject, work, fault):
         env["DRAVIK_FAULT_LOG"] = log
     else:
         env.pop("DRAVIK_FAULT", None)
-    p = subprocess.run([convert, "in.txt", "out.txt"], cwd=work, env=env,
+    table = ["--csv", "table.csv"] if csv else []
+    p = subprocess.run([convert] + table + ["in.txt", "out.txt"], cwd=work, env=env,
                        capture_output=True, timeout=120)
     return {
+        "table": read_or_none(os.path.join(work, "table.csv")),
+        "names": names_in(work),
         "status": p.returncode,
         "out": p.stdout.decode("utf-8", "replace"),
         "err": p.stderr.decode("utf-8", "replace"),
@@ -83,17 +94,30 @@ def problems(kind, r, clean):
         return found
     if r["status"] != 2:
         # The failure did not matter: the run must be the clean run.
-        if (r["status"], r["out"], r["report"]) != (clean["status"], clean["out"],
-                                                     clean["report"]):
+        if (r["status"], r["out"], r["report"], r["table"]) != (
+                clean["status"], clean["out"], clean["report"], clean["table"]):
             found.append("a failure absorbed, but the outcome differs from the clean run")
         return found
     lines = err.splitlines()
-    if r["out"]:
-        found.append("standard output on a failure: %r" % r["out"])
     if not lines or any(not line.startswith(PROGRAM) for line in lines):
         found.append("lines on standard error not from the tool")
     if len(set(lines)) != len(lines):
         found.append("a line said twice")
+    if r["table"] is not None:
+        found.append("a table was left by a failed run")
+    if r["names"] != ["in.txt", "out.txt"] and r["names"] != ["in.txt"]:
+        found.append("files left behind: %r" % r["names"])
+    if "the results table was not saved" in err:
+        # The table failed after the report was whole and saved.
+        if (r["out"], r["report"]) != (clean["out"], clean["report"]):
+            found.append("a table failure, but the report is not the clean run's")
+        if "is incomplete" in err:
+            found.append("a table failure said to leave the report incomplete")
+        if not any(reason in err for reason in REASONS[kind]):
+            found.append("no message of the injected failure")
+        return found
+    if r["out"]:
+        found.append("standard output on a failure: %r" % r["out"])
     if not any(reason in err for reason in REASONS[kind]):
         found.append("no message of the injected failure")
     if r["report"] is not None and "is incomplete" not in err:
@@ -109,13 +133,15 @@ def main():
         print(__doc__)
         return 2
     convert, inject, source = sys.argv[1], sys.argv[2], sys.argv[3]
-    kinds = sys.argv[4:] or ["open", "read", "write", "alloc"]
+    rest = sys.argv[4:]
+    csv = "--csv" in rest
+    kinds = [k for k in rest if k != "--csv"] or ["open", "read", "write", "alloc"]
     work = tempfile.mkdtemp(prefix="dravik-faults-")
     failures = 0
     try:
         shutil.copyfile(source, os.path.join(work, "in.txt"))
         before = digest(os.path.join(work, "in.txt"))
-        clean = run(convert, inject, work, None)
+        clean = run(convert, inject, work, None, csv)
         # A completed run says nothing on standard error but its warnings.
         unexpected = [line for line in clean["err"].splitlines()
                       if not line.startswith(PROGRAM + "warning:")]
@@ -126,7 +152,7 @@ def main():
             n = 0
             while n < LIMIT:
                 n += 1
-                r = run(convert, inject, work, "%s:%d" % (kind, n))
+                r = run(convert, inject, work, "%s:%d" % (kind, n), csv)
                 found = problems(kind, r, clean)
                 if digest(os.path.join(work, "in.txt")) != before:
                     found.append("the input changed")
