@@ -84,7 +84,7 @@ class Run {
   std::optional<RunStop> stop_;  // why the run stopped, when it did
   // Characters of the input that the report cannot hold and shows as "?":
   // how many the writer has replaced so far, and the first line with them
-  // (0: the input's name in the report's header; -1: none yet) not yet
+  // (0: the input's path in the report's header; -1: none yet) not yet
   // warned of, its first such character, and the later lines with them.
   std::int64_t replacedSeen_ = 0;
   std::int64_t replacedLine_ = -1;
@@ -97,7 +97,7 @@ void Run::passWarnings() {
   for (const RunWarning& warning : sections_.takeWarnings()) host_.warning(warning);
 }
 
-// Called after the text of input line `line` (0: the input's name) went to
+// Called after the text of input line `line` (0: the input's path) went to
 // the report: the line is counted when the writer replaced characters of it.
 void Run::noteReplacedCharacters(std::int64_t line) {
   const ReplacedCharacters& replaced = fout_.replacedCharacters();

@@ -302,7 +302,8 @@ RunWarning InputSections::spreadAtRoundingLevelWarning(int k) const {
 
 RunWarning InputSections::noCodePage932FormWarning(std::int64_t line, std::uint32_t character,
                                                    std::int64_t moreLines) const {
-  const std::string where = line > 0 ? "line " + intText(line) : std::string("the file's name");
+  const std::string where =
+      line > 0 ? "line " + intText(line) : std::string("the input file's path");
   RunWarning warning =
       warningAt(WarningKind::NoCodePage932Form, line,
                 where + " has " + characterText(character) +

@@ -96,7 +96,7 @@ class InputSections {
   RunWarning spreadAtRoundingLevelWarning(int k) const;
   /// The warning for characters that code page 932 cannot hold, which the
   /// report shows as "?": `character` is the first of them, on 1-based line
-  /// `line` of the input (0: in the input file's name, in the report's first
+  /// `line` of the input (0: in the input file's path, in the report's first
   /// line), and `moreLines` later lines of the input have such characters too.
   RunWarning noCodePage932FormWarning(std::int64_t line, std::uint32_t character,
                                       std::int64_t moreLines) const;

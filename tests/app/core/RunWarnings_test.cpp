@@ -234,7 +234,7 @@ TEST(RunWarnings, SayHowManyAndWhich) {
   }
 }
 
-// The input's name is in the report's first line: a character of it that the
+// The input's path is in the report's first line: a character of it that the
 // report cannot hold is the first place named, and the lines after it counted.
 TEST(RunWarnings, CharactersWithoutCodePage932FormInTheNameComeFirst) {
   TempDir dir;
@@ -244,9 +244,9 @@ TEST(RunWarnings, CharactersWithoutCodePage932FormInTheNameComeFirst) {
   EXPECT_EQ(dravik::runConversion(host), RunOutcome::Completed);
   EXPECT_EQ(host.warningLines(),
             std::vector<std::string>{
-                "warning: Z\xC3\xBCrich.txt: the file's name has \"\xC3\xBC\" (U+00FC), which code "
-                "page 932 cannot hold: the report shows \"?\" for it; 4 more lines have such "
-                "characters"});
+                "warning: Z\xC3\xBCrich.txt: the input file's path has \"\xC3\xBC\" (U+00FC), "
+                "which code page 932 cannot hold: the report shows \"?\" for it; 4 more lines "
+                "have such characters"});
 }
 
 // What was found before a failure reaches the host all the same.
