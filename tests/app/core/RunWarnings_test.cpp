@@ -238,7 +238,7 @@ TEST(RunWarnings, SayHowManyAndWhich) {
 // report cannot hold is the first place named, and the lines after it counted.
 TEST(RunWarnings, CharactersWithoutCodePage932FormInTheNameComeFirst) {
   TempDir dir;
-  const fs::path input = dir / fs::path(u8"Z\u00FCrich.txt");
+  const fs::path input = dir.path() / fs::path(u8"Z\u00FCrich.txt");
   fs::copy_file(fs::path(TEST_DATA_DIR) / "warnings" / "characters_without_cp932_form.txt", input);
   FakeHost host(input, dir / "report.txt");
   EXPECT_EQ(dravik::runConversion(host), RunOutcome::Completed);
