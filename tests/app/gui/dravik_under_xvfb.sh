@@ -70,13 +70,25 @@ window_titled() {
   fail "no window titled \"$title\" appeared"
 }
 
-# Types $2 into the file name field of the dialog titled $1 and presses Enter.
+# Types $2 into the file name field of the dialog titled $1 and presses Enter,
+# then waits for the dialog to close. On a busy machine the file name field's
+# completion list can open late and take the first Enter: while the dialog is
+# still there, Enter is pressed again every few seconds.
 answer_file_dialog() {
-  local w
+  local w i
   w="$(window_titled "$1")" || exit 1
   xdotool windowfocus --sync "$w"
   xdotool type --delay 10 "$2"
   xdotool key Return
+  for i in $(seq 300); do
+    xdotool search --onlyvisible --pid "$dravik_pid" 2>/dev/null | grep -qx "$w" || return 0
+    if ((i % 50 == 0)); then
+      xdotool windowfocus --sync "$w" 2>/dev/null || true
+      xdotool key Return
+    fi
+    sleep 0.1
+  done
+  fail "the dialog \"$1\" did not close after its file name was given"
 }
 
 main="$(window_titled "MyForm")" || exit 1
