@@ -292,27 +292,27 @@ QL_decom::QL_decom(double vzero) : tol(vzero) {}
 QL_decom::~QL_decom() = default;
 
 int QL_decom::DoQL(myMat& aa, myMat& EigenVec, myMat& EigenVal, int& n_eigen) {
-  // Step 1: a fresh n x n working copy; an empty or non-square aa raises here.
+  // A fresh n x n working copy; an empty or non-square aa raises here.
   const int n = aa.m;
   nsize = n;
   mat.set_size(n, n);
   mat = aa;
 
-  // Step 2.
+  // Householder reduction of the copy to tridiagonal form.
   const int status = Householder(mat, tol);
   if (status != 0) return status;
 
-  // Step 3: afterwards the diagonal holds the eigenvalues, unordered.
+  // QL sweeps: afterwards the diagonal holds the eigenvalues, unordered.
   static_cast<void>(doSubQL(0, nsize - 1, 0.0));  // returns 0 or raises
   if (onStep) onStep();
 
-  // Step 4: values at most tol, and NaN, become exactly 0.
+  // Values at most tol, and NaN, become exactly 0.
   for (int i = 0; i < nsize; ++i) {
     const double value = mat.mtrx[i].vctr[i];
     EigenVal[i][0] = (std::fabs(value) <= tol || std::isnan(value)) ? 0.0 : value;
   }
 
-  // Step 5: selection sort by magnitude, largest first; among equal
+  // Selection sort by magnitude, largest first; among equal
   // magnitudes the entry standing higher at that moment stays first.
   for (int i = 0; i < nsize - 1; ++i) {
     int best = i;
@@ -321,11 +321,11 @@ int QL_decom::DoQL(myMat& aa, myMat& EigenVec, myMat& EigenVal, int& n_eigen) {
     if (best > i) dswap(EigenVal[i][0], EigenVal[best][0]);
   }
 
-  // Step 6.
+  // The eigenvectors, into a column scratch vector.
   myMat v(nsize, 1);
   n_eigen = 0;
 
-  // Step 7: one eigenvector per retained value, each from aa deflated by the
+  // One eigenvector per retained value, each from aa deflated by the
   // pairs before it, so a repeated eigenvalue gets an orthogonal vector.
   for (int i = 0; i < nsize; ++i) {
     const double lambda = EigenVal[i][0];

@@ -78,7 +78,7 @@ int calcVecInPlace(myMat& a, myMat& x, double czero) {
   // column raises, before anything has been written.
   if (n > 0 && a.n < n) static_cast<void>(a[0][a.n]);
 
-  // Step 1: the tolerance scales with the largest entry, unless that entry is
+  // The tolerance scales with the largest entry, unless that entry is
   // itself below the base tolerance.
   double amax = 0.0;
   for (int i = 0; i < n; ++i) {
@@ -88,11 +88,11 @@ int calcVecInPlace(myMat& a, myMat& x, double czero) {
   }
   const double wtol = (amax > czero) ? amax * czero * 100.0 : czero;
 
-  // Step 2: indx[i] is the input column now standing in position i.
+  // indx[i] is the input column now standing in position i.
   std::vector<int> indx(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) indx[static_cast<std::size_t>(i)] = i;
 
-  // Step 3: elimination with complete pivoting up to the numerical rank.
+  // Elimination with complete pivoting up to the numerical rank.
   // rowMax[i]: the largest magnitude in row i over the columns of the next
   // pivot search; every row below the pivot is scanned as it is eliminated.
   std::vector<double> rowMax(static_cast<std::size_t>(n));
@@ -124,7 +124,7 @@ int calcVecInPlace(myMat& a, myMat& x, double czero) {
     }
   }
 
-  // Step 4: back substitution with every free variable set to 1.
+  // Back substitution with every free variable set to 1.
   for (int j = rank; j < n; ++j) x[j][0] = 1.0;
   for (int i = rank - 1; i >= 0; --i) {
     double s = 0.0;
@@ -132,13 +132,13 @@ int calcVecInPlace(myMat& a, myMat& x, double czero) {
     x[i][0] = -(s / a.mtrx[i].vctr[i]);
   }
 
-  // Step 5: unit length; no sign convention beyond the free variables' +1.
+  // Unit length; no sign convention beyond the free variables' +1.
   double sum = 0.0;
   for (int i = 0; i < n; ++i) sum += sqr(x[i][0]);
   const double len = std::sqrt(sum);
   for (int i = 0; i < n; ++i) x[i][0] /= len;
 
-  // Step 6: element i of the result belongs to column i of the input, which
+  // Element i of the result belongs to column i of the input, which
   // stands in the position p with indx[p] == i (indx is a permutation, so
   // that p is unique: SeekPos's first match, found without its copies).
   // The copy of x is taken with the size-tested assignment only when x is

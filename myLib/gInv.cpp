@@ -28,13 +28,13 @@ myMat gInv(myMat a, double czero) {
   const int n = a.n;
   myMat G(n, m);
 
-  // Step 2: the 1 x 1 case divides by anything that is not exactly 0.0.
+  // The 1 x 1 case divides by anything that is not exactly 0.0.
   if (m == 1 && n == 1) {
     G[0][0] = a[0][0] == 0.0 ? 0.0 : 1.0 / a[0][0];
     return G;
   }
 
-  // Step 3: B is never taller than wide.
+  // B is never taller than wide.
   const bool transposed = m > n;
   const int p = transposed ? n : m;
   const int q = transposed ? m : n;
@@ -44,23 +44,24 @@ myMat gInv(myMat a, double czero) {
   else
     B = a;
 
-  // Step 4: L collects the row operations, R the column operations.
+  // L collects the row operations, R the column operations.
   myMat L = identity(p);
   myMat R = identity(q);
   int rank = 0;
 
-  // Step 5.
+  // Elimination with complete pivoting, one pivot a column, until the rest is zero.
   for (int k = 0; k < p; ++k) {
-    // 5.1: the first strict maximum in row-major order, from 0.0 at (k, k).
+    // The pivot: the first strict maximum in row-major order, from 0.0 at (k, k).
     const PivotSearch pivot = findPivot(B, k, p, q);
     const double amax = pivot.magnitude;
     const int pr = pivot.row;
     const int pc = pivot.col;
-    // 5.2: the rest of B counts as zero.
+    // Below czero the rest of B counts as zero.
     if (amax < czero) break;
     ++rank;
 
-    // 5.4, 5.5: B only from k onward (the rest is never read again); L and R in full.
+    // The pivot's row and column swapped into place: B only from k onward (the
+    // rest is never read again); L and R in full.
     if (pr != k) {
       for (int j = k; j < q; ++j) dswap(B[k][j], B[pr][j]);
       for (int j = 0; j < p; ++j) dswap(L[k][j], L[pr][j]);
@@ -70,19 +71,19 @@ myMat gInv(myMat a, double czero) {
       for (int i = 0; i < q; ++i) dswap(R[i][k], R[i][pc]);
     }
 
-    // 5.6
+    // The pivot row of B and of L divided by the pivot.
     const double piv = B[k][k];
     for (int j = k; j < q; ++j) B[k][j] = B[k][j] / piv;
     for (int j = 0; j < p; ++j) L[k][j] = L[k][j] / piv;
 
-    // 5.7: row elimination below the pivot.
+    // Row elimination below the pivot.
     for (int i = k + 1; i < p; ++i) {
       const double f = B[i][k];
       for (int j = k; j < q; ++j) B[i][j] = B[i][j] - f * B[k][j];
       for (int j = 0; j < p; ++j) L[i][j] = L[i][j] - L[k][j] * f;
     }
 
-    // 5.8: column elimination right of the pivot; f is taken before row k of
+    // Column elimination right of the pivot; f is taken before row k of
     // column j is cleared by the first update.
     for (int j = k + 1; j < q; ++j) {
       const double f = B[k][j];
@@ -91,7 +92,7 @@ myMat gInv(myMat a, double czero) {
     }
   }
 
-  // Step 6: the first `rank` columns of R times the first `rank` rows of L;
+  // H: the first `rank` columns of R times the first `rank` rows of L;
   // with rank 0 every sum is empty and H stays zero.
   myMat H(q, p);
   for (int i = 0; i < q; ++i)
@@ -101,7 +102,7 @@ myMat gInv(myMat a, double czero) {
       H[i][j] = sum;
     }
 
-  // Step 7.
+  // G is H, transposed back when B was the transpose of a.
   if (transposed)
     G = matTransp(H);
   else
@@ -118,11 +119,11 @@ myMat MPInv(myMat a, double czero) {
   const myMat At = matTransp(a);
   const myMat S = At * a;
 
-  // Step 3: the sum of squares of all entries of A.
+  // The sum of squares of all entries of A.
   const double c = trace(S);
   if (c < czero) return result;  // zero-filled when created
 
-  // Step 4, with B holding B_(k-1), T holding T_k and ck holding c_k.
+  // The iteration, with B holding B_(k-1), T holding T_k and ck holding c_k.
   myMat B = identity(n);
   myMat T = S;
   double ck = c;
@@ -146,7 +147,7 @@ myMat MPInv(myMat a, double czero) {
     ++k;
   }
 
-  // Step 5: B_(k-1) A', scaled by k / c_k.
+  // The result: B_(k-1) A', scaled by k / c_k.
   result = B * At;
   const double factor = static_cast<double>(k) / ck;
   for (int i = 0; i < n; ++i)
