@@ -53,26 +53,6 @@ std::string codePointDigits(std::uint32_t cp) {
   return digits;
 }
 
-std::string utf8Of(std::uint32_t cp) {
-  std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return out;
-}
-
 // The visible form of the character (or stray byte) at the start of `text`,
 // appended to `out`; returns the number of bytes it takes and sets `chars` to
 // the number of characters appended.
@@ -136,7 +116,8 @@ std::string characterText(std::uint32_t character) {
   const std::string name = "U+" + codePointDigits(character);
   // Surrogates and values beyond Unicode have no UTF-8 form to show.
   if (character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF)) return name;
-  const std::string utf8 = utf8Of(character);
+  std::string utf8;
+  appendUtf8(utf8, character);
   if (visibleText(utf8) != utf8 || character == 0x20) return name;
   return "\"" + utf8 + "\" (" + name + ")";
 }

@@ -5,6 +5,7 @@
 #define APP_CORE_TEXTCODEC_H
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -61,6 +62,10 @@ std::size_t utf8SequenceLength(std::string_view text);
 
 /// True when all of `text` is well-formed UTF-8.
 bool isValidUtf8(std::string_view text);
+
+/// Appends the UTF-8 form of the code point `cp` (at most U+10FFFF, not a
+/// surrogate) to `out`.
+void appendUtf8(std::string& out, std::uint32_t cp);
 
 /// Number of characters (code points) of UTF-8 text: what report widths count.
 std::size_t utf8Length(std::string_view text);
