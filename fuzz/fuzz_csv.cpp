@@ -34,32 +34,19 @@
 #include "app/core/ReportWriter.h"
 #include "app/core/ResultsCsv.h"
 #include "app/core/TextCodec.h"
+#include "fuzz/MemoryRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using dravik::CsvEncoding;
 using dravik::ResultsModel;
+using fuzzsupport::readAll;
+using fuzzsupport::workDir;
 
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "table property broken: %s\n", what);
   std::abort();
-}
-
-const fs::path& workDir() {
-  static const fs::path dir = [] {
-    const fs::path base =
-        fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    fs::path d = base / ("dravik-fuzz-csv-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
-
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // The table of `results` in `encoding`, written to a file and read back;
@@ -187,19 +174,9 @@ void checkTables(const ResultsModel& results) {
   if (cp932 && *cp932 != expected) fail("the code page 932 table is not the UTF-8 one encoded");
 }
 
-class MemoryHost : public dravik::RunHost {
+class MemoryHost : public fuzzsupport::MemoryHost {
  public:
-  std::optional<fs::path> chooseInputFile() override { return workDir() / "input.txt"; }
-  std::optional<fs::path> chooseReportFile() override { return workDir() / "report.txt"; }
-  dravik::ReportWriter& createReport(const fs::path& path, int inputFd) override {
-    writer.open(path, inputFd);
-    return writer;
-  }
-  void disableGo() override {}
-  void closeWindow() override {}
-  bool savesResults() const override { return true; }
   void saveResults(const ResultsModel& results) override { checkTables(results); }
-  dravik::ReportWriter writer;
 };
 
 }  // namespace

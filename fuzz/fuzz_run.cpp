@@ -23,51 +23,28 @@
 #include "app/core/ReportWriter.h"
 #include "app/core/ResultsCsv.h"
 #include "app/core/TextCodec.h"
+#include "fuzz/MemoryRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using fuzzsupport::readAll;
+using fuzzsupport::workDir;
 
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "run property broken: %s\n", what);
   std::abort();
 }
 
-const fs::path& workDir() {
-  static const fs::path dir = [] {
-    const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm")
-                                                       : fs::temp_directory_path();
-    fs::path d = base / ("dravik-fuzz-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
-
-class MemoryHost : public dravik::RunHost {
+// A completed run also saves its results table, so the CSV writer sees every
+// input that completes.
+class MemoryHost : public fuzzsupport::MemoryHost {
  public:
-  std::optional<fs::path> chooseInputFile() override { return workDir() / "input.txt"; }
-  std::optional<fs::path> chooseReportFile() override { return workDir() / "report.txt"; }
-  dravik::ReportWriter& createReport(const fs::path& path, int inputFd) override {
-    writer.open(path, inputFd);
-    return writer;
-  }
-  void disableGo() override {}
-  void closeWindow() override {}
-  // A completed run also saves its results table, so the CSV writer sees
-  // every input that completes.
-  bool savesResults() const override { return true; }
   void saveResults(const dravik::ResultsModel& results) override {
     dravik::saveResultsCsv(results, workDir() / "table.csv", dravik::CsvEncoding::Utf8,
                            workDir() / "input.txt", workDir() / "report.txt");
   }
-  dravik::ReportWriter writer;
 };
-
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 }  // namespace
 

@@ -1,0 +1,58 @@
+// What the fuzz targets that run a whole conversion share: a folder on a
+// memory file system (/dev/shm where there is one) for the input, the report
+// and the table, and a host that runs there and saves the results as a
+// completed run would.
+#ifndef FUZZ_MEMORYRUN_H
+#define FUZZ_MEMORYRUN_H
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "app/core/ConversionRun.h"
+#include "app/core/ReportWriter.h"
+
+namespace fuzzsupport {
+
+namespace fs = std::filesystem;
+
+/// The process's own folder, made on first use.
+inline const fs::path& workDir() {
+  static const fs::path dir = [] {
+    const fs::path base =
+        fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    fs::path d = base / ("dravik-fuzz-" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+inline std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+/// A host for runs on workDir()'s input.txt and report.txt that saves every
+/// completed run's results (saveResults is the target's).
+class MemoryHost : public dravik::RunHost {
+ public:
+  std::optional<fs::path> chooseInputFile() override { return workDir() / "input.txt"; }
+  std::optional<fs::path> chooseReportFile() override { return workDir() / "report.txt"; }
+  dravik::ReportWriter& createReport(const fs::path& path, int inputFd) override {
+    writer.open(path, inputFd);
+    return writer;
+  }
+  void disableGo() override {}
+  void closeWindow() override {}
+  bool savesResults() const override { return true; }
+  dravik::ReportWriter writer;
+};
+
+}  // namespace fuzzsupport
+
+#endif  // FUZZ_MEMORYRUN_H
