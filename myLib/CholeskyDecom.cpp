@@ -1,6 +1,6 @@
-#include <cmath>
-
 #include "myLib/inverse.h"
+
+#include <cmath>
 
 namespace myLib {
 

@@ -1,7 +1,8 @@
+#include "myLib/inverse.h"
+
 #include <cmath>
 #include <sstream>
 
-#include "myLib/inverse.h"
 #include "myLib/pivot.h"
 
 namespace myLib {

@@ -1,7 +1,8 @@
+#include "myLib/eigen.h"
+
 #include <cmath>
 #include <vector>
 
-#include "myLib/eigen.h"
 #include "myLib/matrix.h"
 
 namespace myLib {

@@ -1,10 +1,11 @@
+#include "myLib/eigen.h"
+
 #include <cmath>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "myLib/eigen.h"
 #include "myLib/inverse.h"
 #include "myLib/matrix.h"
 
@@ -214,7 +215,7 @@ void subQL(myMat& A, double tol, int l, int r, double shiftv, SweepWork& work,
   const int m = r - l;
   int icount = 0;
   for (;;) {
-    // a. Split at the first negligible super-diagonal entry (absolute test);
+    // Split at the first negligible super-diagonal entry (absolute test);
     // both parts carry the shift accumulated so far.
     for (int k = l; k < r; ++k)
       if (std::fabs(A[k][k + 1]) < tol) {
@@ -223,7 +224,7 @@ void subQL(myMat& A, double tol, int l, int r, double shiftv, SweepWork& work,
         return;
       }
 
-    // b. Wilkinson's shift from the top 2 x 2 block; a tie takes e2.
+    // Wilkinson's shift from the top 2 x 2 block; a tie takes e2.
     const double s = A[l + 1][l + 1] + A[l][l];
     double d = s * s - 4.0 * (A[l + 1][l + 1] * A[l][l] - A[l][l + 1] * A[l + 1][l]);
     if (d < 0) d = 0;
@@ -231,12 +232,12 @@ void subQL(myMat& A, double tol, int l, int r, double shiftv, SweepWork& work,
     const double e2 = (s - std::sqrt(d)) * 0.5;
     const double mu = (std::fabs(e1 - A[l][l]) < std::fabs(e2 - A[l][l])) ? e1 : e2;
 
-    // c.
+    // The shift is taken off the diagonal and added to the accumulated one.
     for (int k = l; k <= r; ++k) A[k][k] -= mu;
     shiftv += mu;
     if (m < 0) raiseInversionError();  // left > right: the division of two empty matrices
 
-    // d. QL factorization Q * block = R by plane rotations of rows c-1 and c,
+    // QL factorization Q * block = R by plane rotations of rows c-1 and c,
     // from the bottom up. Only columns c-2..c of R are rotated: remainders
     // outside the band stay as they are, and R[c-1][c] keeps its rounding
     // remainder rather than being set to zero. The block is read through the
@@ -269,14 +270,14 @@ void subQL(myMat& A, double tol, int l, int r, double shiftv, SweepWork& work,
       }
     }
 
-    // e. R times the Gauss-Jordan inverse of Q, not R * Q'; results depend
+    // The next iterate: R times the Gauss-Jordan inverse of Q, not R * Q'; results depend
     // on it. The block has been read whole above, so it lies inside A and
     // its rows take the result directly.
     std::vector<double*> next(static_cast<std::size_t>(m + 1));
     for (int i = 0; i <= m; ++i) next[static_cast<std::size_t>(i)] = A.mtrx[l + i].vctr + l;
     divideByRotations(R, Q, work.inv(), m + 1, next.data(), f);
 
-    // f.
+    // One more sweep of this block without a split.
     ++icount;
     if (icount >= 1000)
       throw QLConvergenceError("Error in doSubQL...icount = " + std::to_string(icount));

@@ -1,8 +1,9 @@
+#include "myLib/inverse.h"
+
 #include <cfloat>
 #include <cmath>
 
 #include "myLib/eigen.h"
-#include "myLib/inverse.h"
 #include "myLib/matrix.h"
 
 namespace myLib {

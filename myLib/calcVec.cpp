@@ -1,3 +1,5 @@
+#include "myLib/eigen.h"
+
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -6,7 +8,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "myLib/eigen.h"
 #include "myLib/matrix.h"
 
 namespace myLib {

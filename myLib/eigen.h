@@ -106,6 +106,14 @@ class QL_decom {
   ///
   /// Returns 0. Raises the library error for an empty or non-square `aa` or
   /// too small outputs, and QLConvergenceError from doSubQL.
+  ///
+  /// Cost: of order n^4. Each QL sweep of a block of m rows forms its next
+  /// iterate by a Gauss-Jordan division (order m^3, where a rotation-based
+  /// update would take m^2), a block takes a few sweeps for every eigenvalue
+  /// it gives up, and each retained eigenvector is a null-space elimination of
+  /// the n x n shifted matrix (order n^3). The arithmetic is kept as it is
+  /// because the retained eigenvalues and the reports depend on it; callers
+  /// with many categories use the count-matrix decomposition instead.
   int DoQL(myMat& aa, myMat& EigenVec, myMat& EigenVal, int& n_eigen);
 
   /// Shifted QL iteration on the diagonal block left..right of `mat`, whose

@@ -1,6 +1,7 @@
+#include "myLib/inverse.h"
+
 #include <cmath>
 
-#include "myLib/inverse.h"
 #include "myLib/pivot.h"
 
 namespace myLib {
