@@ -10,7 +10,6 @@
 #include "myLib/matrix.h"
 #include "tests/support/capture.h"
 #include "tests/support/random_matrix.h"
-#include "tests/support/symmetric.h"
 
 using myLib::myMat;
 using testsupport::whatOf;

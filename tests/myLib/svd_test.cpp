@@ -9,7 +9,7 @@
 #include "myLib/inverse.h"
 #include "myLib/matrix.h"
 #include "tests/support/capture.h"
-#include "tests/support/symmetric.h"
+#include "tests/support/random_matrix.h"
 
 using myLib::myMat;
 using testsupport::frobenius;

@@ -1,10 +1,14 @@
 // Test helpers: matrices from literals, an exact comparison, reproducible random
-// matrices and max-norm measures for property tests of the numerical routines.
+// matrices (general, symmetric, of a given rank, orthogonal, positive definite),
+// the cross-product matrix of a balanced categorical design, and the measured
+// properties of an eigen-decomposition, for property tests of the numerical
+// routines.
 #ifndef TESTS_SUPPORT_RANDOM_MATRIX_H
 #define TESTS_SUPPORT_RANDOM_MATRIX_H
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -162,6 +166,88 @@ inline double maxAbs(const myLib::myMat& a) {
 
 /// Largest |a(i, j) - b(i, j)| of two matrices of equal size.
 inline double maxAbsDiff(const myLib::myMat& a, const myLib::myMat& b) { return maxAbs(a - b); }
+
+/// m x n matrix of independent entries uniform in [-1, 1).
+inline myLib::myMat randomMatrix(int m, int n, std::uint64_t seed) {
+  RandomDoubles rng(seed);
+  return randomMatrix(rng, m, n);
+}
+
+/// Symmetric n x n matrix with entries uniform in [-1, 1).
+inline myLib::myMat randomSymmetric(int n, std::uint64_t seed) {
+  RandomDoubles rng(seed);
+  myLib::myMat a(n, n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j <= i; ++j) a[i][j] = a[j][i] = rng.next(-1.0, 1.0);
+  return a;
+}
+
+/// Cross-product matrix of the centred 0/1 indicators of `categories`
+/// categories with `perCategory` cases each: S[k][j] = sum over cases i of
+/// Gc[i][k] * Gc[i][j], ascending i, with Gc[i][j] = G[i][j] - colsum[j] / ncases.
+/// Cases come grouped by category, or interleaved (case i in category i % p).
+inline myLib::myMat balancedCrossProduct(int categories, int perCategory, bool grouped) {
+  const int p = categories;
+  const int ncases = p * perCategory;
+  std::vector<double> G(static_cast<std::size_t>(ncases) * p, 0.0);
+  for (int i = 0; i < ncases; ++i) G[i * p + (grouped ? i / perCategory : i % p)] = 1.0;
+  for (int j = 0; j < p; ++j) {
+    double colsum = 0.0;
+    for (int i = 0; i < ncases; ++i) colsum += G[i * p + j];
+    const double mean = colsum / ncases;
+    for (int i = 0; i < ncases; ++i) G[i * p + j] = G[i * p + j] - mean;
+  }
+  myLib::myMat S(p, p);
+  for (int k = 0; k < p; ++k)
+    for (int j = 0; j < p; ++j) {
+      double sum = 0.0;
+      for (int i = 0; i < ncases; ++i) sum += G[i * p + k] * G[i * p + j];
+      S[k][j] = sum;
+    }
+  return S;
+}
+
+/// Frobenius norm.
+inline double frobenius(const myLib::myMat& a) {
+  double sum = 0.0;
+  for (int i = 0; i < a.m; ++i)
+    for (int j = 0; j < a.n; ++j) sum += a[i][j] * a[i][j];
+  return std::sqrt(sum);
+}
+
+/// Worst deviations of a decomposition of `A` (eigenvalue i in L[i][0], its
+/// vector in column i of V) over the first `count` pairs.
+struct EigenQuality {
+  double residual = 0.0;    // max ||A v - lambda v||
+  double unitLength = 0.0;  // max | ||v|| - 1 |
+  double orthogonal = 0.0;  // max |v_i . v_j|, i != j
+  bool sorted = true;       // |lambda| not increasing
+};
+
+inline EigenQuality measureEigen(const myLib::myMat& A, const myLib::myMat& V,
+                                 const myLib::myMat& L, int count) {
+  EigenQuality q;
+  const int n = A.m;
+  for (int c = 0; c < count; ++c) {
+    double residual2 = 0.0, length2 = 0.0;
+    for (int i = 0; i < n; ++i) {
+      double av = 0.0;
+      for (int k = 0; k < n; ++k) av += A[i][k] * V[k][c];
+      const double diff = av - L[c][0] * V[i][c];
+      residual2 += diff * diff;
+      length2 += V[i][c] * V[i][c];
+    }
+    q.residual = std::max(q.residual, std::sqrt(residual2));
+    q.unitLength = std::max(q.unitLength, std::fabs(std::sqrt(length2) - 1.0));
+    for (int d = 0; d < c; ++d) {
+      double dot = 0.0;
+      for (int i = 0; i < n; ++i) dot += V[i][c] * V[i][d];
+      q.orthogonal = std::max(q.orthogonal, std::fabs(dot));
+    }
+    if (c > 0 && std::fabs(L[c][0]) > std::fabs(L[c - 1][0])) q.sorted = false;
+  }
+  return q;
+}
 
 }  // namespace testsupport
 
