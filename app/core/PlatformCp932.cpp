@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/core/TextCodec.h"
+#include "app/core/Utf8.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -20,16 +20,6 @@
 namespace dravik {
 
 namespace {
-
-// The code point of the well-formed UTF-8 sequence of `len` bytes at the start
-// of `s`.
-std::uint32_t utf8Value(std::string_view s, std::size_t len) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  if (len == 1) return p[0];
-  std::uint32_t cp = p[0] & (0x7F >> len);
-  for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (p[k] & 0x3F);
-  return cp;
-}
 
 // The character a "?" stands for: the code point at the start of `s`, whose
 // well-formed sequence has `len` bytes, or U+FFFD for a byte that starts none.

@@ -8,14 +8,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string_view>
 
 namespace dravik {
 
+/// The code page 932 converter cannot be had: the system has none, or could not
+/// load it (its reason, such as "Too many open files", is in what()).
+class ConverterError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 /// Decodes stretches of code page 932 bytes into UTF-8.
 class SystemCp932Decoder {
  public:
-  /// Raises std::runtime_error when the system has no code page 932 converter.
+  /// Raises ConverterError when the system has no code page 932 converter.
   SystemCp932Decoder();
   ~SystemCp932Decoder();
   SystemCp932Decoder(const SystemCp932Decoder&) = delete;
@@ -53,7 +61,7 @@ struct ReplacedCharacters {
 /// Encodes UTF-8 text into code page 932.
 class SystemCp932Encoder {
  public:
-  /// Raises std::runtime_error when the system has no code page 932 converter.
+  /// Raises ConverterError when the system has no code page 932 converter.
   SystemCp932Encoder();
   ~SystemCp932Encoder();
   SystemCp932Encoder(const SystemCp932Encoder&) = delete;

@@ -8,6 +8,7 @@
 #include "app/core/Bytes.h"
 #include "app/core/LargeMemory.h"
 #include "app/core/PlatformCp932.h"
+#include "app/core/Utf8.h"
 
 namespace dravik {
 
@@ -25,23 +26,6 @@ constexpr std::size_t kAsciiGap = 32;
 // A stretch goes to the converter in pieces of at most this many bytes, so
 // that its output fits a small buffer.
 constexpr std::size_t kMaxStretch = std::size_t{1} << 16;
-
-// End of the run of ASCII bytes that starts at `i`: eight bytes at a time while
-// none of them has its high bit set.
-std::size_t asciiRunEnd(const char* data, std::size_t n, std::size_t i) {
-  while (i + 8 <= n) {
-    std::uint64_t word;
-    std::memcpy(&word, data + i, 8);
-    if ((word & 0x8080808080808080ull) != 0) break;
-    i += 8;
-  }
-  while (i < n && static_cast<unsigned char>(data[i]) < 0x80) ++i;
-  return i;
-}
-
-std::size_t asciiRunEnd(std::string_view text, std::size_t i) {
-  return asciiRunEnd(text.data(), text.size(), i);
-}
 
 // Number of bytes of `text` that are not ASCII.
 std::size_t nonAsciiCount(std::string_view text) {
@@ -272,48 +256,6 @@ DecodedText decodeInput(std::string bytes) {
   return result;
 }
 
-std::size_t utf8SequenceLength(std::string_view text) {
-  if (text.empty()) return 0;
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  const unsigned char b0 = p[0];
-  if (b0 < 0x80) return 1;
-  auto cont = [&](std::size_t k, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
-    return k < n && p[k] >= lo && p[k] <= hi;
-  };
-  // Well-formed sequences as Unicode defines them (no overlong forms, no
-  // surrogates, nothing above U+10FFFF).
-  if (b0 >= 0xC2 && b0 <= 0xDF) return cont(1) ? 2 : 0;
-  if (b0 == 0xE0) return cont(1, 0xA0, 0xBF) && cont(2) ? 3 : 0;
-  if ((b0 >= 0xE1 && b0 <= 0xEC) || b0 == 0xEE || b0 == 0xEF) return cont(1) && cont(2) ? 3 : 0;
-  if (b0 == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
-  if (b0 == 0xF0) return cont(1, 0x90, 0xBF) && cont(2) && cont(3) ? 4 : 0;
-  if (b0 >= 0xF1 && b0 <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
-  if (b0 == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
-  return 0;
-}
-
-bool isValidUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
-      i = asciiRunEnd(text, i);
-      continue;
-    }
-    const std::size_t len = utf8SequenceLength(text.substr(i));
-    if (len == 0) return false;
-    i += len;
-  }
-  return true;
-}
-
-std::size_t utf8Length(std::string_view text) {
-  std::size_t count = 0;
-  for (const char c : text)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-  return count;
-}
-
 Cp932Encoder::Cp932Encoder() : converter_(std::make_unique<SystemCp932Encoder>()) {}
 
 Cp932Encoder::~Cp932Encoder() = default;
@@ -347,24 +289,6 @@ void Cp932Encoder::forgetReplaced() { converter_->forgetReplaced(); }
 
 char* Cp932Encoder::encodeNonAscii(char* out, std::string_view run) {
   return converter_->encode(out, run);
-}
-
-void appendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 }  // namespace dravik

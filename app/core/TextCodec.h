@@ -12,15 +12,9 @@
 #include <string_view>
 
 #include "app/core/PlatformCp932.h"
+#include "app/core/Utf8.h"
 
 namespace dravik {
-
-/// The code page 932 converter cannot be had: the system has none, or could not
-/// load it (its reason, such as "Too many open files", is in what()).
-class ConverterError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 /// The encoding an input file is read in.
 enum class TextEncoding { Cp932, Utf8, Utf16LE, Utf16BE, Utf32LE, Utf32BE };
@@ -54,21 +48,6 @@ struct DecodedText {
 /// file of ASCII alone is returned without copying. Raises ConverterError when
 /// the "CP932" converter cannot be opened.
 DecodedText decodeInput(std::string bytes);
-
-/// Length of the well-formed UTF-8 sequence at the start of `text` (1 to 4), or
-/// 0 when it does not start with one (a stray or missing continuation byte, an
-/// overlong form, a surrogate, a value above U+10FFFF, or `text` is empty).
-std::size_t utf8SequenceLength(std::string_view text);
-
-/// True when all of `text` is well-formed UTF-8.
-bool isValidUtf8(std::string_view text);
-
-/// Appends the UTF-8 form of the code point `cp` (at most U+10FFFF, not a
-/// surrogate) to `out`.
-void appendUtf8(std::string& out, std::uint32_t cp);
-
-/// Number of characters (code points) of UTF-8 text: what report widths count.
-std::size_t utf8Length(std::string_view text);
 
 /// Encodes UTF-8 text as code page 932. A character that code page 932 cannot
 /// hold, and a byte that is not part of well-formed UTF-8, become one "?".
