@@ -6,18 +6,27 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Debian packages the project builds and runs with.
 BUILD_PACKAGES=(g++ cmake ninja-build libgtest-dev qt6-base-dev fonts-ipafont-gothic)
+# What scripts/run needs: the compiler and build tools for the batch command, and
+# for the window Qt and a font that has the Japanese dialog titles.
+PROGRAM_PACKAGES=(g++ cmake ninja-build)
+WINDOW_PACKAGES=(qt6-base-dev fonts-ipafont-gothic)
 # The Windows build: the MinGW-w64 cross compiler (POSIX threads), Wine to run
 # its programs, and GoogleTest's sources to build it with that compiler.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 googletest cmake ninja-build)
 
-ensure_packages() {
-  local missing=()
+# missing_packages PKG...: prints those of the packages that are not installed, one a line.
+missing_packages() {
   local pkg
   for pkg in "$@"; do
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
-      missing+=("$pkg")
+      echo "$pkg"
     fi
   done
+}
+
+ensure_packages() {
+  local missing=()
+  mapfile -t missing < <(missing_packages "$@")
   if ((${#missing[@]})); then
     echo "Installing missing packages: ${missing[*]}" >&2
     local sudo=()
@@ -25,6 +34,21 @@ ensure_packages() {
     "${sudo[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
   fi
+}
+
+# quietly LOG COMMAND...: runs the command with its output going to LOG only; when it
+# fails, shows that output on standard error and returns its status.
+quietly() {
+  local log="$1"
+  shift
+  local status=0
+  "$@" >"$log" 2>&1 || status=$?
+  if ((status)); then
+    cat "$log" >&2
+    echo "Failed ($status): $*" >&2
+    echo "(the output above is also in $log)" >&2
+  fi
+  return "$status"
 }
 
 # build DIR [cmake options...]: configure once, then build incrementally.
