@@ -161,10 +161,21 @@ void CalcWeights(ReportLines& fout, const std::vector<std::int32_t>& X, int ncas
       for (std::size_t j = 0; j < P; ++j)
         for (std::size_t k = j; k < P; ++k) term[c * pairs + t++] = centred(c, k) * centred(c, j);
     }
-    for (int i = 0; i < ncases; ++i) {
-      const double* row =
-          &term[static_cast<std::size_t>(X[static_cast<std::size_t>(i)] - 1) * pairs];
-      for (std::size_t t = 0; t < pairs; ++t) acc[t] += row[t];
+    // Two cases a step: each sum takes the first case's term, then the
+    // second's, as one case at a time would, with one load and store of it.
+    auto rowOf = [&](int i) {
+      return term.data() + static_cast<std::size_t>(X[static_cast<std::size_t>(i)] - 1) * pairs;
+    };
+    double* const a = acc.data();
+    int i = 0;
+    for (; i + 1 < ncases; i += 2) {
+      const double* const first = rowOf(i);
+      const double* const second = rowOf(i + 1);
+      for (std::size_t t = 0; t < pairs; ++t) a[t] = (a[t] + first[t]) + second[t];
+    }
+    if (i < ncases) {
+      const double* const last = rowOf(i);
+      for (std::size_t t = 0; t < pairs; ++t) a[t] += last[t];
     }
   } else {
     // Many categories: such a table holds p^3/2 terms, but each pair has only

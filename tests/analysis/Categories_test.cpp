@@ -190,7 +190,7 @@ TEST(CalcWeights, CrossProductIsTheSumOverTheCasesInOrder) {
   // counts straddle the largest one whose terms are tabled per category.
   for (const int p : {2, 7, 50, 51, 90}) {
     SCOPED_TRACE("p = " + std::to_string(p));
-    const int ncases = 40 * p;
+    const int ncases = 40 * p + p % 2;  // odd and even counts of cases
     std::vector<std::int32_t> X(static_cast<std::size_t>(ncases));
     std::uint32_t state = 4711u + static_cast<std::uint32_t>(p);
     for (int i = 0; i < ncases; ++i) {
