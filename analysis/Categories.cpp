@@ -58,6 +58,13 @@ CodingOutcome CodeCategories(ReportLines& fout, int k, int p, const std::vector<
 
 namespace {
 
+// Largest table of cross-product terms (one per pair and category) that
+// CalcWeights forms: 512 KiB, which holds them for up to 50 categories. Up to
+// there a case adds its category's row of the table in one contiguous run,
+// which beats reading three terms per pair (about four times over at 8
+// categories); beyond, the table, of p^3/2 terms, outgrows the caches.
+constexpr std::size_t kTermTableDoubles = std::size_t{1} << 16;
+
 // The eigenvalue and weight lines of the report, from "Lambda..." on.
 void writeWeights(ReportLines& fout, int p, int nweight, const std::vector<double>& W,
                   const std::vector<double>& Lambda) {
@@ -141,38 +148,69 @@ void CalcWeights(ReportLines& fout, const std::vector<std::int32_t>& X, int ncas
 
   // Cross-product S[j][k] = sum over i of Gc[i][k] * Gc[i][j], ascending i from
   // 0.0, for k >= j, one running sum per pair over the cases in order. The
-  // term a case adds depends only on whether its category is j, k or neither,
-  // so each pair has three terms (four on the diagonal), formed once with the
-  // same product: zz for a case of neither category, and per category c the
-  // terms of the pairs (c, k), k > c, and (j, c), j < c.
+  // term a case adds to a pair depends only on the case's category, so each
+  // term is formed once, with the same product whichever way the sums are run.
   const std::size_t pairs = P * (P + 1) / 2;
-  auto pairIndex = [P](std::size_t j, std::size_t k) { return j * (2 * P - j + 1) / 2 + (k - j); };
-  std::vector<double> zz(pairs), rowOfOne(P * P), colOfOne(P * P), oneOne(P);
-  for (std::size_t j = 0; j < P; ++j)
-    for (std::size_t k = j; k < P; ++k) zz[pairIndex(j, k)] = gcZero[k] * gcZero[j];
-  for (std::size_t c = 0; c < P; ++c) {
-    oneOne[c] = gcOne[c] * gcOne[c];
-    for (std::size_t k = c + 1; k < P; ++k) rowOfOne[c * P + k] = gcZero[k] * gcOne[c];
-    for (std::size_t j = 0; j < c; ++j) colOfOne[c * P + j] = gcOne[c] * gcZero[j];
-  }
   std::vector<double> acc(pairs, 0.0);
-  for (int i = 0; i < ncases; ++i) {
-    const std::size_t c = static_cast<std::size_t>(X[static_cast<std::size_t>(i)] - 1);
-    for (std::size_t j = 0; j < P; ++j) {
-      double* a = &acc[pairIndex(j, j)];  // the pairs (j, j..p-1)
-      const double* z = &zz[pairIndex(j, j)];
-      const std::size_t len = P - j;
-      if (j < c) {
-        const std::size_t at = c - j;  // the pair (j, c)
-        for (std::size_t t = 0; t < at; ++t) a[t] += z[t];
-        a[at] += colOfOne[c * P + j];
-        for (std::size_t t = at + 1; t < len; ++t) a[t] += z[t];
-      } else if (j == c) {
-        a[0] += oneOne[c];
-        const double* one = &rowOfOne[c * P + c];
-        for (std::size_t t = 1; t < len; ++t) a[t] += one[t];
-      } else {
-        for (std::size_t t = 0; t < len; ++t) a[t] += z[t];
+  if (P * pairs <= kTermTableDoubles) {
+    // Few categories: a table of every pair's term per category, so that a
+    // case adds its category's row to the sums in one contiguous run.
+    std::vector<double> term(P * pairs);
+    for (std::size_t c = 0; c < P; ++c) {
+      std::size_t t = 0;
+      for (std::size_t j = 0; j < P; ++j)
+        for (std::size_t k = j; k < P; ++k) term[c * pairs + t++] = centred(c, k) * centred(c, j);
+    }
+    // Two cases a step: each sum takes the first case's term, then the
+    // second's, as one case at a time would, with one load and store of it.
+    auto rowOf = [&](int i) {
+      return term.data() + static_cast<std::size_t>(X[static_cast<std::size_t>(i)] - 1) * pairs;
+    };
+    double* const a = acc.data();
+    int i = 0;
+    for (; i + 1 < ncases; i += 2) {
+      const double* const first = rowOf(i);
+      const double* const second = rowOf(i + 1);
+      for (std::size_t t = 0; t < pairs; ++t) a[t] = (a[t] + first[t]) + second[t];
+    }
+    if (i < ncases) {
+      const double* const last = rowOf(i);
+      for (std::size_t t = 0; t < pairs; ++t) a[t] += last[t];
+    }
+  } else {
+    // Many categories: such a table holds p^3/2 terms, but each pair has only
+    // three (four on the diagonal), by whether the case's category is j, k or
+    // neither: zz for a case of neither category, and per category c the
+    // terms of the pairs (c, k), k > c, and (j, c), j < c.
+    auto pairIndex = [P](std::size_t j, std::size_t k) {
+      return j * (2 * P - j + 1) / 2 + (k - j);
+    };
+    std::vector<double> zz(pairs), rowOfOne(P * P), colOfOne(P * P), oneOne(P);
+    for (std::size_t j = 0; j < P; ++j)
+      for (std::size_t k = j; k < P; ++k) zz[pairIndex(j, k)] = gcZero[k] * gcZero[j];
+    for (std::size_t c = 0; c < P; ++c) {
+      oneOne[c] = gcOne[c] * gcOne[c];
+      for (std::size_t k = c + 1; k < P; ++k) rowOfOne[c * P + k] = gcZero[k] * gcOne[c];
+      for (std::size_t j = 0; j < c; ++j) colOfOne[c * P + j] = gcOne[c] * gcZero[j];
+    }
+    for (int i = 0; i < ncases; ++i) {
+      const std::size_t c = static_cast<std::size_t>(X[static_cast<std::size_t>(i)] - 1);
+      for (std::size_t j = 0; j < P; ++j) {
+        double* a = &acc[pairIndex(j, j)];  // the pairs (j, j..p-1)
+        const double* z = &zz[pairIndex(j, j)];
+        const std::size_t len = P - j;
+        if (j < c) {
+          const std::size_t at = c - j;  // the pair (j, c)
+          for (std::size_t t = 0; t < at; ++t) a[t] += z[t];
+          a[at] += colOfOne[c * P + j];
+          for (std::size_t t = at + 1; t < len; ++t) a[t] += z[t];
+        } else if (j == c) {
+          a[0] += oneOne[c];
+          const double* one = &rowOfOne[c * P + c];
+          for (std::size_t t = 1; t < len; ++t) a[t] += one[t];
+        } else {
+          for (std::size_t t = 0; t < len; ++t) a[t] += z[t];
+        }
       }
     }
   }

@@ -10,16 +10,19 @@
 # component).
 #
 #   bench/compare.sh [--repeats N] [--peer-repeats N] [--with-10m] [--no-peers]
-#                    [--reference BIN]
+#                    [--reference BIN [--reference-only]]
 #
 #   --repeats N       runs of ours and of the floor per input; the median counts (3)
 #   --peer-repeats N  runs of each peer per input (1; they take a minute at 1M)
 #   --with-10m        also 10,000,000 cases (ours and the floor: 420 MB in, 4.2 GB out)
 #   --no-peers        leave the peers out
 #   --reference BIN   also run another build of dravik-convert (an earlier
-#                     commit's) on the 1,000,000-case input, print its wall time
-#                     and peak memory beside ours, and compare the two reports
-#                     byte for byte
+#                     commit's) on the 1,000,000-case input, in pairs with ours
+#                     (which goes first alternates), print the medians of wall,
+#                     user and system time and peak memory of both and of the
+#                     ratios pair by pair, and compare the two reports byte for
+#                     byte
+#   --reference-only  with --reference: that comparison alone
 #
 # Works from a fresh clone: installs the missing Debian packages (the build's,
 # and python3-numpy, python3-pandas, python3-sklearn and time for the peers),
@@ -33,6 +36,7 @@ PEER_REPEATS=1
 WITH_10M=0
 PEERS_ON=1
 REFERENCE=""
+REFERENCE_ONLY=0
 while (($#)); do
   case "$1" in
     --repeats) REPEATS="$2"; shift 2 ;;
@@ -40,9 +44,15 @@ while (($#)); do
     --with-10m) WITH_10M=1; shift ;;
     --no-peers) PEERS_ON=0; shift ;;
     --reference) REFERENCE="$2"; shift 2 ;;
-    *) sed -n '2,28p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
+    --reference-only) REFERENCE_ONLY=1; PEERS_ON=0; shift ;;
+    *) sed -n '2,31p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
   esac
 done
+
+if ((REFERENCE_ONLY)) && [ -z "$REFERENCE" ]; then
+  echo "--reference-only needs --reference BIN" >&2
+  exit 2
+fi
 
 PEERS="$(cd "$ROOT/.." && pwd)/shared/peers"
 if [ ! -f "$PEERS/make_big.py" ]; then
@@ -65,17 +75,18 @@ mkdir -p "$DATA"
 PY=/usr/bin/python3
 
 # timed OUT_VAR_PREFIX COMMAND...: runs COMMAND under GNU time; sets
-# ${prefix}_wall (seconds) and ${prefix}_kb (peak resident kilobytes).
+# ${prefix}_wall, ${prefix}_user and ${prefix}_sys (seconds) and ${prefix}_kb
+# (peak resident kilobytes).
 timed() {
   local prefix="$1"
   shift
   local log="$DATA/.time"
-  if ! /usr/bin/time -f '%e %M' -o "$log" "$@" >"$DATA/.out" 2>"$DATA/.err"; then
+  if ! /usr/bin/time -f '%e %U %S %M' -o "$log" "$@" >"$DATA/.out" 2>"$DATA/.err"; then
     echo "failed: $*" >&2
     cat "$DATA/.err" >&2
     exit 1
   fi
-  read -r "${prefix}_wall" "${prefix}_kb" <"$log"
+  read -r "${prefix}_wall" "${prefix}_user" "${prefix}_sys" "${prefix}_kb" <"$log"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
@@ -157,11 +168,67 @@ measure_size() {
   fi
 }
 
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "-" }'; }
+
+# The reference build beside ours at 1,000,000 cases: REPEATS pairs, the
+# first of each pair alternating, so that neither build always runs on the
+# page cache the other left. Medians of each figure and of the ratios
+# ours / reference pair by pair, which hold when the machine's speed drifts.
+compare_reference() {
+  local M=1000000
+  local input="$DATA/cases_$M.txt" mine="$DATA/cases_$M.report.txt"
+  local theirs="$DATA/reference.report.txt"
+  if [ ! -f "$input" ]; then
+    echo "Generating $M cases with make_big.py ..." >&2
+    "$PY" "$PEERS/make_big.py" "$M" "$input"
+  fi
+  echo
+  echo "Against the reference build $REFERENCE at 1,000,000 cases ($REPEATS pairs, interleaved):"
+  local -A fig=()
+  local r f side order
+  for ((r = 0; r < REPEATS; ++r)); do
+    order=(ref mine)
+    if ((r % 2)); then order=(mine ref); fi
+    for side in "${order[@]}"; do
+      if [ "$side" = ref ]; then
+        rm -f "$theirs"
+        sync
+        timed ref "$REFERENCE" --quiet "$input" "$theirs"
+      else
+        rm -f "$mine"
+        sync
+        timed mine "$BIN" --quiet "$input" "$mine"
+      fi
+    done
+    for f in wall user sys kb; do
+      local rv="ref_$f" mv="mine_$f"
+      fig[ref,$f]+="${!rv} "
+      fig[mine,$f]+="${!mv} "
+      fig[ratio,$f]+="$(ratio "${!mv}" "${!rv}") "
+    done
+  done
+  med() { printf '%s\n' ${fig[$1,$2]} | median; }  # med ref|mine|ratio wall|user|sys|kb
+  printf '  %-10s %12s %12s %14s\n' "median" "reference" "ours" "ours/ref"
+  printf '  %-10s %12s %12s %14s\n' "wall s" "$(med ref wall)" "$(med mine wall)" "$(med ratio wall)"
+  printf '  %-10s %12s %12s %14s\n' "user s" "$(med ref user)" "$(med mine user)" "$(med ratio user)"
+  printf '  %-10s %12s %12s %14s\n' "system s" "$(med ref sys)" "$(med mine sys)" "$(med ratio sys)"
+  printf '  %-10s %12s %12s %14s\n' "peak KiB" "$(med ref kb)" "$(med mine kb)" "$(med ratio kb)"
+  if cmp -s "$theirs" "$mine"; then
+    echo "  reports: byte-identical"
+  else
+    echo "  reports: DIFFERENT"
+  fi
+  rm -f "$theirs"
+}
+
+if ((REFERENCE_ONLY)); then
+  compare_reference
+  exit 0
+fi
+
 SIZES=(100000 1000000)
 ((WITH_10M)) && SIZES+=(10000000)
 for n in "${SIZES[@]}"; do measure_size "$n"; done
-
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "-" }'; }
 
 echo
 echo "dravik-convert against the peers, $(nproc) cores, $(date -u '+%Y-%m-%d %H:%M UTC')"
@@ -220,38 +287,7 @@ sync
 "$BIN" --quiet --profile --csv "$DATA/cases_$M.csv" "$DATA/cases_$M.txt" "$DATA/cases_$M.report.txt" 2>&1 | sed 's/^/  /'
 rm -f "$DATA/cases_$M.csv"
 
-if [ -n "$REFERENCE" ]; then
-  echo
-  echo "Against the reference build $REFERENCE at 1,000,000 cases ($REPEATS runs each, interleaved):"
-  ref_walls=()
-  ref_kbs=()
-  our_walls=()
-  our_kbs=()
-  for ((r = 0; r < REPEATS; ++r)); do
-    rm -f "$DATA/reference.report.txt"
-    sync
-    timed ref "$REFERENCE" --quiet "$DATA/cases_$M.txt" "$DATA/reference.report.txt"
-    ref_walls+=("$ref_wall")
-    ref_kbs+=("$ref_kb")
-    rm -f "$DATA/cases_$M.report.txt"
-    sync
-    timed mine "$BIN" --quiet "$DATA/cases_$M.txt" "$DATA/cases_$M.report.txt"
-    our_walls+=("$mine_wall")
-    our_kbs+=("$mine_kb")
-  done
-  rw=$(printf '%s\n' "${ref_walls[@]}" | median)
-  ow=$(printf '%s\n' "${our_walls[@]}" | median)
-  rk=$(printf '%s\n' "${ref_kbs[@]}" | median)
-  ok=$(printf '%s\n' "${our_kbs[@]}" | median)
-  echo "  wall s: reference $rw, ours $ow (ratio $(ratio "$ow" "$rw"))"
-  echo "  peak KiB: reference $rk, ours $ok (ratio $(ratio "$ok" "$rk"))"
-  if cmp -s "$DATA/reference.report.txt" "$DATA/cases_$M.report.txt"; then
-    echo "  reports: byte-identical"
-  else
-    echo "  reports: DIFFERENT"
-  fi
-  rm -f "$DATA/reference.report.txt"
-fi
+if [ -n "$REFERENCE" ]; then compare_reference; fi
 
 if ((PEERS_ON)) && [ -f "$DATA/peer_numpy.100000.csv" ]; then
   echo

@@ -266,21 +266,26 @@ namespace {
 
 // The report lines of a categorical variable, passed on to the report, with a
 // call of `step` every kLinesPerStep lines: at many categories the indicator
-// and weight lines are most of the variable's time.
+// and weight lines are most of the variable's time. One such call is made per
+// case, so it is kept short: the target is the report writer itself (a
+// generic line sink here has the compiler guess at, and test for, this very
+// class in a chain of nested calls), and the steps are counted down.
 class SteppedLines final : public analysis::ReportLines {
  public:
-  SteppedLines(analysis::ReportLines& to, const std::function<void()>& step)
-      : to_(to), step_(step) {}
+  SteppedLines(ReportWriter& to, const std::function<void()>& step) : to_(to), step_(step) {}
   void writeLine(std::string_view utf8) override {
     to_.writeLine(utf8);
-    if (++lines_ % kLinesPerStep == 0) step_();
+    if (--untilStep_ == 0) {
+      untilStep_ = kLinesPerStep;
+      step_();
+    }
   }
 
  private:
-  static constexpr std::int64_t kLinesPerStep = 256;
-  analysis::ReportLines& to_;
+  static constexpr int kLinesPerStep = 256;
+  ReportWriter& to_;
   const std::function<void()>& step_;
-  std::int64_t lines_ = 0;
+  int untilStep_ = kLinesPerStep;
 };
 
 }  // namespace

@@ -60,6 +60,12 @@ int truncateFile(int fd) {
   // A device or a pipe has nothing to empty (and O_TRUNC would leave it alone).
   struct stat st {};
   if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) return 0;
+  // Nor has an empty file, such as a report just created. Truncating it anyway
+  // is not free: ext4 marks a file truncated to length 0 to have its data
+  // written out when it is closed (auto_da_alloc), which makes closing a new
+  // report of hundreds of megabytes wait for that write-out, where O_TRUNC on a
+  // new file never did.
+  if (S_ISREG(st.st_mode) && st.st_size == 0) return 0;
   for (;;) {
     if (::ftruncate(fd, 0) == 0) return 0;
     if (errno != EINTR) return -1;

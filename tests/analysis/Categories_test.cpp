@@ -183,6 +183,56 @@ TEST(CalcWeights, TheZeroEigenvalueIsNeverAComponent) {
   for (const double s : w.score) EXPECT_TRUE(std::isfinite(s)) << s;
 }
 
+TEST(CalcWeights, CrossProductIsTheSumOverTheCasesInOrder) {
+  // S[j][k] summed term by term over the cases in order from 0.0, decomposed by
+  // the same solver, must give CalcWeights' eigenvalues and weights bit for
+  // bit: any other order of the sums changes their last bits. The category
+  // counts straddle the largest one whose terms are tabled per category.
+  for (const int p : {2, 7, 50, 51, 90}) {
+    SCOPED_TRACE("p = " + std::to_string(p));
+    const int ncases = 40 * p + p % 2;  // odd and even counts of cases
+    std::vector<std::int32_t> X(static_cast<std::size_t>(ncases));
+    std::uint32_t state = 4711u + static_cast<std::uint32_t>(p);
+    for (int i = 0; i < ncases; ++i) {
+      state = state * 1664525u + 1013904223u;
+      // Every category used; the rest drawn unevenly.
+      X[static_cast<std::size_t>(i)] =
+          i < p ? i + 1
+                : static_cast<std::int32_t>(((state >> 16) % p) * ((state >> 8) % p) / p) + 1;
+    }
+    std::vector<double> count(static_cast<std::size_t>(p), 0.0);
+    for (const auto x : X) count[static_cast<std::size_t>(x - 1)] += 1.0;
+    myLib::myMat S(p, p);
+    for (int j = 0; j < p; ++j)
+      for (int k = j; k < p; ++k) {
+        double s = 0.0;
+        for (const auto x : X) {
+          const double gk = (x - 1 == k ? 1.0 : 0.0) - count[k] / ncases;
+          const double gj = (x - 1 == j ? 1.0 : 0.0) - count[j] / ncases;
+          s += gk * gj;
+        }
+        S[j][k] = s;
+        S[k][j] = s;
+      }
+    myLib::QL_decom ql;
+    myLib::myMat vec(p, p), val(p, 1);
+    int n_eigen = 0;
+    static_cast<void>(ql.DoQL(S, vec, val, n_eigen));
+
+    const Weights w = weigh(X, p);
+    ASSERT_EQ(w.nweight, std::min(n_eigen, p - 1));
+    const std::size_t P = static_cast<std::size_t>(p);
+    int differ = 0;
+    for (int j = 0; j < w.nweight; ++j) {
+      if (w.Lambda[static_cast<std::size_t>(j)] != val[j][0]) ++differ;
+      for (int r = 0; r < p; ++r)
+        if (w.W[static_cast<std::size_t>(r) * P + static_cast<std::size_t>(j)] != vec[r][j])
+          ++differ;
+    }
+    EXPECT_EQ(differ, 0);
+  }
+}
+
 // Codes with the given counts, the categories interleaved.
 std::vector<std::int32_t> codesWithCounts(const std::vector<std::int64_t>& count) {
   std::vector<std::int32_t> X;
