@@ -229,19 +229,6 @@ class BatchHost : public dravik::RunHost {
   }
   void disableGo() override {}
   void closeWindow() override {}
-  bool savesResults() const override { return table_.has_value(); }
-  void saveResults(const dravik::ResultsModel& results) override {
-    try {
-      if (tableToStandardOutput())
-        dravik::writeResultsCsv(dravik::binaryStandardOutput(), "standard output", results,
-                                encoding_);
-      else
-        dravik::saveResultsCsv(results, *table_, encoding_, input_, report_);
-    } catch (const std::bad_alloc& e) {
-      // The report is whole on the disk by now: only the table failed.
-      throw dravik::TableError(dravik::failureMessage(e));
-    }
-  }
   void progress(const dravik::RunProgress& where) override {
     if (gSignal != 0) throw Interrupted(gSignal);
     if (line_ != nullptr) line_->update(where, dravik::ProgressLine::Clock::now());
@@ -251,15 +238,21 @@ class BatchHost : public dravik::RunHost {
   void stopped(const dravik::RunStop& stop) override { stop_ = stop; }
 
   /// Also save the results table at `table` ("-": standard output).
-  void saveTable(fs::path table, dravik::CsvEncoding encoding) {
-    table_ = std::move(table);
-    encoding_ = encoding;
+  void saveTable(const fs::path& table, dravik::CsvEncoding encoding) {
+    options_.csvTable = table == "-" ? dravik::TableDestination::standardOutput()
+                                     : dravik::TableDestination::file(table);
+    options_.csvEncoding = encoding;
   }
-  bool tableToStandardOutput() const { return table_ && *table_ == "-"; }
+  bool tableToStandardOutput() const {
+    return options_.csvTable &&
+           options_.csvTable->kind == dravik::TableDestination::Kind::StandardOutput;
+  }
   /// Refuses a table path that is the input or the report, before anything is written.
   void refuseTableOverFiles() const {
-    if (table_ && !tableToStandardOutput()) dravik::refuseTableOverFiles(*table_, input_, report_);
+    if (options_.csvTable && !tableToStandardOutput())
+      dravik::refuseTableOverFiles(options_.csvTable->path, input_, report_);
   }
+  const dravik::RunOptions& options() const { return options_; }
 
   void showProgress(dravik::ProgressLine* line, dravik::StageProfile* profile) {
     line_ = line;
@@ -279,8 +272,7 @@ class BatchHost : public dravik::RunHost {
   fs::path report_;
   dravik::ReportWriter writer_;
   bool created_ = false;
-  std::optional<fs::path> table_;
-  dravik::CsvEncoding encoding_ = dravik::CsvEncoding::Utf8;
+  dravik::RunOptions options_;
   dravik::ProgressLine* line_ = nullptr;
   dravik::StageProfile* profile_ = nullptr;
   dravik::RunWarnings warnings_;
@@ -449,7 +441,7 @@ int runCommand(int argc, char** argv) {
   int interruptedBy = 0;
   dravik::RunOutcome outcome = dravik::RunOutcome::Cancelled;
   try {
-    outcome = dravik::runConversion(*host);
+    outcome = dravik::runConversion(*host, host->options());
     // After a completed run this is the window's closing handler closing the
     // report; after a stop rule the run has closed it already.
     host->writer().close();
