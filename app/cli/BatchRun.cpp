@@ -58,10 +58,10 @@ std::optional<fs::path> operandPath(const std::string& argument, const char* rol
   return shown;
 }
 
-// The run's options from the command's: the table at its full path, or on
+// The run's options from the command's, with the table at its full path, or on
 // standard output for "-"; nullopt after a message when its path cannot be had.
 std::optional<RunOptions> runOptions(const CommandOptions& command) {
-  RunOptions options;
+  RunOptions options = command.run;
   if (!command.csv) return options;
   if (*command.csv == "-") {
     options.csvTable = TableDestination::standardOutput();

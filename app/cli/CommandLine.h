@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/core/ResultsCsv.h"
+#include "app/core/RunOptions.h"
 
 namespace dravik {
 
@@ -23,6 +24,10 @@ struct CommandOptions {
   std::optional<CsvEncoding> csvEncoding;
   bool quiet = false;    // -q, --quiet
   bool profile = false;  // --profile
+  /// The run's own options as the command line sets them; the table's place
+  /// and encoding are added from `csv` and `csvEncoding` when the run starts,
+  /// once the operands' paths are known.
+  RunOptions run;
 };
 
 /// A command line that cannot be run, as the command tells it.
