@@ -36,8 +36,7 @@ struct TableDestination {
   std::filesystem::path fileFor(const std::filesystem::path& report) const;
 };
 
-/// The options of one run. The default is the run as the window's GO button
-/// first did it: the report and nothing else.
+/// The options of one run. The default asks for the report alone.
 struct RunOptions {
   /// Save the results table as CSV; nullopt: no table.
   std::optional<TableDestination> csvTable;
