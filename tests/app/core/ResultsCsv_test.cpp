@@ -151,7 +151,8 @@ TEST(RunOptions, ACompletedRunSavesTheTableWhereAndHowTheOptionsSay) {
     TempDir dir;
     dravik::RunOptions options;
     options.csvTable = c.table;
-    if (c.table.kind == TableDestination::Kind::File) options.csvTable->path = dir / c.table.path;
+    if (c.table.kind == TableDestination::Kind::File)
+      options.csvTable->path = dir.path() / c.table.path;
     options.csvEncoding = c.encoding;
 
     struct SavingHost : FakeHost {
