@@ -1,7 +1,6 @@
 // What the fuzz targets that run a whole conversion share: a folder on a
 // memory file system (/dev/shm where there is one) for the input, the report
-// and the table, and a host that runs there and saves the results as a
-// completed run would.
+// and the table, and a host that runs there.
 #ifndef FUZZ_MEMORYRUN_H
 #define FUZZ_MEMORYRUN_H
 
@@ -10,10 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 
 #include "app/core/ConversionRun.h"
+#include "app/core/PathHost.h"
 #include "app/core/ReportWriter.h"
 
 namespace fuzzsupport {
@@ -37,19 +36,17 @@ inline std::string readAll(const fs::path& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-/// A host for runs on workDir()'s input.txt and report.txt that saves every
-/// completed run's results (saveResults is the target's).
-class MemoryHost : public dravik::RunHost {
+/// A host for runs on workDir()'s input.txt and report.txt; what a completed
+/// run saves besides is the target's choice (RunOptions).
+class MemoryHost : public dravik::PathHost {
  public:
-  std::optional<fs::path> chooseInputFile() override { return workDir() / "input.txt"; }
-  std::optional<fs::path> chooseReportFile() override { return workDir() / "report.txt"; }
+  MemoryHost() : PathHost(workDir() / "input.txt", workDir() / "report.txt") {}
   dravik::ReportWriter& createReport(const fs::path& path, int inputFd) override {
     writer.open(path, inputFd);
     return writer;
   }
   void disableGo() override {}
   void closeWindow() override {}
-  bool savesResults() const override { return true; }
   dravik::ReportWriter writer;
 };
 

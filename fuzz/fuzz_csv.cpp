@@ -174,11 +174,6 @@ void checkTables(const ResultsModel& results) {
   if (cp932 && *cp932 != expected) fail("the code page 932 table is not the UTF-8 one encoded");
 }
 
-class MemoryHost : public fuzzsupport::MemoryHost {
- public:
-  void saveResults(const ResultsModel& results) override { checkTables(results); }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -186,9 +181,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream out(workDir() / "input.txt", std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  MemoryHost host;
+  fuzzsupport::MemoryHost host;
   try {
-    static_cast<void>(dravik::runConversion(host));
+    static_cast<void>(dravik::runConversion(host, {}, checkTables));
   } catch (const std::exception&) {
     // Only a completed run writes a table; a failed one has nothing to check.
   }

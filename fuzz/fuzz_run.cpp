@@ -21,7 +21,7 @@
 
 #include "app/core/ConversionRun.h"
 #include "app/core/ReportWriter.h"
-#include "app/core/ResultsCsv.h"
+#include "app/core/RunOptions.h"
 #include "app/core/TextCodec.h"
 #include "fuzz/MemoryRun.h"
 
@@ -36,16 +36,6 @@ using fuzzsupport::workDir;
   std::abort();
 }
 
-// A completed run also saves its results table, so the CSV writer sees every
-// input that completes.
-class MemoryHost : public fuzzsupport::MemoryHost {
- public:
-  void saveResults(const dravik::ResultsModel& results) override {
-    dravik::saveResultsCsv(results, workDir() / "table.csv", dravik::CsvEncoding::Utf8,
-                           workDir() / "input.txt", workDir() / "report.txt");
-  }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -56,9 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs::remove(workDir() / "report.txt");
   fs::remove(workDir() / "table.csv");
 
-  MemoryHost host;
+  // A completed run also saves its results table, so the CSV writer sees
+  // every input that completes.
+  dravik::RunOptions options;
+  options.csvTable = dravik::TableDestination::file(workDir() / "table.csv");
+  fuzzsupport::MemoryHost host;
   try {
-    static_cast<void>(dravik::runConversion(host));
+    static_cast<void>(dravik::runConversion(host, options));
   } catch (const std::exception&) {
     // A malformed input, or an error of the computation: the message is the
     // front end's business; what matters here is what is left on the disk.

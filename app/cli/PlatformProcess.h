@@ -1,6 +1,8 @@
 // What the batch command needs of the process and differs between Linux and
 // Windows: its arguments as UTF-8, a console that shows UTF-8, whether standard
-// error is a terminal, and the processor time and page faults so far.
+// error is a terminal, the processor time and page faults so far, and the
+// signals that interrupt a run. One source file per system implements it
+// (PlatformProcess_posix.cpp, PlatformProcess_windows.cpp), chosen by CMake.
 #ifndef APP_CLI_PLATFORMPROCESS_H
 #define APP_CLI_PLATFORMPROCESS_H
 
@@ -41,6 +43,36 @@ struct ProcessUsage {
 };
 /// The usage so far, or zeros when the system does not tell.
 ProcessUsage processUsage();
+
+/// Interrupts. SIGINT, SIGTERM and SIGHUP (on Windows SIGINT, SIGTERM and
+/// SIGBREAK: Ctrl+C and Ctrl+Break) end the run. The handler only records the
+/// signal; the run sees it at its next progress report (interruptSignal, at
+/// least every 65536 cases and at every stage) and leaves by an exception,
+/// flushing its buffered report lines on the way out. A stage that reports no
+/// progress for a while (the eigen-decomposition of a large variable) must not
+/// hold the exit hostage: on POSIX systems, if the run has not left within a
+/// second of the signal, or a second signal comes, the handler itself writes
+/// `interruptedBy` followed by the signal's name and a line end, then
+/// `incomplete` if the report was created (noteReportCreated), on standard
+/// error, and ends the process with status 128 + the signal. The report then
+/// holds the lines handed to the system before, without those still in the
+/// buffer, which is what `incomplete` says of it either way. The texts are
+/// kept from here on: a handler may call only write and _exit.
+///
+/// Also ignores SIGXFSZ on POSIX systems: a file-size limit makes a write fail
+/// with EFBIG, reported like any write error, instead of killing the process
+/// with a report cut mid-line. A signal ignored when the command started
+/// (nohup, a background job) stays ignored.
+void installInterruptHandlers(const std::string& interruptedBy, const std::string& incomplete);
+/// The first ending signal that has come, or 0 for none.
+int interruptSignal();
+/// The run has created the report: an ending by the handler says it is incomplete.
+void noteReportCreated();
+/// The run is over: later ending signals wait until the command ends (on
+/// Windows they are ignored), and the grace period no longer runs.
+void holdInterrupts();
+/// "SIGINT", "SIGTERM", "SIGHUP" or "SIGBREAK"; "a signal" for any other.
+const char* signalName(int signal);
 
 }  // namespace dravik
 

@@ -54,8 +54,17 @@ class FlushOnFailure {
 /// model, and writes every part of the report as it goes.
 class Run {
  public:
-  Run(RunHost& host, InputFile& input, ReportWriter& fout)
-      : host_(host), input_(input), fout_(fout), sections_(input), results_(sections_, store_) {}
+  Run(RunHost& host, const RunOptions& options,
+      const std::function<void(const ResultsModel&)>& inspect, InputFile& input,
+      fs::path reportPath, ReportWriter& fout)
+      : host_(host),
+        options_(options),
+        inspect_(inspect),
+        input_(input),
+        reportPath_(std::move(reportPath)),
+        fout_(fout),
+        sections_(input),
+        results_(sections_, store_) {}
 
   RunOutcome perform();
 
@@ -74,7 +83,10 @@ class Run {
   void progress(RunStage stage, std::int64_t done, std::int64_t total, int k = -1);
 
   RunHost& host_;
+  const RunOptions& options_;
+  const std::function<void(const ResultsModel&)>& inspect_;
   InputFile& input_;
+  fs::path reportPath_;
   ReportWriter& fout_;
   InputSections sections_;
   CaseStore store_;
@@ -376,20 +388,21 @@ void Run::writeResults() {
 
 // Both ways a run ends. A stopped run's report ends with the stop lines and is
 // closed here; a completed one is left open for the window's closing, which
-// closes it and names it, and its results are handed, once the whole report
-// is written, to a host that keeps them. Either way the window closes.
+// closes it and names it, and its results are saved, once the whole report is
+// written, in the tables the options ask for. Either way the window closes.
 RunOutcome Run::end(RunOutcome outcome) {
   if (outcome != RunOutcome::Completed) {
     fout_.close();
     if (stop_) host_.stopped(*stop_);
-  } else if (host_.savesResults()) {
+  } else if (options_.savesTables()) {
     // The report's last lines go to the disk first: a report that cannot be
     // written fails the run before any table is saved beside it.
     fout_.flush();
     progress(RunStage::ResultsSaved, 0, analysis::NCases);
-    host_.saveResults(results_);
+    saveResultsTables(results_, options_, input_.path(), reportPath_);
     progress(RunStage::ResultsSaved, analysis::NCases, analysis::NCases);
   }
+  if (outcome == RunOutcome::Completed && inspect_) inspect_(results_);
   host_.closeWindow();
   return outcome;
 }
@@ -431,7 +444,12 @@ void refuseReportOverInput(const fs::path& inputPath, const fs::path& reportPath
 
 }  // namespace
 
-RunOutcome runConversion(RunHost& host) {
+RunOutcome runConversion(RunHost& host, const RunOptions& options) {
+  return runConversion(host, options, {});
+}
+
+RunOutcome runConversion(RunHost& host, const RunOptions& options,
+                         const std::function<void(const ResultsModel&)>& inspect) {
   // The input file is opened before the report is asked for.
   const std::optional<fs::path> inputPath = host.chooseInputFile();
   if (!inputPath) return RunOutcome::Cancelled;
@@ -448,7 +466,7 @@ RunOutcome runConversion(RunHost& host) {
   host.disableGo();
 
   const FlushOnFailure flushOnFailure(fout);
-  Run run(host, input, fout);
+  Run run(host, options, inspect, input, *reportPath, fout);
   return run.perform();
 }
 

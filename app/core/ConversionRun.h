@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/core/ReportWriter.h"
+#include "app/core/RunOptions.h"
 #include "app/core/RunWarnings.h"
 
 namespace dravik {
@@ -24,7 +26,7 @@ enum class RunStage {
   DataLines,     // second pass: the data lines split, their numbers parsed, the echo written
   Variable,      // one variable converted and its section written
   Results,       // the results table written
-  ResultsSaved,  // the results saved besides the report (RunHost::saveResults)
+  ResultsSaved,  // the results tables saved besides the report (RunOptions)
 };
 
 /// Where a run stands: `done` of the `total` units of work of the stage (cases
@@ -57,13 +59,6 @@ class RunHost {
   virtual void disableGo() = 0;
   /// The run has ended (completed or stopped by a rule): close the window.
   virtual void closeWindow() = 0;
-  /// Whether the host keeps a completed run's results besides the report (a
-  /// CSV table); saveResults() is then called. False by default.
-  virtual bool savesResults() const { return false; }
-  /// A completed run's results, once the report ends with its results table
-  /// and before the window closes; valid during the call. A failure is raised
-  /// and ends the run like any other (the report, complete, stays open).
-  virtual void saveResults(const ResultsModel& results) { static_cast<void>(results); }
   /// Where the run stands, for a progress display. Called on the run's thread
   /// as every stage starts (done 0) and ends (done == total), and within the
   /// stages that go case by case every 65536 cases; stages and variables come
@@ -116,12 +111,24 @@ struct RunStop {
 ///  - ReportError (app/core/ReportWriter.h): the report path is the input file
 ///    itself (refused before anything is created), or the report cannot be
 ///    created or written;
-///  - TableError (app/core/ResultsCsv.h) from a host's saveResults();
+///  - TableError (app/core/ResultsCsv.h): a table `options` asks for cannot be
+///    saved (saveResultsTables); the report is complete by then;
 ///  - the library error and the QL non-convergence error of myLib, unchanged.
 /// A failure before the report exists leaves nothing written and GO enabled.
 /// After it, the report holds exactly the lines written before the failing
 /// step, already handed to the system, and stays open for the host to close.
-RunOutcome runConversion(RunHost& host);
+///
+/// A completed run saves the tables `options` asks for once the whole report
+/// is written and its last lines handed to the system, so that a report that
+/// cannot be written fails the run before any table is saved beside it; the
+/// stage RunStage::ResultsSaved brackets the saving. The window closes after.
+RunOutcome runConversion(RunHost& host, const RunOptions& options = {});
+
+/// The same run, which also hands a completed run's results to `inspect`
+/// after its tables are saved and before the window closes (valid during the
+/// call), for tests and fuzz targets that look at the numbers themselves.
+RunOutcome runConversion(RunHost& host, const RunOptions& options,
+                         const std::function<void(const ResultsModel&)>& inspect);
 
 }  // namespace dravik
 

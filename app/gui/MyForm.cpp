@@ -12,7 +12,6 @@
 #include <utility>
 
 #include "app/core/MessageText.h"
-#include "app/core/ResultsCsv.h"
 #include "app/core/RunMessages.h"
 
 namespace Dravik {
@@ -91,7 +90,8 @@ void MyForm::buttonGO_Click() {
   try {
     // The outcome needs no answer here: a completed or stopped run has already
     // closed the window, a cancelled one leaves it as it was.
-    static_cast<void>(dravik::runConversion(*this));
+    options_ = runOptions();
+    static_cast<void>(dravik::runConversion(*this, options_));
   } catch (const std::exception& e) {
     // What was written stays in the report, which stays open until the window
     // closes; GO stays disabled once the report exists, enabled before. The run
@@ -182,16 +182,25 @@ dravik::ReportWriter& MyForm::createReport(const std::filesystem::path& path, in
 
 void MyForm::disableGo() { buttonGO->setEnabled(false); }
 
-void MyForm::closeWindow() { reject(); }
+void MyForm::closeWindow() {
+  // The run closes the window once it has ended: a completed run (no stop)
+  // has saved the table the options asked for.
+  if (!stop_ && options_.csvTable) {
+    const std::filesystem::path table =
+        options_.csvTable->fileFor(toPath(saveFileDialog1.fileName));
+    savedTable_ = QString::fromStdU16String(table.u16string());
+  }
+  reject();
+}
 
-bool MyForm::savesResults() const { return checkBoxCsv->isChecked(); }
-
-void MyForm::saveResults(const dravik::ResultsModel& results) {
-  std::filesystem::path table = toPath(saveFileDialog1.fileName);
-  table.replace_extension(".csv");
-  dravik::saveResultsCsv(results, table, dravik::CsvEncoding::Utf8WithBom,
-                         toPath(openFileDialog1.fileName), toPath(saveFileDialog1.fileName));
-  savedTable_ = QString::fromStdU16String(table.u16string());
+dravik::RunOptions MyForm::runOptions() const {
+  dravik::RunOptions options;
+  // The report's name with the extension .csv, UTF-8 with a byte-order mark, for Excel.
+  if (checkBoxCsv->isChecked()) {
+    options.csvTable = dravik::TableDestination::besideReport(".csv");
+    options.csvEncoding = dravik::CsvEncoding::Utf8WithBom;
+  }
+  return options;
 }
 
 void MyForm::warning(const dravik::RunWarning& found) { warnings_.add(found); }

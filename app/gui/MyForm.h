@@ -10,6 +10,7 @@
 
 #include "app/core/ConversionRun.h"
 #include "app/core/ReportWriter.h"
+#include "app/core/RunOptions.h"
 #include "app/core/RunWarnings.h"
 
 class QCheckBox;
@@ -81,6 +82,8 @@ class MyForm : public QDialog, private dravik::RunHost {
   /// error is shown instead. Does nothing when no report exists.
   void MyForm_FormClosing();
 
+  /// The run's options: the check box asks for the results table.
+  dravik::RunOptions runOptions() const;
   /// Builds a Qt file dialog from `settings`, shows it and stores the chosen
   /// path in settings.fileName; false when the user cancelled.
   bool showFileDialog(FileDialog& settings);
@@ -92,8 +95,6 @@ class MyForm : public QDialog, private dravik::RunHost {
   dravik::ReportWriter& createReport(const std::filesystem::path& path, int inputFd) override;
   void disableGo() override;
   void closeWindow() override;
-  bool savesResults() const override;
-  void saveResults(const dravik::ResultsModel& results) override;
   void warning(const dravik::RunWarning& found) override;
   void stopped(const dravik::RunStop& stop) override;
 
@@ -104,7 +105,9 @@ class MyForm : public QDialog, private dravik::RunHost {
   FileDialog saveFileDialog1{FileDialog::Mode::Save};
   /// The report writer; unset until a run has created the report file.
   std::unique_ptr<dravik::ReportWriter> fout;
-  /// The results table saved by the run, named in the closing message.
+  /// The options of the run under way, and the results table it saved, named
+  /// in the closing message.
+  dravik::RunOptions options_;
   std::optional<QString> savedTable_;
   /// Set when closing the report failed during the run: lines were lost.
   bool reportIncomplete_ = false;

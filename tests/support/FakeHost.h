@@ -6,27 +6,21 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "app/core/ConversionRun.h"
+#include "app/core/PathHost.h"
 #include "app/core/ReportWriter.h"
 #include "app/core/RunWarnings.h"
 
 namespace testsupport {
 
-/// Drives runConversion as the window would, without a window: `input` and
-/// `report` are the paths the two dialogs return (nullopt: the user cancels).
+/// Drives runConversion as the window would, without a window: the two paths
+/// given are what the two dialogs return (nullopt: the user cancels).
 /// The host owns the report writer, as the window owns `fout`.
-class FakeHost : public dravik::RunHost {
+class FakeHost : public dravik::PathHost {
  public:
-  FakeHost() = default;
-  FakeHost(std::optional<std::filesystem::path> inputPath,
-           std::optional<std::filesystem::path> reportPath)
-      : input(std::move(inputPath)), report(std::move(reportPath)) {}
-
-  std::optional<std::filesystem::path> input;
-  std::optional<std::filesystem::path> report;
+  using PathHost::PathHost;
 
   int inputDialogs = 0;
   int reportDialogs = 0;
@@ -44,11 +38,11 @@ class FakeHost : public dravik::RunHost {
 
   std::optional<std::filesystem::path> chooseInputFile() override {
     ++inputDialogs;
-    return input;
+    return PathHost::chooseInputFile();
   }
   std::optional<std::filesystem::path> chooseReportFile() override {
     ++reportDialogs;
-    return report;
+    return PathHost::chooseReportFile();
   }
   dravik::ReportWriter& createReport(const std::filesystem::path& path, int inputFd) override {
     writer.open(path, inputFd);

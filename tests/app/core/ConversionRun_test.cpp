@@ -119,8 +119,7 @@ TEST(ConversionRun, CancellingADialogWritesNothing) {
   EXPECT_EQ(dravik::runConversion(host), RunOutcome::Cancelled);
   EXPECT_EQ(host.reportDialogs, 0);
 
-  host.input = fixture("sample_age_sex.txt");
-  host.report = std::nullopt;
+  host.setPaths(fixture("sample_age_sex.txt"), std::nullopt);
   EXPECT_EQ(dravik::runConversion(host), RunOutcome::Cancelled);
   EXPECT_EQ(host.inputDialogs, 2);  // a second GO starts again from the input dialog
   EXPECT_EQ(host.reportDialogs, 1);
@@ -181,7 +180,7 @@ class LinkingHost : public FakeHost {
  public:
   using FakeHost::FakeHost;
   dravik::ReportWriter& createReport(const fs::path& path, int inputFd) override {
-    fs::create_hard_link(*input, path);
+    fs::create_hard_link(*inputPath(), path);
     return FakeHost::createReport(path, inputFd);
   }
 };

@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "app/core/ConversionRun.h"
-#include "app/core/PlatformFile.h"
 #include "app/core/ResultsModel.h"
+#include "app/core/RunOptions.h"
+#include "tests/support/Devices.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/capture.h"
@@ -21,46 +22,39 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::FakeHost;
 using testsupport::readBytes;
 using testsupport::TempDir;
 
 fs::path fixture(const std::string& name) { return fs::path(TEST_DATA_DIR) / name; }
 
-/// A host that writes the table with writeResultsCsv and keeps, beside it,
-/// every number of the results model as the run computed it (one row of
-/// optional doubles per case; no value for a text column).
-class TableHost : public testsupport::FakeHost {
- public:
-  TableHost(fs::path inputPath, fs::path reportPath, fs::path table)
-      : FakeHost(std::move(inputPath), std::move(reportPath)), table_(std::move(table)) {}
+/// Every number of a completed run's results model as the run computed it:
+/// one row of optional doubles per case; no value for a text column.
+using ResultNumbers = std::vector<std::vector<std::optional<double>>>;
 
-  std::vector<std::vector<std::optional<double>>> numbers;
-  int saveCalls = 0;
-
-  bool savesResults() const override { return true; }
-  void saveResults(const dravik::ResultsModel& results) override {
-    ++saveCalls;
-    const int fd = dravik::createFileForWriting(table_);
-    ASSERT_GE(fd, 0);
-    dravik::writeResultsCsv(fd, table_, results, dravik::CsvEncoding::Utf8);
-    dravik::closeFile(fd);
-    for (std::int32_t i = 0; i < results.caseCount(); ++i) {
-      std::vector<std::optional<double>>& row = numbers.emplace_back();
-      for (const auto& var : results.variables())
-        for (int j = 0; j < var.columns; ++j) {
-          if (var.kind == dravik::VariableKind::Copied)
-            row.push_back(std::nullopt);
-          else if (var.kind == dravik::VariableKind::Numeric)
-            row.push_back(dravik::ResultsModel::value(var, static_cast<std::size_t>(i)));
-          else
-            row.push_back(dravik::ResultsModel::score(var, j, static_cast<std::size_t>(i)));
-        }
-    }
+ResultNumbers numbersOf(const dravik::ResultsModel& results) {
+  ResultNumbers numbers;
+  for (std::int32_t i = 0; i < results.caseCount(); ++i) {
+    std::vector<std::optional<double>>& row = numbers.emplace_back();
+    for (const auto& var : results.variables())
+      for (int j = 0; j < var.columns; ++j) {
+        if (var.kind == dravik::VariableKind::Copied)
+          row.push_back(std::nullopt);
+        else if (var.kind == dravik::VariableKind::Numeric)
+          row.push_back(dravik::ResultsModel::value(var, static_cast<std::size_t>(i)));
+        else
+          row.push_back(dravik::ResultsModel::score(var, j, static_cast<std::size_t>(i)));
+      }
   }
+  return numbers;
+}
 
- private:
-  fs::path table_;
-};
+/// The options of a run that saves its table at `table` in UTF-8.
+dravik::RunOptions tableAt(const fs::path& table) {
+  dravik::RunOptions options;
+  options.csvTable = dravik::TableDestination::file(table);
+  return options;
+}
 
 std::vector<std::string> split(const std::string& text, const std::string& by) {
   std::vector<std::string> parts;
@@ -78,21 +72,28 @@ TEST(ResultsCsv, NumbersReadBackAsTheDoublesTheRunComputed) {
                             "csv_texts_and_categories.txt", "labels_fullwidth_sjis.txt"}) {
     SCOPED_TRACE(input);
     TempDir dir;
-    TableHost host(fixture(input), dir / "report.txt", dir / "table.csv");
-    ASSERT_EQ(dravik::runConversion(host), dravik::RunOutcome::Completed);
-    EXPECT_EQ(host.saveCalls, 1);
+    FakeHost host(fixture(input), dir / "report.txt");
+    ResultNumbers numbers;
+    int inspected = 0;
+    ASSERT_EQ(dravik::runConversion(host, tableAt(dir / "table.csv"),
+                                    [&](const dravik::ResultsModel& results) {
+                                      ++inspected;
+                                      numbers = numbersOf(results);
+                                    }),
+              dravik::RunOutcome::Completed);
+    EXPECT_EQ(inspected, 1);
     EXPECT_EQ(host.closeWindowCalls, 1);
     std::vector<std::string> records = split(readBytes(dir / "table.csv"), "\r\n");
     ASSERT_EQ(records.back(), "");  // the last record ends with CR LF too
     records.pop_back();
-    ASSERT_EQ(records.size(), host.numbers.size() + 1);
+    ASSERT_EQ(records.size(), numbers.size() + 1);
     std::size_t numbersSeen = 0;
-    for (std::size_t i = 0; i < host.numbers.size(); ++i) {
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
       // No field of these files holds a comma, so a record splits at every one.
       const std::vector<std::string> fields = split(records[i + 1], ",");
-      ASSERT_EQ(fields.size(), host.numbers[i].size()) << records[i + 1];
+      ASSERT_EQ(fields.size(), numbers[i].size()) << records[i + 1];
       for (std::size_t c = 0; c < fields.size(); ++c) {
-        const std::optional<double> expected = host.numbers[i][c];
+        const std::optional<double> expected = numbers[i][c];
         if (!expected) continue;
         ++numbersSeen;
         if (std::isnan(*expected)) {
@@ -116,11 +117,98 @@ TEST(ResultsCsv, AStoppedRunSavesNothing) {
   for (const char* input : {"stop_code_out_of_range.txt", "stop_empty_category.txt"}) {
     SCOPED_TRACE(input);
     TempDir dir;
-    TableHost host(fixture(input), dir / "report.txt", dir / "table.csv");
-    EXPECT_NE(dravik::runConversion(host), dravik::RunOutcome::Completed);
-    EXPECT_EQ(host.saveCalls, 0);
+    FakeHost host(fixture(input), dir / "report.txt");
+    int inspected = 0;
+    EXPECT_NE(dravik::runConversion(host, tableAt(dir / "table.csv"),
+                                    [&](const dravik::ResultsModel&) { ++inspected; }),
+              dravik::RunOutcome::Completed);
+    EXPECT_EQ(inspected, 0);
     EXPECT_FALSE(fs::exists(dir / "table.csv"));
   }
+}
+
+// What the options ask for is saved by the run itself, after the whole report
+// is on the disk: a table in the chosen place and encoding, the saving
+// bracketed by its own progress stage.
+TEST(RunOptions, ACompletedRunSavesTheTableWhereAndHowTheOptionsSay) {
+  using dravik::TableDestination;
+  const struct {
+    const char* what;
+    TableDestination table;
+    dravik::CsvEncoding encoding;
+    const char* saved;  // the file name the table is saved under
+    std::string opening;
+  } cases[] = {
+      {"a file, UTF-8", TableDestination::file("table.csv"), dravik::CsvEncoding::Utf8, "table.csv",
+       "age-0,sex-0\r\n"},
+      {"beside the report, for Excel", TableDestination::besideReport(".csv"),
+       dravik::CsvEncoding::Utf8WithBom, "report.csv",
+       "\xEF\xBB\xBF"
+       "age-0,sex-0\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dravik::RunOptions options;
+    options.csvTable = c.table;
+    if (c.table.kind == TableDestination::Kind::File)
+      options.csvTable->path = dir.path() / c.table.path;
+    options.csvEncoding = c.encoding;
+
+    struct SavingHost : FakeHost {
+      using FakeHost::FakeHost;
+      std::vector<std::pair<dravik::RunStage, std::int64_t>> stages;
+      void progress(const dravik::RunProgress& where) override {
+        stages.emplace_back(where.stage, where.done);
+      }
+    } host(fixture("sample_age_sex.txt"), dir / "report.txt");
+    ASSERT_EQ(dravik::runConversion(host, options), dravik::RunOutcome::Completed);
+    EXPECT_EQ(host.closeWindowCalls, 1);
+    const std::string table = readBytes(dir / c.saved);
+    EXPECT_EQ(table.substr(0, c.opening.size()), c.opening);
+    ASSERT_GE(host.stages.size(), 2u);
+    EXPECT_EQ(host.stages[host.stages.size() - 2],
+              std::make_pair(dravik::RunStage::ResultsSaved, std::int64_t{0}));
+    EXPECT_EQ(host.stages.back(), std::make_pair(dravik::RunStage::ResultsSaved, std::int64_t{4}));
+  }
+}
+
+// A table that cannot be saved fails the run with a TableError once the report
+// is whole on the disk: its last lines were handed over before the table was
+// begun, and the window stays open to say what failed.
+TEST(RunOptions, ATableThatCannotBeSavedFailsTheRunWithTheReportWhole) {
+  TempDir dir;
+  FakeHost plain(fixture("sample_age_sex.txt"), dir / "plain.txt");
+  ASSERT_EQ(dravik::runConversion(plain), dravik::RunOutcome::Completed);
+  plain.writer.close();
+
+  fs::create_directory(dir / "table.csv");  // a folder the table cannot replace
+  FakeHost host(fixture("sample_age_sex.txt"), dir / "report.txt");
+  bool tableError = false;
+  try {
+    static_cast<void>(dravik::runConversion(host, tableAt(dir / "table.csv")));
+  } catch (const dravik::TableError&) {
+    tableError = true;
+  }
+  EXPECT_TRUE(tableError);
+  EXPECT_EQ(host.closeWindowCalls, 0);
+  EXPECT_TRUE(host.writer.isOpen());
+  EXPECT_EQ(readBytes(dir / "report.txt"), readBytes(dir / "plain.txt"));
+  EXPECT_TRUE(fs::is_directory(dir / "table.csv"));
+}
+
+// The report's last lines go to the disk before the table is begun: a report
+// that cannot be written fails the run and no table is saved beside it.
+TEST(RunOptions, AReportThatCannotBeWrittenFailsTheRunBeforeTheTable) {
+  if (!testsupport::hasDevFull()) GTEST_SKIP() << testsupport::kNoDevFull;
+  TempDir dir;
+  FakeHost host(fixture("sample_age_sex.txt"), "/dev/full");
+  EXPECT_EQ(testsupport::whatOf([&] {
+              static_cast<void>(dravik::runConversion(host, tableAt(dir / "table.csv")));
+            }),
+            "cannot write the report file \"/dev/full\": No space left on device");
+  EXPECT_EQ(host.closeWindowCalls, 0);
+  EXPECT_FALSE(fs::exists(dir / "table.csv"));
 }
 
 TEST(ResultsCsv, EncodingsAreNamedAsTheCommandTakesThem) {

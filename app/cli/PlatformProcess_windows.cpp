@@ -1,52 +1,18 @@
-#include "app/cli/PlatformProcess.h"
-
-#ifdef _WIN32
+// The process on Windows.
 #include <windows.h>
-// After windows.h, which it needs.
+
+#include "app/cli/PlatformProcess.h"
+// After windows.h, which they need.
 #include <io.h>
 #include <psapi.h>
 #include <shellapi.h>
 
+#include <array>
+#include <csignal>
 #include <cstdio>
-#else
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
+#include <utility>
 
 namespace dravik {
-
-#ifndef _WIN32
-
-std::vector<std::string> programArguments(int argc, char** argv) {
-  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
-}
-
-Utf8Console::Utf8Console() = default;
-
-Utf8Console::~Utf8Console() = default;
-
-bool standardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
-
-namespace {
-
-double seconds(const timeval& t) {
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-}
-
-}  // namespace
-
-ProcessUsage processUsage() {
-  ProcessUsage u;
-  rusage usage{};
-  if (getrusage(RUSAGE_SELF, &usage) == 0) {
-    u.userSeconds = seconds(usage.ru_utime);
-    u.systemSeconds = seconds(usage.ru_stime);
-    u.minorFaults = usage.ru_minflt;
-  }
-  return u;
-}
-
-#else  // _WIN32
 
 std::vector<std::string> programArguments(int, char**) {
   std::vector<std::string> arguments;
@@ -102,6 +68,40 @@ ProcessUsage processUsage() {
   return u;
 }
 
-#endif  // _WIN32
+namespace {
+
+// Ctrl+C and Ctrl+Break reach the run as on POSIX systems, without the grace
+// period: the signal is recorded and the run leaves at its next progress report.
+constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGBREAK};
+
+volatile std::sig_atomic_t gSignal = 0;  // the first ending signal, 0 for none
+
+extern "C" void onEndingSignal(int signal) { gSignal = signal; }
+
+}  // namespace
+
+const char* signalName(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGBREAK:
+      return "SIGBREAK";
+  }
+  return "a signal";
+}
+
+void installInterruptHandlers(const std::string&, const std::string&) {
+  for (const int signal : kEndingSignals) std::signal(signal, onEndingSignal);
+}
+
+int interruptSignal() { return gSignal; }
+
+void noteReportCreated() {}
+
+void holdInterrupts() {
+  for (const int signal : kEndingSignals) std::signal(signal, SIG_IGN);
+}
 
 }  // namespace dravik

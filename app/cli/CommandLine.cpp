@@ -1,0 +1,136 @@
+#include "app/cli/CommandLine.h"
+
+#include <cstddef>
+#include <utility>
+
+#include "app/cli/CommandOutput.h"
+
+namespace dravik {
+
+namespace {
+
+const char* const kUsageLine = " [OPTION]... INPUT REPORT\n";
+
+// The value of option `name` at args[a]: after "=" in the same word, or the
+// next word (a is then advanced); nullopt when there is none.
+std::optional<std::string> optionValue(const std::string& name, std::size_t& a,
+                                       const std::vector<std::string>& args) {
+  const std::string& arg = args[a];
+  if (arg.size() > name.size() && arg[name.size()] == '=') return arg.substr(name.size() + 1);
+  if (a + 1 >= args.size()) return std::nullopt;
+  return args[++a];
+}
+
+bool isOption(const std::string& arg, const std::string& name) {
+  return arg == name || arg.rfind(name + "=", 0) == 0;
+}
+
+CommandLine refused(std::string message, bool showUsage = false, bool suggestHelp = true) {
+  CommandLine line;
+  line.action = CommandLine::Action::Refused;
+  line.error = UsageError{std::move(message), showUsage, suggestHelp};
+  return line;
+}
+
+CommandLine only(CommandLine::Action action) {
+  CommandLine line;
+  line.action = action;
+  return line;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& args) {
+  CommandLine line;
+  CommandOptions& options = line.options;
+  std::vector<std::string> operands;
+  bool optionsEnded = false;
+  for (std::size_t a = 0; a < args.size(); ++a) {
+    const std::string& arg = args[a];
+    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+      operands.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "-h" || arg == "--help") {
+      return only(CommandLine::Action::Help);
+    } else if (arg == "-V" || arg == "--version") {
+      return only(CommandLine::Action::Version);
+    } else if (arg == "-q" || arg == "--quiet") {
+      options.quiet = true;
+    } else if (arg == "--profile") {
+      options.profile = true;
+    } else if (isOption(arg, "--csv")) {
+      options.csv = optionValue("--csv", a, args);
+      if (!options.csv || options.csv->empty())
+        return refused("--csv needs a FILE (or - for standard output)");
+    } else if (isOption(arg, "--csv-encoding")) {
+      const std::optional<std::string> name = optionValue("--csv-encoding", a, args);
+      options.csvEncoding = name ? csvEncodingNamed(*name) : std::nullopt;
+      if (!options.csvEncoding)
+        return refused("--csv-encoding needs one of utf-8, utf-8-bom, cp932" +
+                       (name ? ", not '" + *name + "'" : std::string()));
+    } else {
+      return refused("unknown option " + arg);
+    }
+  }
+  if (operands.size() != 2)
+    return refused(operands.size() < 2 ? "missing operand: an INPUT and a REPORT file are needed"
+                                       : "too many operands: give one INPUT and one REPORT file",
+                   /*showUsage=*/true);
+  if (options.csvEncoding && !options.csv)
+    return refused("--csv-encoding is the encoding of the table that --csv saves; give --csv too",
+                   /*showUsage=*/false, /*suggestHelp=*/false);
+  options.input = operands[0];
+  options.report = operands[1];
+  return line;
+}
+
+std::string usageErrorText(const UsageError& error) {
+  std::string text = errorLines({error.message});
+  if (error.showUsage) text += std::string("Usage: ") + kProgram + kUsageLine;
+  if (error.suggestHelp)
+    text += std::string("Try '") + kProgram + " --help' for more information.\n";
+  return text;
+}
+
+std::string usageText() {
+  return std::string("Usage: ") + kProgram + kUsageLine +
+         "Converts the data file INPUT and writes the report REPORT, as the window's GO\n"
+         "button does. INPUT is code page 932 (Shift-JIS) text, or UTF-8, UTF-16 or UTF-32\n"
+         "with a byte-order mark; REPORT is written in code page 932 with CR LF line ends,\n"
+         "replacing a file of that name (never INPUT itself). A run that takes more than\n"
+         "a second shows its progress on standard error when that is a terminal.\n"
+         "\n"
+         "Input that is read without an error but most likely not as meant (lines after\n"
+         "the line that closed the data section, data lines with more fields than\n"
+         "variables, a label line with more or fewer labels than variables, a numeric\n"
+         "variable whose values are all equal) is named on standard error after the run,\n"
+         "one line per kind: 'dravik-convert: warning: FILE:LINE: ...'. Warnings change\n"
+         "neither the report nor the exit status.\n"
+         "\n"
+         "Options:\n"
+         "      --csv FILE            after a completed run, also save the results table as\n"
+         "                            CSV in FILE: the report's column names, one row per\n"
+         "                            case, numbers in full precision, an empty field for\n"
+         "                            not-a-number; FILE is replaced only once the table is\n"
+         "                            complete; - writes it to standard output\n"
+         "      --csv-encoding ENC    the table's encoding: utf-8 (the default, no byte-order\n"
+         "                            mark), utf-8-bom (for Excel) or cp932\n"
+         "  -q, --quiet               print nothing on standard output but a table, and no\n"
+         "                            progress\n"
+         "      --profile             after the run, print the time each stage took on\n"
+         "                            standard error\n"
+         "  -h, --help                show this help and exit\n"
+         "  -V, --version             show the version and exit\n"
+         "\n"
+         "Exit status:\n"
+         "  0  the run completed; the report ends with the results table\n"
+         "  1  the run stopped at a categorical variable with a code out of range or a\n"
+         "     category without cases; the report ends with its error lines, and standard\n"
+         "     error names the variable, the line and the cause\n"
+         "  2  a usage error, an input file that cannot be read or is malformed, a report\n"
+         "     or table that was refused or could not be written, or an error of the\n"
+         "     computation\n";
+}
+
+}  // namespace dravik

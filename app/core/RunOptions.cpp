@@ -1,0 +1,41 @@
+#include "app/core/RunOptions.h"
+
+#include <new>
+
+#include "app/core/PlatformFile.h"
+#include "app/core/RunMessages.h"
+
+namespace dravik {
+
+namespace fs = std::filesystem;
+
+fs::path TableDestination::fileFor(const fs::path& report) const {
+  switch (kind) {
+    case Kind::File:
+      return path;
+    case Kind::StandardOutput:
+      break;
+    case Kind::BesideReport: {
+      fs::path besides = report;
+      besides.replace_extension(path);
+      return besides;
+    }
+  }
+  return fs::path();
+}
+
+void saveResultsTables(const ResultsModel& results, const RunOptions& options,
+                       const fs::path& input, const fs::path& report) {
+  if (!options.csvTable) return;
+  const TableDestination& table = *options.csvTable;
+  try {
+    if (table.kind == TableDestination::Kind::StandardOutput)
+      writeResultsCsv(binaryStandardOutput(), "standard output", results, options.csvEncoding);
+    else
+      saveResultsCsv(results, table.fileFor(report), options.csvEncoding, input, report);
+  } catch (const std::bad_alloc& e) {
+    throw TableError(failureMessage(e));
+  }
+}
+
+}  // namespace dravik

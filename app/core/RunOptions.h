@@ -1,0 +1,60 @@
+// What a front end asks of a conversion run beyond its two files: one value
+// given to the run, so that a new option is a field here, not one more call
+// every front end must answer.
+#ifndef APP_CORE_RUNOPTIONS_H
+#define APP_CORE_RUNOPTIONS_H
+
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+#include "app/core/ResultsCsv.h"
+#include "app/core/ResultsModel.h"
+
+namespace dravik {
+
+/// Where a completed run saves a table of its results besides the report.
+struct TableDestination {
+  enum class Kind {
+    File,            // `path`, replaced only once the table is complete
+    StandardOutput,  // the process's standard output, as bytes
+    BesideReport,    // the report's own path with the extension `path` (".csv")
+  };
+  Kind kind = Kind::File;
+  std::filesystem::path path;
+
+  static TableDestination file(std::filesystem::path target) {
+    return {Kind::File, std::move(target)};
+  }
+  static TableDestination standardOutput() { return {Kind::StandardOutput, {}}; }
+  static TableDestination besideReport(std::filesystem::path extension) {
+    return {Kind::BesideReport, std::move(extension)};
+  }
+
+  /// The file the table goes to in a run whose report is `report`; empty for
+  /// standard output.
+  std::filesystem::path fileFor(const std::filesystem::path& report) const;
+};
+
+/// The options of one run. The default asks for the report alone.
+struct RunOptions {
+  /// Save the results table as CSV; nullopt: no table.
+  std::optional<TableDestination> csvTable;
+  /// The CSV table's encoding.
+  CsvEncoding csvEncoding = CsvEncoding::Utf8;
+
+  /// Whether a completed run saves anything besides its report.
+  bool savesTables() const { return csvTable.has_value(); }
+};
+
+/// Saves the tables `options` asks for of a completed run's `results`, whose
+/// input is `input` and whose report is `report` (neither may be replaced; see
+/// saveResultsCsv). A table that cannot be written, and memory running out
+/// while one is written, are a TableError: the report is whole by then, only
+/// the table failed.
+void saveResultsTables(const ResultsModel& results, const RunOptions& options,
+                       const std::filesystem::path& input, const std::filesystem::path& report);
+
+}  // namespace dravik
+
+#endif  // APP_CORE_RUNOPTIONS_H

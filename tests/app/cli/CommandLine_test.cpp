@@ -1,0 +1,174 @@
+// The batch command's command line, read in-process: what each argument list
+// asks for, and the exact text of every usage error.
+#include "app/cli/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using dravik::CommandLine;
+using dravik::CsvEncoding;
+
+using Action = CommandLine::Action;
+using Args = std::vector<std::string>;
+
+const std::string kTryHelp = "Try 'dravik-convert --help' for more information.\n";
+const std::string kUsageLine = "Usage: dravik-convert [OPTION]... INPUT REPORT\n";
+
+TEST(CommandLine, OptionsAndOperandsAreReadAsGiven) {
+  const struct {
+    const char* what;
+    Args args;
+    std::string input, report;
+    std::optional<std::string> csv;
+    std::optional<CsvEncoding> encoding;
+    bool quiet, profile;
+  } cases[] = {
+      {"two operands",
+       {"in.txt", "r.txt"},
+       "in.txt",
+       "r.txt",
+       std::nullopt,
+       std::nullopt,
+       false,
+       false},
+      {"every option, values as next words",
+       {"-q", "--profile", "--csv", "t.csv", "--csv-encoding", "cp932", "in", "r"},
+       "in",
+       "r",
+       "t.csv",
+       CsvEncoding::Cp932,
+       true,
+       true},
+      {"values after '=', options after the operands",
+       {"in", "r", "--csv-encoding=utf-8-bom", "--csv=t.csv", "--quiet"},
+       "in",
+       "r",
+       "t.csv",
+       CsvEncoding::Utf8WithBom,
+       true,
+       false},
+      {"the table on standard output",
+       {"--csv", "-", "in", "r"},
+       "in",
+       "r",
+       "-",
+       std::nullopt,
+       false,
+       false},
+      {"a later --csv replaces an earlier",
+       {"--csv=a", "in", "--csv", "b", "r"},
+       "in",
+       "r",
+       "b",
+       std::nullopt,
+       false,
+       false},
+      {"the word after --csv is its value, whatever it looks like",
+       {"--csv", "--quiet", "in", "r"},
+       "in",
+       "r",
+       "--quiet",
+       std::nullopt,
+       false,
+       false},
+      {"-- ends the options",
+       {"--", "-h", "--csv"},
+       "-h",
+       "--csv",
+       std::nullopt,
+       std::nullopt,
+       false,
+       false},
+      {"- and the empty word are operands",
+       {"-", ""},
+       "-",
+       "",
+       std::nullopt,
+       std::nullopt,
+       false,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CommandLine line = dravik::parseCommandLine(c.args);
+    ASSERT_EQ(line.action, Action::Run) << line.error.message;
+    EXPECT_EQ(line.options.input, c.input);
+    EXPECT_EQ(line.options.report, c.report);
+    EXPECT_EQ(line.options.csv, c.csv);
+    EXPECT_EQ(line.options.csvEncoding, c.encoding);
+    EXPECT_EQ(line.options.quiet, c.quiet);
+    EXPECT_EQ(line.options.profile, c.profile);
+  }
+}
+
+// -h and -V decide as they come: nothing after them is looked at, not even
+// the operands; a fault before them decides first.
+TEST(CommandLine, HelpAndVersionDecideWhereTheyStand) {
+  const struct {
+    Args args;
+    Action action;
+  } cases[] = {
+      {{"--help"}, Action::Help},
+      {{"-h", "--bogus"}, Action::Help},
+      {{"a", "b", "c", "-V"}, Action::Version},
+      {{"--version", "--csv"}, Action::Version},
+      {{"--bogus", "-h"}, Action::Refused},
+      {{"--", "-h"}, Action::Refused},  // one operand
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    EXPECT_EQ(dravik::parseCommandLine(c.args).action, c.action);
+  }
+}
+
+// Each usage error with the exact text the command writes on standard error;
+// the exit status of all of them is 2.
+TEST(CommandLine, UsageErrorsAreWordedExactly) {
+  const std::string missing =
+      "dravik-convert: missing operand: an INPUT and a REPORT file are needed\n" + kUsageLine +
+      kTryHelp;
+  const std::string csvNeedsFile =
+      "dravik-convert: --csv needs a FILE (or - for standard output)\n" + kTryHelp;
+  const std::string encodingNeeded =
+      "dravik-convert: --csv-encoding needs one of utf-8, "
+      "utf-8-bom, cp932";
+  const struct {
+    Args args;
+    std::string err;
+  } cases[] = {
+      {{}, missing},
+      {{"in.txt"}, missing},
+      {{"--csv-encoding", "cp932"}, missing},  // the operands are counted first
+      {{"a", "b", "c"},
+       "dravik-convert: too many operands: give one INPUT and one REPORT file\n" + kUsageLine +
+           kTryHelp},
+      {{"a", "b", "--csv"}, csvNeedsFile},
+      {{"--csv=", "a", "b"}, csvNeedsFile},
+      {{"--csv", "", "a", "b"}, csvNeedsFile},
+      {{"a", "b", "--csv-encoding"}, encodingNeeded + "\n" + kTryHelp},
+      {{"--csv-encoding=", "a", "b"}, encodingNeeded + ", not ''\n" + kTryHelp},
+      {{"--csv", "t", "--csv-encoding", "UTF-8", "a", "b"},
+       encodingNeeded + ", not 'UTF-8'\n" + kTryHelp},
+      {{"-x", "a", "b"}, "dravik-convert: unknown option -x\n" + kTryHelp},
+      {{"--quiet=1", "a", "b"}, "dravik-convert: unknown option --quiet=1\n" + kTryHelp},
+      {{"--csvx", "a", "b"}, "dravik-convert: unknown option --csvx\n" + kTryHelp},
+      // A control character of the command line is shown, never sent to the terminal.
+      {{"-\x1B[31m", "a", "b"}, "dravik-convert: unknown option -\\x1B[31m\n" + kTryHelp},
+      {{"--csv-encoding", "cp932", "a", "b"},
+       "dravik-convert: --csv-encoding is the encoding of the table that --csv saves; give "
+       "--csv too\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const CommandLine line = dravik::parseCommandLine(c.args);
+    ASSERT_EQ(line.action, Action::Refused);
+    EXPECT_EQ(dravik::usageErrorText(line.error), c.err);
+  }
+}
+
+}  // namespace
