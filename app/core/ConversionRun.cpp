@@ -20,6 +20,7 @@
 #include "app/core/PlatformFile.h"
 #include "app/core/ReportLayout.h"
 #include "app/core/ResultsModel.h"
+#include "app/core/RunCost.h"
 
 namespace dravik {
 
@@ -271,13 +272,14 @@ class SteppedLines final : public analysis::ReportLines {
  public:
   SteppedLines(analysis::ReportLines& to, const std::function<void()>& step)
       : to_(to), step_(step) {}
+  static constexpr std::int64_t kLinesPerStep = 256;
+
   void writeLine(std::string_view utf8) override {
     to_.writeLine(utf8);
     if (++lines_ % kLinesPerStep == 0) step_();
   }
 
  private:
-  static constexpr std::int64_t kLinesPerStep = 256;
   analysis::ReportLines& to_;
   const std::function<void()>& step_;
   std::int64_t lines_ = 0;
@@ -297,8 +299,8 @@ RunOutcome Run::convertCategorical(int k) {
   // indicator lines, one a case, and the weight lines, one a category) and
   // per eigenvector of the literal solver; shown as a share of the cases that
   // grows towards, and never reaches, the whole before the variable ends.
-  const std::int64_t expected = static_cast<std::int64_t>(analysis::NCases) / 256 + p / 256 +
-                                (p <= analysis::kMaxLiteralCategories ? p + 1 : 0) + 1;
+  const std::int64_t expected =
+      categoricalProgressSteps(p, analysis::NCases, SteppedLines::kLinesPerStep);
   std::int64_t steps = 0;
   const std::function<void()> step = [&] {
     ++steps;

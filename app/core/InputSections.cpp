@@ -8,6 +8,7 @@
 #include "app/core/InputError.h"
 #include "app/core/Limits.h"
 #include "app/core/MessageText.h"
+#include "app/core/RunCost.h"
 
 namespace dravik {
 
@@ -166,12 +167,9 @@ void InputSections::readDeclarations() {
     // Refused here, before the indicator matrix prints p columns per case or
     // the decomposition is attempted.
     if (categories > kMaxCategories)
-      throw InputError(input_.path(), cursor.lineNumber(),
-                       "category count of " + variableName(k) + ": " + intText(categories) +
-                           " categories are more than the " + intText(kMaxCategories) +
-                           " one run can decompose (up to 250 categories the work grows with "
-                           "the fourth power of the count, above with its square, and the "
-                           "memory with its square)");
+      throw InputError(
+          input_.path(), cursor.lineNumber(),
+          "category count of " + variableName(k) + ": " + tooManyCategoriesText(categories));
     categoryCounts_.push_back(categories);
   });
   if (static_cast<std::int64_t>(categoryCounts_.size()) < count) {
@@ -212,14 +210,7 @@ void InputSections::countDataLines() {
   // category counts and the case count are all it needs.
   const double seconds = estimateConversionSeconds(categoryCounts_, caseCount_);
   if (seconds > kMaxRunSeconds)
-    throw InputError(
-        input_.path(), declarationsEndLine_,
-        "the categorical variables would take about " +
-            intText(static_cast<std::int64_t>(seconds / 60.0 + 0.5)) +
-            " minutes to convert (estimated from their category counts and " +
-            intText(caseCount_) + (caseCount_ == 1 ? " case" : " cases") + "), more than the " +
-            intText(static_cast<std::int64_t>(kMaxRunSeconds / 60.0)) +
-            " minutes one run takes on; convert the variables in several files");
+    throw InputError(input_.path(), declarationsEndLine_, runTooLongText(seconds, caseCount_));
 
   // What follows the closing line is not read. Lines there with something
   // besides separators, other than marker lines, most often mean that a data

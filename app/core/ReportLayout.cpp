@@ -7,9 +7,9 @@
 #include <string>
 #include <system_error>
 
-#include "analysis/Categories.h"
 #include "analysis/FixedPoint.h"
 #include "app/core/PlatformFile.h"
+#include "app/core/RunCost.h"
 #include "app/core/TextCodec.h"
 
 namespace dravik {
@@ -79,7 +79,7 @@ void refuseEchoBeyondFreeSpace(const ReportWriter& fout, int variables, std::int
   if (!fs::is_regular_file(fout.path(), ec)) return;  // a device or a pipe
   const fs::space_info space = fs::space(fout.path(), ec);
   if (ec || space.capacity == 0) return;  // no size known (/proc and the like)
-  const double need = (9.0 + 8.0 * static_cast<double>(variables)) * static_cast<double>(cases);
+  const double need = echoBytesAtLeast(variables, cases);
   if (need <= static_cast<double>(space.available)) return;
   throw ReportError("the report \"" + pathText(fout.path()) + "\" would need at least " +
                     diskAmountText(need, true) + " for the echo of " + std::to_string(cases) +
@@ -95,19 +95,6 @@ std::string diskAmountText(double bytes, bool roundUp) {
   if (bytes < 1e4) return whole(bytes) + " bytes";
   if (bytes < 1e7) return whole(bytes / 1e3) + " kB";
   return whole(bytes / 1e6) + " MB";
-}
-
-double reportBytesAtLeast(const std::vector<std::int32_t>& categories, std::int32_t cases) {
-  const double n = static_cast<double>(cases);
-  double need = (9.0 + 8.0 * static_cast<double>(categories.size())) * n;
-  for (const std::int32_t count : categories) {
-    if (kindOf(count) != VariableKind::Categorical) continue;
-    const double p = static_cast<double>(count);
-    need += (2.0 * p + 2.0) * n;
-    if (count <= analysis::kMaxLiteralCategories) continue;
-    need += 20.0 * (p - 1.0) * (p + 1.0) + 10.0 * (p - 1.0) * n;
-  }
-  return need;
 }
 
 void refuseReportBeyondFreeSpace(const ReportWriter& fout,
