@@ -7,7 +7,6 @@
 #include <limits>
 #include <optional>
 #include <string_view>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -419,11 +418,8 @@ RunOutcome Run::perform() {
 // message early; ReportWriter::open checks again by the open files, after the
 // input has been read and before the report is emptied.
 void refuseReportOverInput(const fs::path& inputPath, const fs::path& reportPath) {
-  std::error_code ec;
-  if (fs::equivalent(inputPath, reportPath, ec))
-    throw ReportError("the report file \"" + pathText(reportPath) +
-                      "\" is the input data file itself; choose another name for the report "
-                      "(the input file was left unchanged)");
+  if (namesSameFile(reportPath, inputPath))
+    throw ReportError(sameFileRefusal(RunFile::Report, reportPath, RunFile::Input));
 }
 
 }  // namespace

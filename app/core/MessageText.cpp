@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "app/core/PlatformFile.h"
 #include "app/core/TextCodec.h"
 
 namespace dravik {
@@ -111,6 +112,8 @@ std::string abridgedText(std::string_view text, std::size_t maxChars) {
 }
 
 std::string quotedText(std::string_view text) { return "\"" + abridgedText(text) + "\""; }
+
+std::string quotedPath(const std::filesystem::path& path) { return "\"" + pathText(path) + "\""; }
 
 std::string characterText(std::uint32_t character) {
   const std::string name = "U+" + codePointDigits(character);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,10 @@ std::string abridgedText(std::string_view text, std::size_t maxChars = kMessageF
 /// abridgedText(text) in double quotes: how a message shows a field or label
 /// of the input, e.g. "4x" or "a very long label ...".
 std::string quotedText(std::string_view text);
+
+/// The path as UTF-8 in double quotes, whole and as it is: how a message names
+/// a file the user chose, e.g. "C:\data\in.txt".
+std::string quotedPath(const std::filesystem::path& path);
 
 /// How a message names one character: its number, after the character itself
 /// in double quotes when it shows as itself, e.g. "é" (U+00E9), or U+200B.
