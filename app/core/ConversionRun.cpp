@@ -16,6 +16,7 @@
 #include "app/core/CaseStore.h"
 #include "app/core/InputFile.h"
 #include "app/core/InputSections.h"
+#include "app/core/MessageText.h"
 #include "app/core/PlatformFile.h"
 #include "app/core/ReportLayout.h"
 #include "app/core/ResultsModel.h"
@@ -118,7 +119,7 @@ void Run::noteReplacedCharacters(std::int64_t line) {
 void Run::warnOfReplacedCharacters() {
   if (replacedLine_ < 0) return;
   host_.warning(
-      sections_.noCodePage932FormWarning(replacedLine_, replacedFirst_, replacedMoreLines_));
+      noCodePage932FormWarning(sections_, replacedLine_, replacedFirst_, replacedMoreLines_));
   fout_.forgetReplacedCharacters();
   replacedSeen_ = 0;
   replacedLine_ = -1;
@@ -209,7 +210,7 @@ void Run::readDataLines() {
   }
   echo.finish();
   warnOfReplacedCharacters();
-  if (longLines > 0) host_.warning(sections_.extraFieldsWarning(firstLongLine, longLines - 1));
+  if (longLines > 0) host_.warning(extraFieldsWarning(sections_, firstLongLine, longLines - 1));
   progress(RunStage::DataLines, cases, cases);
 }
 
@@ -229,7 +230,7 @@ void Run::warnOfConstantVariables() {
     while (i < cases && d[i] == d[0]) ++i;
     if (i == cases) constant.push_back(k);
   }
-  if (!constant.empty()) host_.warning(sections_.constantVariablesWarning(constant));
+  if (!constant.empty()) host_.warning(constantVariablesWarning(sections_, constant));
 }
 
 // The user's account of a stop at categorical variable k with codes X: the
@@ -248,8 +249,10 @@ RunStop Run::stopAt(int k, analysis::CodingOutcome coding,
     stop.caseNumber = i + 1;
     stop.code = X[static_cast<std::size_t>(i)];
     stop.line = sections_.dataLineNumber(i);
-    const std::string off = sections_.fieldCountOff(i);
-    if (!off.empty()) stop.shiftedFields = off + ": " + InputSections::kShiftedFieldsHint;
+    const std::int64_t fields = sections_.fieldCount(i);
+    if (fields != sections_.variableCount())
+      stop.shiftedFields = fieldCountOffText(stop.line, fields, sections_.variableCount()) + ": " +
+                           kShiftedFieldsHint;
   } else {
     stop.outcome = RunOutcome::StoppedEmptyCategory;
     stop.line = sections_.categoryCountLineNumber();
@@ -341,7 +344,7 @@ RunOutcome Run::convertVariables() {
       case VariableKind::Numeric:
         if (var.firstBad >= 0) sections_.rejectField(k, var);
         if (analysis::StandardizeData(var.values, analysis::NCases).spreadAtRoundingLevel)
-          host_.warning(sections_.spreadAtRoundingLevelWarning(k));
+          host_.warning(spreadAtRoundingLevelWarning(sections_, k));
         results_.addNumeric(k);
         break;
       case VariableKind::Categorical: {
