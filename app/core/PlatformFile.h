@@ -35,8 +35,8 @@ bool sameFile(int fd1, int fd2);
 
 /// Takes an exclusive lock on the whole of `fd` without waiting (flock on
 /// Linux, LockFileEx on Windows): 0, 1 when another open file description or
-/// process holds a lock on it, or -1 with errno set (never EINTR). The lock ends when `fd`
-/// is closed.
+/// process holds a lock on it, or -1 with errno set (never EINTR). The lock
+/// ends when `fd` is closed.
 int lockFileExclusive(int fd);
 
 /// Empties the open file `fd` when it is a regular file (a device or a pipe is
