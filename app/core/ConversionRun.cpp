@@ -17,7 +17,6 @@
 #include "app/core/InputFile.h"
 #include "app/core/InputSections.h"
 #include "app/core/MessageText.h"
-#include "app/core/PlatformFile.h"
 #include "app/core/ReportLayout.h"
 #include "app/core/ResultsModel.h"
 #include "app/core/RunCost.h"
