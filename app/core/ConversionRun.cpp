@@ -7,7 +7,6 @@
 #include <limits>
 #include <optional>
 #include <string_view>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -17,9 +16,10 @@
 #include "app/core/CaseStore.h"
 #include "app/core/InputFile.h"
 #include "app/core/InputSections.h"
-#include "app/core/PlatformFile.h"
+#include "app/core/MessageText.h"
 #include "app/core/ReportLayout.h"
 #include "app/core/ResultsModel.h"
+#include "app/core/RunCost.h"
 
 namespace dravik {
 
@@ -130,7 +130,7 @@ void Run::noteReplacedCharacters(std::int64_t line) {
 void Run::warnOfReplacedCharacters() {
   if (replacedLine_ < 0) return;
   host_.warning(
-      sections_.noCodePage932FormWarning(replacedLine_, replacedFirst_, replacedMoreLines_));
+      noCodePage932FormWarning(sections_, replacedLine_, replacedFirst_, replacedMoreLines_));
   fout_.forgetReplacedCharacters();
   replacedSeen_ = 0;
   replacedLine_ = -1;
@@ -221,7 +221,7 @@ void Run::readDataLines() {
   }
   echo.finish();
   warnOfReplacedCharacters();
-  if (longLines > 0) host_.warning(sections_.extraFieldsWarning(firstLongLine, longLines - 1));
+  if (longLines > 0) host_.warning(extraFieldsWarning(sections_, firstLongLine, longLines - 1));
   progress(RunStage::DataLines, cases, cases);
 }
 
@@ -241,7 +241,7 @@ void Run::warnOfConstantVariables() {
     while (i < cases && d[i] == d[0]) ++i;
     if (i == cases) constant.push_back(k);
   }
-  if (!constant.empty()) host_.warning(sections_.constantVariablesWarning(constant));
+  if (!constant.empty()) host_.warning(constantVariablesWarning(sections_, constant));
 }
 
 // The user's account of a stop at categorical variable k with codes X: the
@@ -260,8 +260,10 @@ RunStop Run::stopAt(int k, analysis::CodingOutcome coding,
     stop.caseNumber = i + 1;
     stop.code = X[static_cast<std::size_t>(i)];
     stop.line = sections_.dataLineNumber(i);
-    const std::string off = sections_.fieldCountOff(i);
-    if (!off.empty()) stop.shiftedFields = off + ": " + InputSections::kShiftedFieldsHint;
+    const std::int64_t fields = sections_.fieldCount(i);
+    if (fields != sections_.variableCount())
+      stop.shiftedFields = fieldCountOffText(stop.line, fields, sections_.variableCount()) + ": " +
+                           kShiftedFieldsHint;
   } else {
     stop.outcome = RunOutcome::StoppedEmptyCategory;
     stop.line = sections_.categoryCountLineNumber();
@@ -285,6 +287,8 @@ namespace {
 class SteppedLines final : public analysis::ReportLines {
  public:
   SteppedLines(ReportWriter& to, const std::function<void()>& step) : to_(to), step_(step) {}
+  static constexpr int kLinesPerStep = 256;
+
   void writeLine(std::string_view utf8) override {
     to_.writeLine(utf8);
     if (--untilStep_ == 0) {
@@ -294,7 +298,6 @@ class SteppedLines final : public analysis::ReportLines {
   }
 
  private:
-  static constexpr int kLinesPerStep = 256;
   ReportWriter& to_;
   const std::function<void()>& step_;
   int untilStep_ = kLinesPerStep;
@@ -314,8 +317,8 @@ RunOutcome Run::convertCategorical(int k) {
   // indicator lines, one a case, and the weight lines, one a category) and
   // per eigenvector of the literal solver; shown as a share of the cases that
   // grows towards, and never reaches, the whole before the variable ends.
-  const std::int64_t expected = static_cast<std::int64_t>(analysis::NCases) / 256 + p / 256 +
-                                (p <= analysis::kMaxLiteralCategories ? p + 1 : 0) + 1;
+  const std::int64_t expected =
+      categoricalProgressSteps(p, analysis::NCases, SteppedLines::kLinesPerStep);
   std::int64_t steps = 0;
   const std::function<void()> step = [&] {
     ++steps;
@@ -357,7 +360,7 @@ RunOutcome Run::convertVariables() {
       case VariableKind::Numeric:
         if (var.firstBad >= 0) sections_.rejectField(k, var);
         if (analysis::StandardizeData(var.values, analysis::NCases).spreadAtRoundingLevel)
-          host_.warning(sections_.spreadAtRoundingLevelWarning(k));
+          host_.warning(spreadAtRoundingLevelWarning(sections_, k));
         results_.addNumeric(k);
         break;
       case VariableKind::Categorical: {
@@ -435,11 +438,8 @@ RunOutcome Run::perform() {
 // message early; ReportWriter::open checks again by the open files, after the
 // input has been read and before the report is emptied.
 void refuseReportOverInput(const fs::path& inputPath, const fs::path& reportPath) {
-  std::error_code ec;
-  if (fs::equivalent(inputPath, reportPath, ec))
-    throw ReportError("the report file \"" + pathText(reportPath) +
-                      "\" is the input data file itself; choose another name for the report "
-                      "(the input file was left unchanged)");
+  if (namesSameFile(reportPath, inputPath))
+    throw ReportError(sameFileRefusal(RunFile::Report, reportPath, RunFile::Input));
 }
 
 }  // namespace

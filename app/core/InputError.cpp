@@ -1,6 +1,6 @@
 #include "app/core/InputError.h"
 
-#include "app/core/PlatformFile.h"
+#include "app/core/MessageText.h"
 
 namespace dravik {
 
@@ -8,12 +8,7 @@ namespace {
 
 std::string composeMessage(const std::filesystem::path& file, std::int64_t line,
                            const std::string& problem) {
-  // The name alone: the user chose the file and knows its folder.
-  std::string text = pathText(file.filename());
-  if (line > 0) text += ":" + std::to_string(line);
-  text += ": ";
-  text += problem;
-  return text;
+  return placeText(file, line) + problem;
 }
 
 }  // namespace

@@ -95,7 +95,6 @@ void InputFile::read() {
       if (size == bytes.size()) bytes.resize(std::min<std::uint64_t>(bytes.size() * 2, most));
       const std::int64_t got = readFile(fd_, bytes.data() + size, bytes.size() - size);
       if (got < 0) {
-        if (errno == EINTR) continue;
         readProblem_ = "cannot read the file: " + errorText(errno);
         break;
       }
@@ -117,7 +116,6 @@ void InputFile::read() {
       const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, most - size));
       const std::int64_t got = readFile(fd_, piece.get(), ask);
       if (got < 0) {
-        if (errno == EINTR) continue;
         readProblem_ = "cannot read the file: " + errorText(errno);
         break;
       }

@@ -8,16 +8,13 @@
 #include "app/core/InputError.h"
 #include "app/core/Limits.h"
 #include "app/core/MessageText.h"
+#include "app/core/RunCost.h"
 
 namespace dravik {
 
 namespace {
 
 std::string intText(std::int64_t value) { return std::to_string(value); }
-
-// A text of the input in quotes for a message, shown visibly and cut after
-// 40 characters, so that a message stays readable.
-std::string quoted(std::string_view text) { return quotedText(text); }
 
 // The marker line of the given ordinal, and which section it opens or closes.
 const char* markerName(int ordinal) {
@@ -41,44 +38,13 @@ const char* markerName(int ordinal) {
 }
 
 // How many fields a line has, all of them.
-std::int64_t fieldCount(std::string_view line) {
+std::int64_t fieldsOf(std::string_view line) {
   return splitFields(line, std::numeric_limits<int>::max(), [](std::size_t, std::size_t) {});
 }
 
-std::string fieldsText(std::int64_t n) {
-  return n == 0 ? "no fields" : n == 1 ? "1 field" : intText(n) + " fields";
-}
-
-std::string declaredText(std::int64_t variables) {
-  return variables == 0   ? "no variables are declared"
-         : variables == 1 ? "1 variable is declared"
-                          : intText(variables) + " variables are declared";
-}
-
-const char* const kSeparators = "a blank, tab, comma, slash or ideographic space";
-
 }  // namespace
 
-const char* const InputSections::kShiftedFieldsHint =
-    "a separator inside a text (a blank, tab, comma, slash or ideographic space) or a decimal "
-    "comma may have shifted the fields";
-
-std::string InputSections::variableName(int k) const { return "variable " + numberAndLabel(k); }
-
-std::string InputSections::numberAndLabel(int k) const {
-  if (label(k).empty()) return intText(k + 1);
-  // Abridged like a field: a label of a megabyte makes no message of one.
-  return intText(k + 1) + " (" + abridgedText(label(k)) + ")";
-}
-
-RunWarning InputSections::warningAt(WarningKind kind, std::int64_t line, std::string text) const {
-  RunWarning warning;
-  warning.kind = kind;
-  warning.file = input_.path();
-  warning.line = line;
-  warning.text = std::move(text);
-  return warning;
-}
+std::string InputSections::variableName(int k) const { return dravik::variableName(k, label(k)); }
 
 // Reads lines until a marker line has been read.
 void InputSections::skipToMarker(LineCursor& cursor, int ordinal) const {
@@ -110,12 +76,12 @@ void InputSections::readDeclarations() {
   const NumberStatus countStatus = parseInt(countLine, count);
   if (countStatus != NumberStatus::Ok)
     throw InputError(input_.path(), cursor.lineNumber(),
-                     "the count line " + quoted(countLine) +
+                     "the count line " + quotedText(countLine) +
                          " is not a 32-bit integer: it must hold the number of variables "
                          "and nothing else");
   if (count < 0)
     throw InputError(input_.path(), cursor.lineNumber(),
-                     "the count line " + quoted(countLine) +
+                     "the count line " + quotedText(countLine) +
                          " is negative: the number of variables must be 0 or more");
   variableCount_ = count;
 
@@ -129,17 +95,14 @@ void InputSections::readDeclarations() {
   // A label holding a separator is two labels, and moves every later label
   // onto the next variable; the run goes on, and says so.
   const auto found = static_cast<std::int64_t>(labels_.size());
-  const std::int64_t labelCount = found < count ? found : fieldCount(labelLine);
+  const std::int64_t labelCount = found < count ? found : fieldsOf(labelLine);
   if (labelCount != count) {
-    std::string text = "the label line has " +
-                       (labelCount == 0   ? std::string("no labels")
-                        : labelCount == 1 ? std::string("1 label")
-                                          : intText(labelCount) + " labels") +
-                       "; " + declaredText(count) + ": ";
+    std::string text = "the label line has " + countText(labelCount, "label", "labels") + "; " +
+                       declaredText(count) + ": ";
     if (labelCount > count)
       text += (count == 0 ? std::string("its labels are not used")
                           : "the labels after " + variableName(count - 1) + " are not used") +
-              " (" + kSeparators +
+              " (" + kSeparatorsText +
               " inside a label splits it in two and moves every later label onto the next "
               "variable)";
     else if (labelCount + 1 == count)
@@ -147,7 +110,8 @@ void InputSections::readDeclarations() {
     else
       text +=
           "variables " + intText(labelCount + 1) + " to " + intText(count) + " have empty labels";
-    warnings_.push_back(warningAt(WarningKind::LabelCount, labelLine_, std::move(text)));
+    warnings_.push_back(
+        runWarning(WarningKind::LabelCount, input_.path(), labelLine_, std::move(text)));
   }
 
   skipToMarker(cursor, 3);
@@ -161,17 +125,14 @@ void InputSections::readDeclarations() {
     std::int32_t categories = 0;
     if (parseInt(field, categories) != NumberStatus::Ok)
       throw InputError(input_.path(), cursor.lineNumber(),
-                       "category count of " + variableName(k) + ": " + quoted(field) +
+                       "category count of " + variableName(k) + ": " + quotedText(field) +
                            " is not a 32-bit integer");
     // Refused here, before the indicator matrix prints p columns per case or
     // the decomposition is attempted.
     if (categories > kMaxCategories)
-      throw InputError(input_.path(), cursor.lineNumber(),
-                       "category count of " + variableName(k) + ": " + intText(categories) +
-                           " categories are more than the " + intText(kMaxCategories) +
-                           " one run can decompose (up to 250 categories the work grows with "
-                           "the fourth power of the count, above with its square, and the "
-                           "memory with its square)");
+      throw InputError(
+          input_.path(), cursor.lineNumber(),
+          "category count of " + variableName(k) + ": " + tooManyCategoriesText(categories));
     categoryCounts_.push_back(categories);
   });
   if (static_cast<std::int64_t>(categoryCounts_.size()) < count) {
@@ -212,14 +173,7 @@ void InputSections::countDataLines() {
   // category counts and the case count are all it needs.
   const double seconds = estimateConversionSeconds(categoryCounts_, caseCount_);
   if (seconds > kMaxRunSeconds)
-    throw InputError(
-        input_.path(), declarationsEndLine_,
-        "the categorical variables would take about " +
-            intText(static_cast<std::int64_t>(seconds / 60.0 + 0.5)) +
-            " minutes to convert (estimated from their category counts and " +
-            intText(caseCount_) + (caseCount_ == 1 ? " case" : " cases") + "), more than the " +
-            intText(static_cast<std::int64_t>(kMaxRunSeconds / 60.0)) +
-            " minutes one run takes on; convert the variables in several files");
+    throw InputError(input_.path(), declarationsEndLine_, runTooLongText(seconds, caseCount_));
 
   // What follows the closing line is not read. Lines there with something
   // besides separators, other than marker lines, most often mean that a data
@@ -231,9 +185,9 @@ void InputSections::countDataLines() {
   while (cursor.next(line))
     if (!isMarkerLine(line) && splitFields(line, 1, [](std::size_t, std::size_t) {}) > 0) ++notRead;
   if (notRead > 0)
-    warnings_.push_back(warningAt(
-        WarningKind::DataAfterClosingMarker, closingLine,
-        "the data section was closed here by " + quoted(closing) + ", and " +
+    warnings_.push_back(runWarning(
+        WarningKind::DataAfterClosingMarker, input_.path(), closingLine,
+        "the data section was closed here by " + quotedText(closing) + ", and " +
             (notRead == 1 ? std::string("the non-empty line after it was")
                           : "the " + intText(notRead) + " non-empty lines after it were") +
             " not read: any line beginning with \"/\" closes the data section, so a text at the "
@@ -248,69 +202,7 @@ std::string_view InputSections::dataLine(std::int32_t i) const {
   return line;
 }
 
-std::string InputSections::fieldCountOff(std::int32_t i) const {
-  const std::int64_t fields = fieldCount(dataLine(i));
-  if (fields == variableCount_) return {};
-  return "line " + intText(dataLineNumber(i)) + " has " + fieldsText(fields) + "; " +
-         declaredText(variableCount_);
-}
-
-RunWarning InputSections::extraFieldsWarning(std::int32_t i, std::int64_t moreLines) const {
-  const std::int64_t fields = fieldCount(dataLine(i));
-  const int variables = variableCount_;
-  RunWarning warning = warningAt(
-      WarningKind::ExtraFields, dataLineNumber(i),
-      "line " + intText(dataLineNumber(i)) + " has " + fieldsText(fields) + "; " +
-          declaredText(variables) + ": " +
-          (variables == 0 ? std::string("its fields were not read")
-                          : "the fields after " + variableName(variables - 1) + " were not read") +
-          " (" + kSeparators + " inside a text splits it in two)");
-  warning.more = moreLines;
-  return warning;
-}
-
-RunWarning InputSections::constantVariablesWarning(const std::vector<int>& ks) const {
-  // Named one by one, up to a line's worth.
-  constexpr std::size_t kMaxNamed = 10;
-  const std::size_t named = std::min(ks.size(), kMaxNamed);
-  std::string names = ks.size() == 1 ? "variable " : "variables ";
-  for (std::size_t j = 0; j < named; ++j) {
-    if (j > 0) names += j + 1 == named && named == ks.size() ? " and " : ", ";
-    names += numberAndLabel(ks[j]);
-  }
-  if (named < ks.size())
-    names += " and " + intText(static_cast<std::int64_t>(ks.size() - named)) + " more";
-  const bool one = ks.size() == 1;
-  std::string text = names + (one ? " has" : " have");
-  if (caseCount_ == 1)
-    text += std::string(" a single value") + (one ? "" : " each") +
-            " (the data section has one line), so " + (one ? "its" : "their") +
-            " standardized values are not-a-number";
-  else
-    text += " the same value in all " + intText(caseCount_) + " cases, so " +
-            (one ? "its" : "their") + " standardized values are not-a-number";
-  return warningAt(WarningKind::ConstantVariable, categoryCountLineNumber(), std::move(text));
-}
-
-RunWarning InputSections::spreadAtRoundingLevelWarning(int k) const {
-  return warningAt(WarningKind::SpreadAtRoundingLevel, categoryCountLineNumber(),
-                   variableName(k) +
-                       ": its values differ from their mean only at the rounding level of the "
-                       "mean, so rounding shows in its standardized values (subtract a constant "
-                       "near the mean from the values)");
-}
-
-RunWarning InputSections::noCodePage932FormWarning(std::int64_t line, std::uint32_t character,
-                                                   std::int64_t moreLines) const {
-  const std::string where =
-      line > 0 ? "line " + intText(line) : std::string("the input file's path");
-  RunWarning warning =
-      warningAt(WarningKind::NoCodePage932Form, line,
-                where + " has " + characterText(character) +
-                    ", which code page 932 cannot hold: the report shows \"?\" for it");
-  warning.more = moreLines;
-  return warning;
-}
+std::int64_t InputSections::fieldCount(std::int32_t i) const { return fieldsOf(dataLine(i)); }
 
 void InputSections::rejectField(int k, const StoredVariable& var) const {
   const std::string_view line = dataLine(var.firstBad);
@@ -320,25 +212,25 @@ void InputSections::rejectField(int k, const StoredVariable& var) const {
     if (field.empty())
       problem += "the field is missing: a numeric variable needs a number";
     else if (var.badStatus == NumberStatus::OutOfRange)
-      problem += quoted(field) + " is beyond the range of a double";
+      problem += quotedText(field) + " is beyond the range of a double";
     else
-      problem += quoted(field) + " is not a number";
+      problem += quotedText(field) + " is not a number";
   } else {
     const std::string range = "a code from 1 to " + intText(var.categories);
     if (field.empty())
       problem += "the field is missing: a categorical variable needs " + range;
     else if (var.badStatus == NumberStatus::OutOfRange)
-      problem += quoted(field) + " is beyond the 32-bit integer range";
+      problem += quotedText(field) + " is beyond the 32-bit integer range";
     else
-      problem += quoted(field) + " is not an integer: the field must be " + range;
+      problem += quotedText(field) + " is not an integer: the field must be " + range;
   }
   // A line with too few or too many fields: the likely cause is there.
-  const std::string off = fieldCountOff(var.firstBad);
-  if (!off.empty()) {
-    problem += "; " + off;
+  const std::int64_t fields = fieldsOf(line);
+  if (fields != variableCount_) {
+    problem += "; " + fieldCountOffText(dataLineNumber(var.firstBad), fields, variableCount_);
     if (!field.empty())
       problem += std::string(": ") + kShiftedFieldsHint;
-    else if (fieldCount(line) > 0)
+    else if (fields > 0)
       problem += " (two separators in a row, such as \",,\", make no empty field)";
   }
   throw InputError(input_.path(), dataLineNumber(var.firstBad), problem);

@@ -1,6 +1,6 @@
 // The section grammar of an input data file: the marker lines, the count
 // line, the label line, the category-count line and the data lines, found in
-// the decoded text, with the messages that say what is wrong with them.
+// the decoded text, with the errors and warnings of that grammar.
 #ifndef APP_CORE_INPUTSECTIONS_H
 #define APP_CORE_INPUTSECTIONS_H
 
@@ -76,37 +76,14 @@ class InputSections {
   /// has more or fewer fields than variables, the message says so too.
   [[noreturn]] void rejectField(int k, const StoredVariable& var) const;
 
-  /// The data line of case i, when its field count is not the variable
-  /// count: "line 12 has 4 fields; 5 variables are declared"; else empty.
-  std::string fieldCountOff(std::int32_t i) const;
-  /// The hint that follows fieldCountOff() where a field did not hold what its
-  /// variable needs: a separator inside a text or a decimal comma moves every
-  /// later field of the line onto the next variable.
-  static const char* const kShiftedFieldsHint;
-
-  /// The warning for data lines with more fields than variables: case i's line
-  /// is the first, and `moreLines` lines after it have more fields too.
-  RunWarning extraFieldsWarning(std::int32_t i, std::int64_t moreLines) const;
-  /// The warning for numeric variables `ks` (0-based, at least one), each of
-  /// whose values are all equal.
-  RunWarning constantVariablesWarning(const std::vector<int>& ks) const;
-  /// The warning for numeric variable k, whose standard deviation is so small
-  /// beside its mean that the rounding of the values shows in the report's
-  /// last decimal (StandardizeOutcome::spreadAtRoundingLevel).
-  RunWarning spreadAtRoundingLevelWarning(int k) const;
-  /// The warning for characters that code page 932 cannot hold, which the
-  /// report shows as "?": `character` is the first of them, on 1-based line
-  /// `line` of the input (0: in the input file's path, in the report's first
-  /// line), and `moreLines` later lines of the input have such characters too.
-  RunWarning noCodePage932FormWarning(std::int64_t line, std::uint32_t character,
-                                      std::int64_t moreLines) const;
+  /// How many fields case i's data line has, all of them (also those beyond
+  /// the variables).
+  std::int64_t fieldCount(std::int32_t i) const;
 
  private:
   void skipToMarker(LineCursor& cursor, int ordinal) const;
   std::string_view contentLine(LineCursor& cursor, int ordinal, const char* what) const;
-  std::string numberAndLabel(int k) const;  // variableName() without "variable "
   std::string_view dataLine(std::int32_t i) const;
-  RunWarning warningAt(WarningKind kind, std::int64_t line, std::string text) const;
 
   const InputFile& input_;
   std::string_view text_;

@@ -4,7 +4,6 @@
 #define APP_CORE_LIMITS_H
 
 #include <cstdint>
-#include <vector>
 
 namespace dravik {
 
@@ -23,37 +22,11 @@ namespace dravik {
 inline constexpr std::int32_t kMaxCategories = 10000;
 
 /// The most work one run takes on, in seconds of this machine as
-/// estimateConversionSeconds estimates it from the category counts and the
-/// number of cases: about ten minutes. The per-variable bound alone let a
-/// short file of a few hundred variables of 250 categories ask for hours.
+/// estimateConversionSeconds (app/core/RunCost.h) estimates it from the
+/// category counts and the number of cases: about ten minutes. The
+/// per-variable bound alone let a short file of a few hundred variables of 250
+/// categories ask for hours.
 inline constexpr double kMaxRunSeconds = 600.0;
-
-/// The estimated seconds of converting categorical variables of the category
-/// counts `categories` over `cases` cases, whether or not the data would stop
-/// the run early. Up to 250 categories the literal solver's work grows like
-/// p^4, calibrated on 250 equal counts (the worst case): about 1.7 s user on
-/// a 2-core machine. Above, the exact solver's work is small beside writing
-/// the variable's report section (indicator lines of 2p + 2 bytes a case,
-/// p + 1 lines of p - 1 numbers of 20 bytes, result columns of 10 bytes a case
-/// and column), calibrated on 10,000 categories and 20,000 cases: 4.4 GB in
-/// 28 s, 6.5 ns a byte.
-inline double estimateConversionSeconds(const std::vector<std::int32_t>& categories,
-                                        std::int32_t cases) {
-  const double n = static_cast<double>(cases);
-  double seconds = 0.0;
-  for (const std::int32_t count : categories) {
-    if (count < 2) continue;
-    const double p = static_cast<double>(count);
-    if (count <= 250) {
-      const double r = p / 250.0;
-      seconds += 1.7 * r * r * r * r;
-    } else {
-      seconds += 6.5e-9 * ((2.0 * p + 2.0) * n + 20.0 * (p - 1.0) * (p + 1.0) +
-                           10.0 * (p - 1.0) * n);
-    }
-  }
-  return seconds;
-}
 
 /// Largest input data file, in bytes. The run holds the whole file in memory,
 /// with a few bytes a case beside it (80 MiB in all for a 42 MB file of a

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "app/core/PlatformFile.h"
 #include "app/core/TextCodec.h"
 
 namespace dravik {
@@ -112,6 +113,8 @@ std::string abridgedText(std::string_view text, std::size_t maxChars) {
 
 std::string quotedText(std::string_view text) { return "\"" + abridgedText(text) + "\""; }
 
+std::string quotedPath(const std::filesystem::path& path) { return "\"" + pathText(path) + "\""; }
+
 std::string characterText(std::uint32_t character) {
   const std::string name = "U+" + codePointDigits(character);
   // Surrogates and values beyond Unicode have no UTF-8 form to show.
@@ -121,5 +124,58 @@ std::string characterText(std::uint32_t character) {
   if (visibleText(utf8) != utf8 || character == 0x20) return name;
   return "\"" + utf8 + "\" (" + name + ")";
 }
+
+std::string placeText(const std::filesystem::path& file, std::int64_t line) {
+  std::string text = pathText(file.filename());
+  if (line > 0) text += ":" + std::to_string(line);
+  text += ": ";
+  return text;
+}
+
+std::string countText(std::int64_t count, std::string_view singular, std::string_view plural) {
+  if (count == 0) return "no " + std::string(plural);
+  if (count == 1) return "1 " + std::string(singular);
+  return std::to_string(count) + " " + std::string(plural);
+}
+
+std::string listText(std::size_t count, const std::function<std::string(std::size_t)>& item,
+                     std::size_t maxNamed) {
+  const std::size_t named = count < maxNamed ? count : maxNamed;
+  std::string text;
+  for (std::size_t j = 0; j < named; ++j) {
+    // "and" before the last item only when every item is named.
+    if (j > 0) text += j + 1 == named && named == count ? " and " : ", ";
+    text += item(j);
+  }
+  if (named < count) text += " and " + std::to_string(count - named) + " more";
+  return text;
+}
+
+std::string numberAndLabel(int k, std::string_view label) {
+  const std::string number = std::to_string(static_cast<std::int64_t>(k) + 1);
+  if (label.empty()) return number;
+  // Abridged like a field: a label of a megabyte makes no message of one.
+  return number + " (" + abridgedText(label) + ")";
+}
+
+std::string variableName(int k, std::string_view label) {
+  return "variable " + numberAndLabel(k, label);
+}
+
+std::string declaredText(std::int64_t variables) {
+  return countText(variables, "variable", "variables") +
+         (variables == 1 ? " is declared" : " are declared");
+}
+
+std::string fieldCountOffText(std::int64_t line, std::int64_t fields, std::int64_t variables) {
+  return "line " + std::to_string(line) + " has " + countText(fields, "field", "fields") + "; " +
+         declaredText(variables);
+}
+
+const char* const kShiftedFieldsHint =
+    "a separator inside a text (a blank, tab, comma, slash or ideographic space) or a decimal "
+    "comma may have shifted the fields";
+
+const char* const kSeparatorsText = "a blank, tab, comma, slash or ideographic space";
 
 }  // namespace dravik

@@ -1,7 +1,9 @@
 // Files and paths as the system gives them. On Linux a file is a descriptor of
 // open(2); on Windows a C runtime descriptor opened in binary mode (no CR LF
 // translation, no stop at byte 0x1A) from the UTF-16 form of the path. Paths
-// cross into and out of the program as UTF-8 on both.
+// cross into and out of the program as UTF-8 on both. Each system's half is a
+// file of its own (PlatformFile_posix.cpp, PlatformFile_windows.cpp), chosen
+// by the build.
 #ifndef APP_CORE_PLATFORMFILE_H
 #define APP_CORE_PLATFORMFILE_H
 
@@ -33,12 +35,12 @@ bool sameFile(int fd1, int fd2);
 
 /// Takes an exclusive lock on the whole of `fd` without waiting (flock on
 /// Linux, LockFileEx on Windows): 0, 1 when another open file description or
-/// process holds a lock on it, or -1 with errno set. The lock ends when `fd`
-/// is closed.
+/// process holds a lock on it, or -1 with errno set (never EINTR). The lock
+/// ends when `fd` is closed.
 int lockFileExclusive(int fd);
 
 /// Empties the open file `fd` when it is a regular file (a device or a pipe is
-/// left as it is): 0, or -1 with errno set.
+/// left as it is): 0, or -1 with errno set (never EINTR).
 int truncateFile(int fd);
 
 /// What `fd` refers to: a regular file (with its size in bytes), a directory,
@@ -47,11 +49,15 @@ enum class FileKind { Regular, Directory, Other };
 FileKind fileKind(int fd, std::uint64_t& size);
 
 /// One read or write call: the bytes moved (0 at the end of the input), or -1
-/// with errno set. A call may move fewer bytes than asked for.
+/// with errno set. A call may move fewer bytes than asked for; a call that a
+/// signal interrupted before it moved anything is made again, so EINTR never
+/// comes back.
 std::int64_t readFile(int fd, char* data, std::size_t bytes);
 std::int64_t writeFile(int fd, const char* data, std::size_t bytes);
 
-/// Closes `fd`: 0, or -1 with errno set.
+/// Closes `fd`: 0, or -1 with errno set. A close that a signal interrupted
+/// counts as done: the descriptor is released either way, and it is never
+/// closed twice.
 int closeFile(int fd);
 
 /// Creates a new file with a name of its own in `folder`, named after `stem`

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <system_error>
 
-#include "analysis/Categories.h"
 #include "analysis/FixedPoint.h"
+#include "app/core/MessageText.h"
 #include "app/core/PlatformFile.h"
+#include "app/core/RunCost.h"
 #include "app/core/TextCodec.h"
 
 namespace dravik {
@@ -47,6 +49,17 @@ void appendResultCell(std::string& out, std::string_view text) {
   out += text;
 }
 
+// The bytes free on the disk of the report file `report`; nullopt when it is
+// not a regular file (a device or a pipe) or its file system has no size
+// known (/proc and the like): such a report is not checked.
+std::optional<double> freeSpaceFor(const fs::path& report) {
+  std::error_code ec;
+  if (!fs::is_regular_file(report, ec)) return std::nullopt;
+  const fs::space_info space = fs::space(report, ec);
+  if (ec || space.capacity == 0) return std::nullopt;
+  return static_cast<double>(space.available);
+}
+
 }  // namespace
 
 void writeRunHeader(ReportWriter& fout, const fs::path& input) {
@@ -75,17 +88,14 @@ void writeCaseCount(ReportWriter& fout, std::int32_t cases) {
 }
 
 void refuseEchoBeyondFreeSpace(const ReportWriter& fout, int variables, std::int32_t cases) {
-  std::error_code ec;
-  if (!fs::is_regular_file(fout.path(), ec)) return;  // a device or a pipe
-  const fs::space_info space = fs::space(fout.path(), ec);
-  if (ec || space.capacity == 0) return;  // no size known (/proc and the like)
-  const double need = (9.0 + 8.0 * static_cast<double>(variables)) * static_cast<double>(cases);
-  if (need <= static_cast<double>(space.available)) return;
-  throw ReportError("the report \"" + pathText(fout.path()) + "\" would need at least " +
+  const std::optional<double> available = freeSpaceFor(fout.path());
+  if (!available) return;
+  const double need = echoBytesAtLeast(variables, cases);
+  if (need <= *available) return;
+  throw ReportError("the report " + quotedPath(fout.path()) + " would need at least " +
                     diskAmountText(need, true) + " for the echo of " + std::to_string(cases) +
                     " cases of " + std::to_string(variables) + " variables, but only " +
-                    diskAmountText(static_cast<double>(space.available), false) +
-                    " are free on its disk");
+                    diskAmountText(*available, false) + " are free on its disk");
 }
 
 std::string diskAmountText(double bytes, bool roundUp) {
@@ -97,34 +107,18 @@ std::string diskAmountText(double bytes, bool roundUp) {
   return whole(bytes / 1e6) + " MB";
 }
 
-double reportBytesAtLeast(const std::vector<std::int32_t>& categories, std::int32_t cases) {
-  const double n = static_cast<double>(cases);
-  double need = (9.0 + 8.0 * static_cast<double>(categories.size())) * n;
-  for (const std::int32_t count : categories) {
-    if (kindOf(count) != VariableKind::Categorical) continue;
-    const double p = static_cast<double>(count);
-    need += (2.0 * p + 2.0) * n;
-    if (count <= analysis::kMaxLiteralCategories) continue;
-    need += 20.0 * (p - 1.0) * (p + 1.0) + 10.0 * (p - 1.0) * n;
-  }
-  return need;
-}
-
 void refuseReportBeyondFreeSpace(const ReportWriter& fout,
                                  const std::vector<std::int32_t>& categories,
                                  std::int32_t cases) {
-  std::error_code ec;
-  if (!fs::is_regular_file(fout.path(), ec)) return;  // a device or a pipe
-  const fs::space_info space = fs::space(fout.path(), ec);
-  if (ec || space.capacity == 0) return;  // no size known (/proc and the like)
+  const std::optional<double> available = freeSpaceFor(fout.path());
+  if (!available) return;
   const double need = reportBytesAtLeast(categories, cases);
-  if (need <= static_cast<double>(space.available)) return;
-  throw ReportError("the report \"" + pathText(fout.path()) + "\" would need at least " +
+  if (need <= *available) return;
+  throw ReportError("the report " + quotedPath(fout.path()) + " would need at least " +
                     diskAmountText(need, true) +
                     " for the echo, the indicator lines, the weights and the results of " +
                     std::to_string(cases) + " cases of " + std::to_string(categories.size()) +
-                    " variables, but only " +
-                    diskAmountText(static_cast<double>(space.available), false) +
+                    " variables, but only " + diskAmountText(*available, false) +
                     " are free on its disk");
 }
 

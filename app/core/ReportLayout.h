@@ -48,16 +48,8 @@ void refuseEchoBeyondFreeSpace(const ReportWriter& fout, int variables, std::int
 /// message never shows more free space than there is.
 std::string diskAmountText(double bytes, bool roundUp);
 
-/// A lower bound, in bytes, of what a completed report writes for `cases`
-/// cases of variables of the category counts `categories`: the echo (nine
-/// bytes a case and eight a field), and per categorical variable its indicator
-/// lines (2p + 2 bytes a case); a variable of more than 250 categories, whose
-/// p - 1 components are all retained, adds its eigenvalue and weight lines
-/// (20 bytes a number) and its result columns (10 bytes a case and column).
-double reportBytesAtLeast(const std::vector<std::int32_t>& categories, std::int32_t cases);
-
 /// Refuses, with a ReportError, a report whose sections by
-/// reportBytesAtLeast cannot fit on its disk: at many categories the
+/// reportBytesAtLeast (app/core/RunCost.h) cannot fit on its disk: at many categories the
 /// indicator, weight and result lines far outgrow the echo. Checked before the
 /// echo starts; passes where refuseEchoBeyondFreeSpace passes unchecked.
 void refuseReportBeyondFreeSpace(const ReportWriter& fout,

@@ -6,20 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <stdexcept>
 #include <string_view>
 
 #include "analysis/ReportLines.h"
+#include "app/core/FileOutput.h"
 #include "app/core/PlatformCp932.h"
 
 namespace dravik {
-
-/// A report file that cannot be created, written or closed, or a report path
-/// that must not be used; what() names the file and says what went wrong.
-class ReportError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 /// Writes the report file: a sink of lines (writeLine) and of rows composed in
 /// place (RowComposer), given as UTF-8 text and written in code page 932 with

@@ -24,24 +24,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The buffer is handed to the system once it holds this much.
-constexpr std::size_t kFlushAt = std::size_t{1} << 20;
-
-std::string quotedPath(const fs::path& path) { return "\"" + pathText(path) + "\""; }
-
-/// The table's bytes, composed in place in a buffer that is handed to the
-/// system whenever it is full: room(n) makes sure n bytes can be written at p.
+/// The table's bytes, composed in place at `p` in the buffer of a
+/// BufferedOutput: room(n) makes sure n bytes can be written at p.
 class TableOut {
  public:
-  TableOut(int fd, const fs::path& name)
-      : fd_(fd), name_(name), capacity_(kFlushAt), buffer_(new char[capacity_]) {
-    p = buffer_.get();
+  TableOut(int fd, const fs::path& name) : out_(RunFile::Table) {
+    out_.start(fd, name);
+    p = out_.room(0);
   }
 
   char* p;
 
   void room(std::size_t bytes) {
-    if (static_cast<std::size_t>(buffer_.get() + capacity_ - p) < bytes) grow(bytes);
+    if (static_cast<std::size_t>(out_.limit() - p) < bytes) {
+      out_.commit(p);
+      p = out_.room(bytes);
+    }
   }
   void append(std::string_view bytes) {
     room(bytes.size());
@@ -49,32 +47,13 @@ class TableOut {
     p += bytes.size();
   }
   void flush() {
-    const char* from = buffer_.get();
-    while (from < p) {
-      const std::int64_t n = writeFile(fd_, from, static_cast<std::size_t>(p - from));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        throw TableError("cannot write the results table " + quotedPath(name_) + ": " +
-                         errorText(errno));
-      }
-      from += n;
-    }
-    p = buffer_.get();
+    out_.commit(p);
+    out_.flush();
+    p = out_.room(0);
   }
 
  private:
-  void grow(std::size_t bytes) {
-    flush();
-    if (bytes <= capacity_) return;
-    capacity_ = bytes;
-    buffer_.reset(new char[capacity_]);
-    p = buffer_.get();
-  }
-
-  int fd_;
-  const fs::path& name_;
-  std::size_t capacity_;
-  std::unique_ptr<char[]> buffer_;
+  BufferedOutput out_;
 };
 
 /// The bytes that make a field need quotes: comma, double quote, CR, LF.
@@ -187,31 +166,27 @@ class NumberTexts {
 /// A temporary file, open for writing, removed unless it was renamed into place.
 class TemporaryFile {
  public:
-  TemporaryFile(fs::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+  TemporaryFile(fs::path path, int fd) : path_(std::move(path)), file_(fd) {}
   ~TemporaryFile() {
-    if (fd_ >= 0) closeFile(fd_);
+    static_cast<void>(file_.close());
     if (!renamed_) removeFile(path_);
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-  int fd() const { return fd_; }
+  int fd() const { return file_.get(); }
   /// Closes the file and renames it to `target`; raises TableError.
   void closeAndRename(const fs::path& target) {
-    const int fd = fd_;
-    fd_ = -1;
-    if (closeFile(fd) != 0 && errno != EINTR)
-      throw TableError("cannot write the results table " + quotedPath(target) + ": " +
-                       errorText(errno));
+    if (const int err = file_.close(); err != 0)
+      throw TableError(fileFailureText(RunFile::Table, "write", target, errorText(err)));
     if (replaceFile(path_, target) != 0)
-      throw TableError("cannot replace the results table " + quotedPath(target) + ": " +
-                       errorText(errno));
+      throw TableError(fileFailureText(RunFile::Table, "replace", target, errorText(errno)));
     renamed_ = true;
   }
 
  private:
   fs::path path_;
-  int fd_;
+  FileHandle file_;
   bool renamed_ = false;
 };
 
@@ -225,22 +200,10 @@ std::optional<CsvEncoding> csvEncodingNamed(std::string_view name) {
 }
 
 void refuseTableOverFiles(const fs::path& table, const fs::path& input, const fs::path& report) {
-  const auto same = [&table](const fs::path& other) {
-    std::error_code ec;
-    if (fs::equivalent(table, other, ec)) return true;
-    if (fs::exists(table, ec) && fs::exists(other, ec)) return false;
-    const fs::path a = fs::weakly_canonical(table, ec);
-    if (ec) return false;
-    const fs::path b = fs::weakly_canonical(other, ec);
-    return !ec && a == b;
-  };
-  if (same(input))
-    throw TableError("the results table " + quotedPath(table) +
-                     " is the input data file itself; choose another name for the table (the "
-                     "input file was left unchanged)");
-  if (same(report))
-    throw TableError("the results table " + quotedPath(table) +
-                     " is the report file itself; choose another name for the table");
+  if (namesSameFile(table, input))
+    throw TableError(sameFileRefusal(RunFile::Table, table, RunFile::Input));
+  if (namesSameFile(table, report))
+    throw TableError(sameFileRefusal(RunFile::Table, table, RunFile::Report));
 }
 
 void writeResultsCsv(int fd, const fs::path& name, const ResultsModel& results,
@@ -331,8 +294,9 @@ void saveResultsCsv(const ResultsModel& results, const fs::path& target, CsvEnco
   fs::path name;
   const int fd = createTemporaryFile(folder, pathText(target.filename()), name);
   if (fd < 0)
-    throw TableError("cannot create the results table " + quotedPath(target) +
-                     ": a temporary file in its folder cannot be created: " + errorText(errno));
+    throw TableError(
+        fileFailureText(RunFile::Table, "create", target,
+                        "a temporary file in its folder cannot be created: " + errorText(errno)));
   TemporaryFile file(std::move(name), fd);
 
   writeResultsCsv(fd, target, results, encoding);

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string_view>
 
+#include "app/core/FileOutput.h"
 #include "app/core/ResultsModel.h"
 
 namespace dravik {
@@ -21,13 +21,6 @@ enum class CsvEncoding {
 
 /// The encoding named "utf-8", "utf-8-bom" or "cp932"; nullopt for any other name.
 std::optional<CsvEncoding> csvEncodingNamed(std::string_view name);
-
-/// A results table that cannot be written, or a table path that must not be
-/// used; what() names the file and says what went wrong.
-class TableError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 /// Refuses, with a TableError, a table path that is the input or the report
 /// file: the same device and inode where both files exist, else the same

@@ -1,11 +1,10 @@
 #include "app/core/RunMessages.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <vector>
 
-#include "app/core/PlatformFile.h"
+#include "app/core/MessageText.h"
 #include "myLib/eigen.h"
 #include "myLib/matrix.h"
 
@@ -20,9 +19,7 @@ std::string failureMessage(const std::exception& failure) {
 }
 
 std::string stopMessage(const RunStop& stop) {
-  std::string text = pathText(stop.file.filename());
-  if (stop.line > 0) text += ":" + std::to_string(stop.line);
-  text += ": ";
+  std::string text = placeText(stop.file, stop.line);
   const std::string categories = std::to_string(stop.categories);
   if (stop.outcome == RunOutcome::StoppedOutOfRange) {
     text += "stopped at a code out of range: " + stop.variable + " has the code " +
@@ -36,15 +33,8 @@ std::string stopMessage(const RunStop& stop) {
   if (static_cast<std::int64_t>(empty.size()) == stop.categories && empty.size() > 1) {
     text += "any of its " + categories + " categories";
   } else {
-    // Named one by one, up to a line's worth.
-    constexpr std::size_t kMaxNamed = 10;
-    const std::size_t named = std::min(empty.size(), kMaxNamed);
     text += empty.size() == 1 ? "category " : "categories ";
-    for (std::size_t j = 0; j < named; ++j) {
-      if (j > 0) text += j + 1 == named && named == empty.size() ? " and " : ", ";
-      text += std::to_string(empty[j]);
-    }
-    if (named < empty.size()) text += " and " + std::to_string(empty.size() - named) + " more";
+    text += listText(empty.size(), [&](std::size_t j) { return std::to_string(empty[j]); });
     text += " of its " + categories + " categories";
   }
   return text + "; the report ends with the empty categories of the variable";

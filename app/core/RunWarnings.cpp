@@ -1,8 +1,10 @@
 #include "app/core/RunWarnings.h"
 
 #include <algorithm>
+#include <utility>
 
-#include "app/core/PlatformFile.h"
+#include "app/core/InputSections.h"
+#include "app/core/MessageText.h"
 
 namespace dravik {
 
@@ -29,6 +31,71 @@ std::string moreText(WarningKind kind, std::int64_t more) {
 
 }  // namespace
 
+RunWarning runWarning(WarningKind kind, const std::filesystem::path& file, std::int64_t line,
+                      std::string text) {
+  RunWarning warning;
+  warning.kind = kind;
+  warning.file = file;
+  warning.line = line;
+  warning.text = std::move(text);
+  return warning;
+}
+
+RunWarning extraFieldsWarning(const InputSections& sections, std::int32_t i,
+                              std::int64_t moreLines) {
+  const std::int64_t line = sections.dataLineNumber(i);
+  const int variables = sections.variableCount();
+  RunWarning warning = runWarning(
+      WarningKind::ExtraFields, sections.path(), line,
+      fieldCountOffText(line, sections.fieldCount(i), variables) + ": " +
+          (variables == 0
+               ? std::string("its fields were not read")
+               : "the fields after " + sections.variableName(variables - 1) + " were not read") +
+          " (" + kSeparatorsText + " inside a text splits it in two)");
+  warning.more = moreLines;
+  return warning;
+}
+
+RunWarning constantVariablesWarning(const InputSections& sections, const std::vector<int>& ks) {
+  const bool one = ks.size() == 1;
+  std::string text =
+      (one ? "variable " : "variables ") +
+      listText(ks.size(),
+               [&](std::size_t j) { return numberAndLabel(ks[j], sections.label(ks[j])); }) +
+      (one ? " has" : " have");
+  const std::int32_t cases = sections.caseCount();
+  if (cases == 1)
+    text += std::string(" a single value") + (one ? "" : " each") +
+            " (the data section has one line), so " + (one ? "its" : "their") +
+            " standardized values are not-a-number";
+  else
+    text += " the same value in all " + std::to_string(cases) + " cases, so " +
+            (one ? "its" : "their") + " standardized values are not-a-number";
+  return runWarning(WarningKind::ConstantVariable, sections.path(),
+                    sections.categoryCountLineNumber(), std::move(text));
+}
+
+RunWarning spreadAtRoundingLevelWarning(const InputSections& sections, int k) {
+  return runWarning(WarningKind::SpreadAtRoundingLevel, sections.path(),
+                    sections.categoryCountLineNumber(),
+                    sections.variableName(k) +
+                        ": its values differ from their mean only at the rounding level of the "
+                        "mean, so rounding shows in its standardized values (subtract a constant "
+                        "near the mean from the values)");
+}
+
+RunWarning noCodePage932FormWarning(const InputSections& sections, std::int64_t line,
+                                    std::uint32_t character, std::int64_t moreLines) {
+  const std::string where =
+      line > 0 ? "line " + std::to_string(line) : std::string("the input file's path");
+  RunWarning warning =
+      runWarning(WarningKind::NoCodePage932Form, sections.path(), line,
+                 where + " has " + characterText(character) +
+                     ", which code page 932 cannot hold: the report shows \"?\" for it");
+  warning.more = moreLines;
+  return warning;
+}
+
 void RunWarnings::add(const RunWarning& warning) {
   const auto same = std::find_if(kept_.begin(), kept_.end(),
                                  [&](const RunWarning& w) { return w.kind == warning.kind; });
@@ -46,9 +113,7 @@ std::vector<std::string> RunWarnings::lines() const {
 }
 
 std::string warningLine(const RunWarning& warning) {
-  std::string line = "warning: " + pathText(warning.file.filename());
-  if (warning.line > 0) line += ":" + std::to_string(warning.line);
-  line += ": " + warning.text;
+  std::string line = "warning: " + placeText(warning.file, warning.line) + warning.text;
   if (warning.more > 0) line += "; " + moreText(warning.kind, warning.more);
   return line;
 }

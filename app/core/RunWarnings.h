@@ -13,6 +13,8 @@
 
 namespace dravik {
 
+class InputSections;
+
 /// What a warning is about. Warnings of one kind are shown as one line.
 enum class WarningKind {
   LabelCount,              // the label line has more or fewer labels than variables
@@ -52,6 +54,30 @@ class RunWarnings {
  private:
   std::vector<RunWarning> kept_;
 };
+
+/// A warning of `kind` about line `line` (1-based; 0 for none) of `file`.
+RunWarning runWarning(WarningKind kind, const std::filesystem::path& file, std::int64_t line,
+                      std::string text);
+
+/// The warnings the run finds beyond the section grammar, about the input
+/// whose sections are `sections`:
+///  - data lines with more fields than variables: case i's line is the first,
+///    and `moreLines` lines after it have more fields too;
+RunWarning extraFieldsWarning(const InputSections& sections, std::int32_t i,
+                              std::int64_t moreLines);
+///  - numeric variables `ks` (0-based, at least one), each of whose values
+///    are all equal;
+RunWarning constantVariablesWarning(const InputSections& sections, const std::vector<int>& ks);
+///  - numeric variable k, whose standard deviation is so small beside its
+///    mean that the rounding of the values shows in the report's last decimal
+///    (StandardizeOutcome::spreadAtRoundingLevel);
+RunWarning spreadAtRoundingLevelWarning(const InputSections& sections, int k);
+///  - characters that code page 932 cannot hold, which the report shows as
+///    "?": `character` is the first of them, on 1-based line `line` of the
+///    input (0: in the input file's path, in the report's first line), and
+///    `moreLines` later lines of the input have such characters too.
+RunWarning noCodePage932FormWarning(const InputSections& sections, std::int64_t line,
+                                    std::uint32_t character, std::int64_t moreLines);
 
 /// How both front ends show a warning:
 ///   warning: FILE:LINE: TEXT

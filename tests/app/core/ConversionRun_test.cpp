@@ -14,6 +14,7 @@
 #include "app/core/PlatformFile.h"
 #include "app/core/ReportLayout.h"
 #include "app/core/ReportWriter.h"
+#include "app/core/RunCost.h"
 #include "app/core/RunMessages.h"
 #include "app/core/TextCodec.h"
 #include "tests/support/Devices.h"

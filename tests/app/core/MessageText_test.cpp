@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -114,6 +116,38 @@ TEST(MessageText, CharactersAreNamedByNumberAndShownWhenTheyShowAsThemselves) {
       {0x110000, "U+110000"},
   };
   for (const auto& c : cases) EXPECT_EQ(dravik::characterText(c.character), c.named);
+}
+
+TEST(MessageText, ListsNameUpToALinesWorthAndCountTheRest) {
+  const auto numbers = [](std::size_t j) { return std::to_string(j + 1); };
+  const struct {
+    std::size_t count;
+    std::string text;
+  } cases[] = {
+      {1, "1"},
+      {2, "1 and 2"},
+      {3, "1, 2 and 3"},
+      {10, "1, 2, 3, 4, 5, 6, 7, 8, 9 and 10"},
+      {11, "1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 1 more"},
+      {5000, "1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 4990 more"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + " items");
+    EXPECT_EQ(dravik::listText(c.count, numbers), c.text);
+  }
+}
+
+TEST(MessageText, PlacesCountsAndVariablesAreWordedOneWay) {
+  const std::filesystem::path file = std::filesystem::path("folder") / "data.txt";
+  EXPECT_EQ(dravik::placeText(file, 14), "data.txt:14: ");
+  EXPECT_EQ(dravik::placeText(file, 0), "data.txt: ");
+  EXPECT_EQ(dravik::fieldCountOffText(12, 0, 1), "line 12 has no fields; 1 variable is declared");
+  EXPECT_EQ(dravik::fieldCountOffText(12, 1, 0), "line 12 has 1 field; no variables are declared");
+  EXPECT_EQ(dravik::fieldCountOffText(3, 6, 5), "line 3 has 6 fields; 5 variables are declared");
+  EXPECT_EQ(dravik::variableName(2, "age"), "variable 3 (age)");
+  EXPECT_EQ(dravik::variableName(2, ""), "variable 3");
+  EXPECT_EQ(dravik::variableName(0, std::string(50, 'x')),
+            "variable 1 (" + std::string(40, 'x') + "...)");
 }
 
 }  // namespace
