@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <memory>
 #include <utility>
 
 #include "app/core/PlatformFile.h"
@@ -52,22 +54,19 @@ class OpenWorkbook {
     options.constant_memory = LXW_TRUE;
     options.tmpdir = nullptr;
     options.use_zip64 = zip64 ? LXW_TRUE : LXW_FALSE;
-    workbook_ = workbook_new_opt(name_.c_str(), &options);
+    workbook_.reset(workbook_new_opt(name_.c_str(), &options));
     if (!workbook_) fail("the library cannot start a workbook (out of memory)");
-    bold_ = workbook_add_format(workbook_);
+    bold_ = workbook_add_format(workbook_.get());
     if (!bold_) fail("the library cannot add a cell format (out of memory)");
     format_set_bold(bold_);
-  }
-  ~OpenWorkbook() {
-    if (workbook_) lxw_workbook_free(workbook_);
   }
   OpenWorkbook(const OpenWorkbook&) = delete;
   OpenWorkbook& operator=(const OpenWorkbook&) = delete;
 
   void writeSheet(const WorkbookSheet& sheet) {
-    if (workbook_validate_sheet_name(workbook_, sheet.name.c_str()) != LXW_NO_ERROR)
+    if (workbook_validate_sheet_name(workbook_.get(), sheet.name.c_str()) != LXW_NO_ERROR)
       fail("the sheet name \"" + sheet.name + "\" is not allowed");
-    lxw_worksheet* ws = workbook_add_worksheet(workbook_, sheet.name.c_str());
+    lxw_worksheet* ws = workbook_add_worksheet(workbook_.get(), sheet.name.c_str());
     if (!ws) fail("the library cannot add the sheet \"" + sheet.name + "\"");
     const std::int64_t columns = static_cast<std::int64_t>(sheet.columns.size());
     if (columns > kWorkbookMaxColumns)
@@ -98,8 +97,8 @@ class OpenWorkbook {
 
   /// Writes the workbook file and ends the handle.
   void close() {
-    lxw_workbook* workbook = std::exchange(workbook_, nullptr);
-    const lxw_error err = workbook_close(workbook);
+    // workbook_close() frees the workbook, whether it succeeds or not.
+    const lxw_error err = workbook_close(workbook_.release());
     if (err != LXW_NO_ERROR) fail(lxw_strerror(err));
   }
 
@@ -146,9 +145,27 @@ class OpenWorkbook {
     }
   }
 
+  /// Frees a workbook that was not closed. In constant-memory mode each sheet
+  /// streams its rows to a temporary file that only workbook_close() closes;
+  /// closed here first, so that an abandoned workbook holds no descriptor and
+  /// no disk space (a removed file stays until it is closed).
+  struct Abandon {
+    void operator()(lxw_workbook* workbook) const {
+      lxw_worksheet* ws = nullptr;
+      STAILQ_FOREACH(ws, workbook->worksheets, list_pointers) {
+        if (ws->optimize_tmpfile) {
+          std::fclose(ws->optimize_tmpfile);
+          ws->optimize_tmpfile = nullptr;
+          ws->file = nullptr;
+        }
+      }
+      lxw_workbook_free(workbook);
+    }
+  };
+
   fs::path file_;
   std::string name_;
-  lxw_workbook* workbook_ = nullptr;
+  std::unique_ptr<lxw_workbook, Abandon> workbook_;
   lxw_format* bold_ = nullptr;
   std::string text_;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <iterator>
@@ -99,6 +100,25 @@ TEST(Workbook, RefusedCellsNameTheFileAndTheCellAndLeaveTheTargetAsItWas) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
   }
 }
+
+#ifdef __linux__
+/// The descriptors this process has open.
+std::ptrdiff_t openDescriptors() {
+  return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+}
+
+TEST(Workbook, FailureMidwayClosesTheStreamedSheets) {
+  // Two sheets streamed to temporary files, the second refused in its second
+  // row: both temporary files must be closed, not left open until exit.
+  TempDir dir;
+  WorkbookTable first({{1.0}, {2.0}});
+  WorkbookTable second({{1.0}, {std::string("\xff")}});
+  const std::vector<WorkbookSheet> sheets = {{"One", {"x"}, first, 2}, {"Two", {"x"}, second, 2}};
+  const std::ptrdiff_t before = openDescriptors();
+  EXPECT_THROW(dravik::saveWorkbook(dir / "out.xlsx", sheets), WorkbookError);
+  EXPECT_EQ(openDescriptors(), before);
+}
+#endif
 
 TEST(Workbook, FolderThatCannotBeWrittenIsNamed) {
   TempDir dir;
