@@ -12,8 +12,9 @@ namespace analysis {
 
 namespace {
 
-void appendRightAligned(std::string& line, const std::string& text, std::size_t width) {
-  // Numbers are ASCII: one byte per character.
+// Right-aligns a number in `width`: numbers are ASCII, so their width is their
+// byte count (labels, whose widths count characters, are padded elsewhere).
+void appendAsciiRightAligned(std::string& line, const std::string& text, std::size_t width) {
   if (text.size() < width) line.append(width - text.size(), ' ');
   line += text;
 }
@@ -72,13 +73,13 @@ void writeWeights(ReportLines& fout, int p, int nweight, const std::vector<doubl
   fout.writeLine("Lambda...");
   std::string line;
   for (int j = 0; j < nweight; ++j)
-    appendRightAligned(line, formatFixed(Lambda[static_cast<std::size_t>(j)], 5), 20);
+    appendAsciiRightAligned(line, formatFixed(Lambda[static_cast<std::size_t>(j)], 5), 20);
   fout.writeLine(line);
   fout.writeLine("Omega...");
   for (int r = 0; r < p; ++r) {
     line.clear();
     for (int j = 0; j < nweight; ++j)
-      appendRightAligned(
+      appendAsciiRightAligned(
           line, formatFixed(W[static_cast<std::size_t>(r) * P + static_cast<std::size_t>(j)], 3),
           20);
     fout.writeLine(line);

@@ -3,15 +3,10 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/cli/CommandOutput.h"
 #include "app/cli/PlatformProcess.h"
 
 namespace dravik {
-
-namespace {
-
-const char* const kProgram = "dravik-convert";
-
-}  // namespace
 
 std::string progressText(const RunProgress& where) {
   std::string text;
