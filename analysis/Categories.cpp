@@ -218,15 +218,23 @@ void CalcWeights(ReportLines& fout, const std::vector<std::int32_t>& X, int ncas
 }
 
 std::vector<double> ScaleScores(int ncases, int p, int nweight, const std::vector<double>& Lambda,
-                                const std::vector<double>& GwCat) {
+                                std::vector<double> GwCat) {
   const std::size_t P = static_cast<std::size_t>(p);
   const std::size_t nw = static_cast<std::size_t>(nweight);
-  std::vector<double> score(P * nw);
+  // In ascending order the score of (c, j), stored at c * nw + j, overwrites
+  // no value a later score reads: c * nw + j <= c * P + j, below every later
+  // c' * P + j'.
   for (std::size_t c = 0; c < P; ++c)
     for (std::size_t j = 0; j < nw; ++j)
-      score[c * nw + j] =
-          std::sqrt(static_cast<double>(ncases) / Lambda[j]) * GwCat[c * P + j];
-  return score;
+      GwCat[c * nw + j] = std::sqrt(static_cast<double>(ncases) / Lambda[j]) * GwCat[c * P + j];
+  GwCat.resize(P * nw);  // keeps the capacity: no copy
+  return GwCat;
+}
+
+std::vector<std::int64_t> CategoryCounts(const std::vector<std::int32_t>& X, int p) {
+  std::vector<std::int64_t> count(static_cast<std::size_t>(p), 0);
+  for (const std::int32_t code : X) ++count[static_cast<std::size_t>(code - 1)];
+  return count;
 }
 
 }  // namespace analysis

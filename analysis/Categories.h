@@ -80,8 +80,15 @@ void CalcWeights(ReportLines& fout, const std::vector<std::int32_t>& X, int ncas
 /// sqrt(ncases / Lambda[j]) * GwCat[c * p + j] (quotient, square root, then
 /// product), the score of every case of category c+1 on component j. A
 /// negative eigenvalue gives not-a-number scores.
+///
+/// The scores are written over GwCat's own storage, which the result keeps
+/// (each score lands at or before the value it is made from): a variable of
+/// 10,000 categories needs no second 800 MB block for them.
 std::vector<double> ScaleScores(int ncases, int p, int nweight, const std::vector<double>& Lambda,
-                                const std::vector<double>& GwCat);
+                                std::vector<double> GwCat);
+
+/// Cases per category of the codes `X`, all in 1..p: result[c] counts code c+1.
+std::vector<std::int64_t> CategoryCounts(const std::vector<std::int32_t>& X, int p);
 
 }  // namespace analysis
 

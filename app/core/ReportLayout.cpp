@@ -150,25 +150,11 @@ void writeWeightsOpening(ReportWriter& fout) { fout.writeLine(""); }
 void writeSeparator(ReportWriter& fout) { fout.writeLine(kSeparatorLine); }
 
 ResultsTable::ResultsTable(ReportWriter& fout, const ResultsModel& model)
-    : fout_(fout), model_(model), texts_(model) {
-  // Every case of a category has the same score on a component, so the cells
-  // of a category's cases are formatted once.
-  std::string value;
-  cells_.reserve(model.variables().size());
-  for (const ResultsModel::Variable& var : model.variables()) {
-    parts_.push_back({var.kind, var.variable, var.stored, nullptr});
-    if (var.kind != VariableKind::Categorical) continue;
-    const auto p = static_cast<std::size_t>(var.stored->categories);
-    const auto columns = static_cast<std::size_t>(var.columns);
-    std::vector<std::string>& cells = cells_.emplace_back(p, std::string());
-    for (std::size_t c = 0; c < p; ++c)
-      for (std::size_t j = 0; j < columns; ++j) {
-        value.clear();
-        analysis::appendFixed(value, var.scores[c * columns + j], 5);
-        appendResultCell(cells[c], value);
-      }
-    parts_.back().cells = cells.data();
-  }
+    : fout_(fout), names_(model.columnNames()), rows_(model) {
+  categoryCells_.resize(model.fits().size());
+  for (std::size_t v = 0; v < model.fits().size(); ++v)
+    if (model.fits()[v].kind == VariableKind::Categorical)
+      categoryCells_[v].resize(static_cast<std::size_t>(model.fits()[v].categorical.categories()));
 }
 
 void ResultsTable::writeHeading() {
@@ -176,29 +162,46 @@ void ResultsTable::writeHeading() {
   fout_.writeLine("Results...");
   fout_.writeLine("");
   std::string line;
-  for (const std::string& name : model_.columnNames()) appendRightAligned(line, name, 10);
+  for (const std::string& name : names_) appendRightAligned(line, name, 10);
   fout_.writeLine(line);
 }
 
 void ResultsTable::writeRows(std::int32_t end) {
   RowComposer row(fout_);
+  const int columns = rows_.columnCount();
+  std::string value;
   for (; next_ < end; ++next_) {
-    texts_.next();
-    const auto i = static_cast<std::size_t>(next_);
-    for (const Part& part : parts_) {
-      switch (part.kind) {
-        case VariableKind::Copied:
-          row.field(texts_.copiedText(part.variable), 9);
+    rows_.next();
+    for (int column = 0; column < columns;) {
+      const ResultCell cell = rows_.cell(column);
+      switch (cell.kind) {
+        case CellKind::Text:
+          row.field(cell.text, 9);
+          ++column;
           break;
-        case VariableKind::Numeric: {
+        case CellKind::Number:
+        case CellKind::NotANumber: {
           char number[analysis::kFixedTextMax];
-          const char* last = analysis::writeFixed(number, part.stored->values[i], 5);
+          const char* last = analysis::writeFixed(number, cell.number, 5);
           row.field(std::string_view(number, static_cast<std::size_t>(last - number)), 9);
+          ++column;
           break;
         }
-        case VariableKind::Categorical:
-          row.ascii(part.cells[static_cast<std::size_t>(part.stored->code(i) - 1)]);
+        case CellKind::Score: {
+          // Every case of a category has the same scores, so the cells of the
+          // variable are composed once per category and written together.
+          std::string& cells = categoryCells_[static_cast<std::size_t>(cell.fit)]
+                                             [static_cast<std::size_t>(cell.category)];
+          if (cells.empty())
+            for (int j = 0; j < cell.components; ++j) {
+              value.clear();
+              analysis::appendFixed(value, cell.categoryScores[j], 5);
+              appendResultCell(cells, value);
+            }
+          row.ascii(cells);
+          column += cell.components - cell.component;
           break;
+        }
       }
     }
     row.endRow();

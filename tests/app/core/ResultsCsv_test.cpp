@@ -44,17 +44,16 @@ class TableHost : public testsupport::FakeHost {
     ASSERT_GE(fd, 0);
     dravik::writeResultsCsv(fd, table_, results, dravik::CsvEncoding::Utf8);
     dravik::closeFile(fd);
-    for (std::int32_t i = 0; i < results.caseCount(); ++i) {
+    dravik::ResultsModel::Rows rows(results);
+    while (rows.next()) {
       std::vector<std::optional<double>>& row = numbers.emplace_back();
-      for (const auto& var : results.variables())
-        for (int j = 0; j < var.columns; ++j) {
-          if (var.kind == dravik::VariableKind::Copied)
-            row.push_back(std::nullopt);
-          else if (var.kind == dravik::VariableKind::Numeric)
-            row.push_back(dravik::ResultsModel::value(var, static_cast<std::size_t>(i)));
-          else
-            row.push_back(dravik::ResultsModel::score(var, j, static_cast<std::size_t>(i)));
-        }
+      for (int column = 0; column < rows.columnCount(); ++column) {
+        const dravik::ResultCell cell = rows.cell(column);
+        if (cell.kind == dravik::CellKind::Text)
+          row.push_back(std::nullopt);
+        else
+          row.push_back(cell.number);
+      }
     }
   }
 
