@@ -173,36 +173,35 @@ void ResultsTable::writeRows(std::int32_t end) {
   for (; next_ < end; ++next_) {
     rows_.next();
     for (int column = 0; column < columns;) {
-      const ResultCell cell = rows_.cell(column);
-      switch (cell.kind) {
-        case CellKind::Text:
-          row.field(cell.text, 9);
-          ++column;
-          break;
-        case CellKind::Number:
-        case CellKind::NotANumber: {
-          char number[analysis::kFixedTextMax];
-          const char* last = analysis::writeFixed(number, cell.number, 5);
-          row.field(std::string_view(number, static_cast<std::size_t>(last - number)), 9);
-          ++column;
-          break;
-        }
-        case CellKind::Score: {
-          // Every case of a category has the same scores, so the cells of the
-          // variable are composed once per category and written together.
-          std::string& cells = categoryCells_[static_cast<std::size_t>(cell.fit)]
-                                             [static_cast<std::size_t>(cell.category)];
-          if (cells.empty())
-            for (int j = 0; j < cell.components; ++j) {
-              value.clear();
-              analysis::appendFixed(value, cell.categoryScores[j], 5);
-              appendResultCell(cells, value);
+      // The columns the cell took: a categorical variable's cells are
+      // composed once per category and written together.
+      column += rows_.visitCell(
+          column, [&](const ResultCell& cell) __attribute__((always_inline)) {
+            switch (cell.kind) {
+              case CellKind::Text:
+                row.field(cell.text, 9);
+                return 1;
+              case CellKind::Number:
+              case CellKind::NotANumber: {
+                char number[analysis::kFixedTextMax];
+                const char* last = analysis::writeFixed(number, cell.number, 5);
+                row.field(std::string_view(number, static_cast<std::size_t>(last - number)), 9);
+                return 1;
+              }
+              case CellKind::Score:
+                break;
             }
-          row.ascii(cells);
-          column += cell.components - cell.component;
-          break;
-        }
-      }
+            std::string& cells = categoryCells_[static_cast<std::size_t>(cell.fit)]
+                                               [static_cast<std::size_t>(cell.category)];
+            if (cells.empty())
+              for (int j = 0; j < cell.components; ++j) {
+                value.clear();
+                analysis::appendFixed(value, cell.categoryScores[j], 5);
+                appendResultCell(cells, value);
+              }
+            row.ascii(cells);
+            return cell.components - cell.component;
+          });
     }
     row.endRow();
   }

@@ -276,35 +276,35 @@ void writeResultsCsv(int fd, const fs::path& name, const ResultsModel& results,
         out.room(1);
         *out.p++ = ',';
       }
-      const ResultCell cell = rows.cell(column);
-      switch (cell.kind) {
-        case CellKind::Text:
-          fields.appendText(out, cell.text, results.caseLineNumber(rows.caseIndex()),
-                            fits[static_cast<std::size_t>(cell.fit)].variable, "the text");
-          ++column;
-          break;
-        case CellKind::Number:
-          out.room(kNumberRoom);
-          out.p = numbers.write(out.p, cell.number);
-          ++column;
-          break;
-        case CellKind::NotANumber:  // an empty field: missing to pandas and R
-          ++column;
-          break;
-        case CellKind::Score: {
-          std::string& text = categoryFields[static_cast<std::size_t>(cell.fit)]
-                                            [static_cast<std::size_t>(cell.category)];
-          if (text.empty())
-            for (int j = 0; j < cell.components; ++j) {
-              if (j > 0) text += ',';
-              char number[kNumberRoom];
-              text.append(number, writeNumber(number, cell.categoryScores[j]));
+      // The columns the cell took: a categorical variable's fields are
+      // composed once per category and written together.
+      column += rows.visitCell(
+          column, [&](const ResultCell& cell) __attribute__((always_inline)) {
+            switch (cell.kind) {
+              case CellKind::Text:
+                fields.appendText(out, cell.text, results.caseLineNumber(rows.caseIndex()),
+                                  fits[static_cast<std::size_t>(cell.fit)].variable, "the text");
+                return 1;
+              case CellKind::Number:
+                out.room(kNumberRoom);
+                out.p = numbers.write(out.p, cell.number);
+                return 1;
+              case CellKind::NotANumber:  // an empty field: missing to pandas and R
+                return 1;
+              case CellKind::Score:
+                break;
             }
-          out.append(text);
-          column += cell.components - cell.component;
-          break;
-        }
-      }
+            std::string& text = categoryFields[static_cast<std::size_t>(cell.fit)]
+                                              [static_cast<std::size_t>(cell.category)];
+            if (text.empty())
+              for (int j = 0; j < cell.components; ++j) {
+                if (j > 0) text += ',';
+                char number[kNumberRoom];
+                text.append(number, writeNumber(number, cell.categoryScores[j]));
+              }
+            out.append(text);
+            return cell.components - cell.component;
+          });
     }
     out.room(2);
     *out.p++ = '\r';

@@ -45,7 +45,7 @@ void ResultsModel::addCategorical(int k, CategoricalFit fit) {
 ResultsModel::Rows::Rows(const ResultsModel& model)
     : text_(model.sections_.text()),
       cursor_(model.sections_.dataLines()),
-      cases_(model.caseCount()),
+      cases_(static_cast<std::size_t>(model.caseCount())),
       wanted_(model.copiedFields_) {
   for (std::size_t v = 0; v < model.fits_.size(); ++v) {
     const VariableFit& fit = model.fits_[v];
@@ -53,24 +53,6 @@ ResultsModel::Rows::Rows(const ResultsModel& model)
       columns_.push_back({fit.kind, fit.variable, static_cast<int>(v), j, fit.columns,
                           &model.store_.variable(fit.variable), &fit.categorical});
   }
-}
-
-bool ResultsModel::Rows::next() {
-  if (case_ + 1 >= cases_) {
-    case_ = cases_;
-    return false;
-  }
-  ++case_;
-  count_ = 0;
-  if (wanted_ == 0) return true;
-  const std::size_t lineStart = cursor_.offset();
-  std::string_view line;
-  // Counted by the first pass.
-  static_cast<void>(cursor_.nextSplit(line, wanted_, [&](std::size_t begin, std::size_t end) {
-    if (count_ == fields_.size()) fields_.resize(2 * count_ + 16);
-    fields_[count_++] = text_.substr(lineStart + begin, end - begin);
-  }));
-  return true;
 }
 
 }  // namespace dravik

@@ -68,10 +68,12 @@ enum class CellKind {
   Score,       // a categorical variable's score of the case's category
 };
 
+inline constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
+
 /// One cell of a row of the results.
 struct ResultCell {
   CellKind kind = CellKind::Text;
-  double number = std::numeric_limits<double>::quiet_NaN();  // Number, NotANumber, Score
+  double number = kNotANumber;  // Number, NotANumber, Score
   std::string_view text;  // Text: UTF-8, empty where the data line has no such field
   int fit = 0;            // the cell's variable: its place in ResultsModel::fits()
   int component = 0;      // the cell's place among its variable's columns
@@ -132,36 +134,50 @@ class ResultsModel {
     explicit Rows(const ResultsModel& model);
 
     /// Moves to the next case; false after the last.
-    bool next();
+    bool next() {
+      if (row_ + 1 >= cases_) {
+        row_ = cases_;
+        return false;
+      }
+      ++row_;
+      if (wanted_ > 0) splitCopiedFields();
+      return true;
+    }
     /// The current case, 0-based.
-    std::int32_t caseIndex() const { return case_; }
+    std::int32_t caseIndex() const { return static_cast<std::int32_t>(row_); }
     int columnCount() const { return static_cast<int>(columns_.size()); }
-    ResultCell cell(int column) const {
+    /// visit(cell(column)), with the cell made where its kind is known, so
+    /// that an inlined `visit` that switches on the kind compiles to the
+    /// branch of that kind alone: the writers' way to read a row.
+    template <class Visit>
+    decltype(auto) visitCell(int column, Visit&& visit) const {
       const Column& col = columns_[static_cast<std::size_t>(column)];
-      ResultCell cell;
-      cell.fit = col.fit;
-      cell.component = col.component;
-      cell.components = col.components;
-      const auto i = static_cast<std::size_t>(case_);
       switch (col.kind) {
         case VariableKind::Copied: {
-          cell.kind = CellKind::Text;
           const auto f = static_cast<std::size_t>(col.variable);
-          if (f < count_) cell.text = fields_[f];
-          break;
+          return visit(ResultCell{CellKind::Text, kNotANumber,
+                                  f < count_ ? fields_[f] : std::string_view(), col.fit,
+                                  col.component, col.components, -1, nullptr});
         }
-        case VariableKind::Numeric:
-          cell.number = col.stored->values[i];
-          cell.kind = std::isnan(cell.number) ? CellKind::NotANumber : CellKind::Number;
-          break;
+        case VariableKind::Numeric: {
+          const double value = col.stored->values[row_];
+          if (std::isnan(value))
+            return visit(ResultCell{CellKind::NotANumber, value, std::string_view(), col.fit,
+                                    col.component, col.components, -1, nullptr});
+          return visit(ResultCell{CellKind::Number, value, std::string_view(), col.fit,
+                                  col.component, col.components, -1, nullptr});
+        }
         case VariableKind::Categorical:
-          cell.kind = CellKind::Score;
-          cell.category = col.stored->code(i) - 1;
-          cell.categoryScores = col.scores->categoryScores(static_cast<std::size_t>(cell.category));
-          cell.number = cell.categoryScores[col.component];
           break;
       }
-      return cell;
+      const std::int32_t c = col.stored->code(row_) - 1;
+      const double* scores = col.scores->categoryScores(static_cast<std::size_t>(c));
+      return visit(ResultCell{CellKind::Score, scores[col.component], std::string_view(), col.fit,
+                              col.component, col.components, c, scores});
+    }
+
+    ResultCell cell(int column) const {
+      return visitCell(column, [](const ResultCell& cell) { return cell; });
     }
 
    private:
@@ -176,10 +192,23 @@ class ResultsModel {
       const CategoricalFit* scores;
     };
 
+    // The copied variables' fields of the next data line, up to the last
+    // copied variable.
+    void splitCopiedFields() {
+      count_ = 0;
+      const std::size_t lineStart = cursor_.offset();
+      std::string_view line;
+      // Counted by the first pass.
+      static_cast<void>(cursor_.nextSplit(line, wanted_, [&](std::size_t begin, std::size_t end) {
+        if (count_ == fields_.size()) fields_.resize(2 * count_ + 16);
+        fields_[count_++] = text_.substr(lineStart + begin, end - begin);
+      }));
+    }
+
     std::string_view text_;
     LineCursor cursor_;
-    std::int32_t cases_;
-    std::int32_t case_ = -1;
+    std::size_t cases_;
+    std::size_t row_ = static_cast<std::size_t>(-1);  // the current case; none yet
     int wanted_;  // fields to split out of each line: up to the last copied variable
     std::vector<Column> columns_;
     std::size_t count_ = 0;
