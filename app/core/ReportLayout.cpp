@@ -150,12 +150,10 @@ void writeWeightsOpening(ReportWriter& fout) { fout.writeLine(""); }
 void writeSeparator(ReportWriter& fout) { fout.writeLine(kSeparatorLine); }
 
 ResultsTable::ResultsTable(ReportWriter& fout, const ResultsModel& model)
-    : fout_(fout), names_(model.columnNames()), rows_(model) {
-  categoryCells_.resize(model.fits().size());
-  for (std::size_t v = 0; v < model.fits().size(); ++v)
-    if (model.fits()[v].kind == VariableKind::Categorical)
-      categoryCells_[v].resize(static_cast<std::size_t>(model.fits()[v].categorical.categories()));
-}
+    : fout_(fout),
+      names_(model.columnNames()),
+      rows_(model),
+      categoryCells_(static_cast<std::size_t>(rows_.categorySlotCount())) {}
 
 void ResultsTable::writeHeading() {
   fout_.writeLine("");
@@ -168,41 +166,35 @@ void ResultsTable::writeHeading() {
 
 void ResultsTable::writeRows(std::int32_t end) {
   RowComposer row(fout_);
-  const int columns = rows_.columnCount();
   std::string value;
   for (; next_ < end; ++next_) {
     rows_.next();
-    for (int column = 0; column < columns;) {
-      // The columns the cell took: a categorical variable's cells are
-      // composed once per category and written together.
-      column += rows_.visitCell(
-          column, [&](const ResultCell& cell) __attribute__((always_inline)) {
-            switch (cell.kind) {
-              case CellKind::Text:
-                row.field(cell.text, 9);
-                return 1;
-              case CellKind::Number:
-              case CellKind::NotANumber: {
-                char number[analysis::kFixedTextMax];
-                const char* last = analysis::writeFixed(number, cell.number, 5);
-                row.field(std::string_view(number, static_cast<std::size_t>(last - number)), 9);
-                return 1;
-              }
-              case CellKind::Score:
-                break;
-            }
-            std::string& cells = categoryCells_[static_cast<std::size_t>(cell.fit)]
-                                               [static_cast<std::size_t>(cell.category)];
-            if (cells.empty())
-              for (int j = 0; j < cell.components; ++j) {
-                value.clear();
-                analysis::appendFixed(value, cell.categoryScores[j], 5);
-                appendResultCell(cells, value);
-              }
-            row.ascii(cells);
-            return cell.components - cell.component;
-          });
-    }
+    rows_.visitRow([&](const ResultCell& cell) __attribute__((always_inline)) {
+      switch (cell.kind) {
+        case CellKind::Text:
+          row.field(cell.text, 9);
+          return;
+        case CellKind::Number:
+        case CellKind::NotANumber: {
+          char number[analysis::kFixedTextMax];
+          const char* last = analysis::writeFixed(number, cell.number, 5);
+          row.field(std::string_view(number, static_cast<std::size_t>(last - number)), 9);
+          return;
+        }
+        case CellKind::Score:
+          break;
+      }
+      // Every case of a category has the same scores, so the variable's cells
+      // are composed once per category and written together.
+      std::string& cells = categoryCells_[static_cast<std::size_t>(cell.categorySlot)];
+      if (cells.empty())
+        for (int j = 0; j < cell.components; ++j) {
+          value.clear();
+          analysis::appendFixed(value, cell.categoryScores[j], 5);
+          appendResultCell(cells, value);
+        }
+      row.ascii(cells);
+    });
     row.endRow();
   }
   row.handOver();

@@ -123,9 +123,9 @@ class ResultsTable {
   const std::vector<std::string>& names_;
   ResultsModel::Rows rows_;
   std::int32_t next_ = 0;
-  // Per variable of the results, for a categorical one the texts of its cells
-  // on every component per category, composed when the category first comes.
-  std::vector<std::vector<std::string>> categoryCells_;
+  // Per category slot, the texts of its variable's cells on every component,
+  // composed when the category first comes.
+  std::vector<std::string> categoryCells_;
 };
 
 }  // namespace dravik

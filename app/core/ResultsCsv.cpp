@@ -259,53 +259,44 @@ void writeResultsCsv(int fd, const fs::path& name, const ResultsModel& results,
     }
   out.append("\r\n");
 
-  // Per variable of the results, for a categorical one the fields of its
-  // cells per category, "score0,score1,...", composed when the category
-  // first comes: every case of a category has the same scores.
-  std::vector<std::vector<std::string>> categoryFields(fits.size());
-  for (std::size_t v = 0; v < fits.size(); ++v)
-    if (fits[v].kind == VariableKind::Categorical)
-      categoryFields[v].resize(static_cast<std::size_t>(fits[v].categorical.categories()));
-
+  // Per category slot, the fields of its variable's cells, "score0,score1,...",
+  // composed when the category first comes: every case of a category has the
+  // same scores.
   ResultsModel::Rows rows(results);
+  std::vector<std::string> categoryFields(static_cast<std::size_t>(rows.categorySlotCount()));
   NumberTexts numbers;
-  const int columns = rows.columnCount();
   while (rows.next()) {
-    for (int column = 0; column < columns;) {
-      if (column > 0) {
+    bool first = true;
+    rows.visitRow([&](const ResultCell& cell) __attribute__((always_inline)) {
+      if (!first) {
         out.room(1);
         *out.p++ = ',';
       }
-      // The columns the cell took: a categorical variable's fields are
-      // composed once per category and written together.
-      column += rows.visitCell(
-          column, [&](const ResultCell& cell) __attribute__((always_inline)) {
-            switch (cell.kind) {
-              case CellKind::Text:
-                fields.appendText(out, cell.text, results.caseLineNumber(rows.caseIndex()),
-                                  fits[static_cast<std::size_t>(cell.fit)].variable, "the text");
-                return 1;
-              case CellKind::Number:
-                out.room(kNumberRoom);
-                out.p = numbers.write(out.p, cell.number);
-                return 1;
-              case CellKind::NotANumber:  // an empty field: missing to pandas and R
-                return 1;
-              case CellKind::Score:
-                break;
-            }
-            std::string& text = categoryFields[static_cast<std::size_t>(cell.fit)]
-                                              [static_cast<std::size_t>(cell.category)];
-            if (text.empty())
-              for (int j = 0; j < cell.components; ++j) {
-                if (j > 0) text += ',';
-                char number[kNumberRoom];
-                text.append(number, writeNumber(number, cell.categoryScores[j]));
-              }
-            out.append(text);
-            return cell.components - cell.component;
-          });
-    }
+      first = false;
+      switch (cell.kind) {
+        case CellKind::Text:
+          fields.appendText(out, cell.text, results.caseLineNumber(rows.caseIndex()),
+                            fits[static_cast<std::size_t>(cell.fit)].variable, "the text");
+          return;
+        case CellKind::Number:
+          out.room(kNumberRoom);
+          out.p = numbers.write(out.p, cell.number);
+          return;
+        case CellKind::NotANumber:  // an empty field: missing to pandas and R
+          return;
+        case CellKind::Score:
+          break;
+      }
+      // The variable's fields, all of them at once.
+      std::string& text = categoryFields[static_cast<std::size_t>(cell.categorySlot)];
+      if (text.empty())
+        for (int j = 0; j < cell.components; ++j) {
+          if (j > 0) text += ',';
+          char number[kNumberRoom];
+          text.append(number, writeNumber(number, cell.categoryScores[j]));
+        }
+      out.append(text);
+    });
     out.room(2);
     *out.p++ = '\r';
     *out.p++ = '\n';

@@ -11,6 +11,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "analysis/StandardizeData.h"
@@ -83,6 +84,10 @@ struct ResultCell {
   // score is not a number where its eigenvalue was negative.
   std::int32_t category = -1;
   const double* categoryScores = nullptr;
+  // Score: the category's place among the categories of all categorical
+  // variables (below Rows::categorySlotCount()), where a writer can keep the
+  // text it composed for the category's cells.
+  std::int64_t categorySlot = -1;
 };
 
 /// The result columns of a run, variable 0 first and within a variable in
@@ -146,38 +151,27 @@ class ResultsModel {
     /// The current case, 0-based.
     std::int32_t caseIndex() const { return static_cast<std::int32_t>(row_); }
     int columnCount() const { return static_cast<int>(columns_.size()); }
-    /// visit(cell(column)), with the cell made where its kind is known, so
-    /// that an inlined `visit` that switches on the kind compiles to the
-    /// branch of that kind alone: the writers' way to read a row.
-    template <class Visit>
-    decltype(auto) visitCell(int column, Visit&& visit) const {
-      const Column& col = columns_[static_cast<std::size_t>(column)];
-      switch (col.kind) {
-        case VariableKind::Copied: {
-          const auto f = static_cast<std::size_t>(col.variable);
-          return visit(ResultCell{CellKind::Text, kNotANumber,
-                                  f < count_ ? fields_[f] : std::string_view(), col.fit,
-                                  col.component, col.components, -1, nullptr});
-        }
-        case VariableKind::Numeric: {
-          const double value = col.stored->values[row_];
-          if (std::isnan(value))
-            return visit(ResultCell{CellKind::NotANumber, value, std::string_view(), col.fit,
-                                    col.component, col.components, -1, nullptr});
-          return visit(ResultCell{CellKind::Number, value, std::string_view(), col.fit,
-                                  col.component, col.components, -1, nullptr});
-        }
-        case VariableKind::Categorical:
-          break;
-      }
-      const std::int32_t c = col.stored->code(row_) - 1;
-      const double* scores = col.scores->categoryScores(static_cast<std::size_t>(c));
-      return visit(ResultCell{CellKind::Score, scores[col.component], std::string_view(), col.fit,
-                              col.component, col.components, c, scores});
-    }
-
+    /// The categories of all categorical variables with columns.
+    std::int64_t categorySlotCount() const { return categorySlots_; }
+    /// The current case's cell of `column`.
     ResultCell cell(int column) const {
-      return visitCell(column, [](const ResultCell& cell) { return cell; });
+      return visitColumn(columns_[static_cast<std::size_t>(column)], row_, count_, fields_.data(),
+                         [](const ResultCell& cell) { return cell; });
+    }
+    /// Calls visit(cell) for the current case's cells in column order, except
+    /// that of a categorical variable only the cell of its first component is
+    /// visited: it stands for all the variable's columns, whose scores it
+    /// holds (categoryScores), so that a writer can write them at once from a
+    /// text it composed once per category. Each cell is made where its kind
+    /// is known, so that an inlined `visit` that switches on the kind compiles
+    /// to that kind's branch alone: the writers' way to read a row.
+    template <class Visit>
+    void visitRow(Visit&& visit) const {
+      // Locals, which the writers' stores cannot change, instead of members.
+      const std::size_t i = row_;
+      const std::size_t count = count_;
+      const std::string_view* const fields = fields_.data();
+      for (const Column& column : visited_) visitColumn(column, i, count, fields, visit);
     }
 
    private:
@@ -190,7 +184,38 @@ class ResultsModel {
       int components;
       const StoredVariable* stored;
       const CategoricalFit* scores;
+      std::int64_t firstSlot;  // categorical: the category slot of its code 1
     };
+
+    // visit(the cell of column `col` of case i), where `fields` are the
+    // case's first `count` fields.
+    template <class Visit>
+    static std::invoke_result_t<Visit, const ResultCell&> visitColumn(
+        const Column& col, std::size_t i, std::size_t count, const std::string_view* fields,
+        Visit&& visit) {
+      switch (col.kind) {
+        case VariableKind::Copied: {
+          const auto f = static_cast<std::size_t>(col.variable);
+          return visit(ResultCell{CellKind::Text, kNotANumber,
+                                  f < count ? fields[f] : std::string_view(), col.fit,
+                                  col.component, col.components, -1, nullptr, -1});
+        }
+        case VariableKind::Numeric: {
+          const double value = col.stored->values[i];
+          if (std::isnan(value))
+            return visit(ResultCell{CellKind::NotANumber, value, std::string_view(), col.fit,
+                                    col.component, col.components, -1, nullptr, -1});
+          return visit(ResultCell{CellKind::Number, value, std::string_view(), col.fit,
+                                  col.component, col.components, -1, nullptr, -1});
+        }
+        case VariableKind::Categorical:
+          break;
+      }
+      const std::int32_t c = col.stored->code(i) - 1;
+      const double* scores = col.scores->categoryScores(static_cast<std::size_t>(c));
+      return visit(ResultCell{CellKind::Score, scores[col.component], std::string_view(), col.fit,
+                              col.component, col.components, c, scores, col.firstSlot + c});
+    }
 
     // The copied variables' fields of the next data line, up to the last
     // copied variable.
@@ -211,6 +236,8 @@ class ResultsModel {
     std::size_t row_ = static_cast<std::size_t>(-1);  // the current case; none yet
     int wanted_;  // fields to split out of each line: up to the last copied variable
     std::vector<Column> columns_;
+    std::vector<Column> visited_;  // the columns visitRow visits
+    std::int64_t categorySlots_ = 0;
     std::size_t count_ = 0;
     std::vector<std::string_view> fields_;
   };

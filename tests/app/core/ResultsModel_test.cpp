@@ -125,8 +125,26 @@ TEST(ResultsModel, RowsGiveEachCaseTheCellsOfEveryColumnInOrder) {
             static_cast<std::size_t>(cell.category * fit.columns + cell.component);
         EXPECT_TRUE(sameBits(cell.number, fit.categorical.scores[at]));
         EXPECT_EQ(cell.categoryScores + cell.component, &fit.categorical.scores[at]);
+        // One slot per category of the two variables: 2 of sex, then 8.
+        EXPECT_EQ(cell.categorySlot, (cell.fit == 4 ? 0 : 2) + cell.category);
       }
+      // visitRow gives the same cells, a categorical variable's first one only.
+      std::vector<int> firstColumns;
+      for (const VariableFit& fit : fits) firstColumns.push_back(fit.firstColumn);
+      std::size_t visited = 0;
+      rows.visitRow([&](const ResultCell& cell) {
+        ASSERT_LT(visited, firstColumns.size());
+        const ResultCell expected = rows.cell(firstColumns[visited++]);
+        EXPECT_EQ(cell.kind, expected.kind);
+        EXPECT_EQ(cell.fit, expected.fit);
+        EXPECT_EQ(cell.component, 0);
+        EXPECT_EQ(cell.text, expected.text);
+        EXPECT_TRUE(sameBits(cell.number, expected.number));
+        EXPECT_EQ(cell.categorySlot, expected.categorySlot);
+      });
+      EXPECT_EQ(visited, fits.size());
     }
+    EXPECT_EQ(rows.categorySlotCount(), 10);
     EXPECT_FALSE(rows.next());
     EXPECT_FALSE(rows.next());
   });
