@@ -24,9 +24,10 @@ namespace dravik {
 /// Largest category count whose category weights the results keep: 250 x 250
 /// weights are 500 kB. Beyond it the weights, written into the report, are
 /// dropped: at 10,000 categories they are 800 MB, and kept beside the scores
-/// and the report's per-category cells they raised the peak of a run from
-/// 1.8 GB to 2.6 GB (bench/gen_categories.py, /usr/bin/time -v). Applying the
-/// fit needs the scores per category, which are always kept.
+/// and the report's per-category cells they raised the peak of a run of
+/// 10,000 cases (bench/gen_categories.py) from 1.81 GB to 2.59 GB of resident
+/// memory (/usr/bin/time -v). Applying the fit needs the scores per category,
+/// which are always kept.
 inline constexpr int kMaxCategoriesWithWeights = 250;
 
 /// What one categorical variable was fitted with; p = counts.size().
@@ -129,11 +130,10 @@ class ResultsModel {
   std::int64_t caseLineNumber(std::int32_t i) const { return sections_.dataLineNumber(i); }
 
   /// The rows of the results, case after case, each a cell per column in
-  /// column order. After next() has moved to a case, cell(column) is that
-  /// case's cell of `column`, computed when asked: a writer that has the
-  /// texts of a category composed may write a categorical variable's cells at
-  /// once from the first and pass over the others unasked. Texts are valid
-  /// until the next call of next().
+  /// column order: the one way the table's writers read the results. After
+  /// next() has moved to a case, cell(column) is that case's cell of
+  /// `column`, made when asked, and visitRow() visits the row. Texts are views
+  /// into the input's text. Memory: a few words per column.
   class Rows {
    public:
     explicit Rows(const ResultsModel& model);
