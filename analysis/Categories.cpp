@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "analysis/FixedPoint.h"
 #include "myLib/eigen.h"
@@ -21,7 +22,7 @@ void appendRightAligned(std::string& line, const std::string& text, std::size_t 
 }  // namespace
 
 CodingOutcome CodeCategories(ReportLines& fout, int k, int p, const std::vector<std::int32_t>& X,
-                             int& nNotUsed) {
+                             int& nNotUsed, std::vector<std::int64_t>* counts) {
   const int ncases = static_cast<int>(X.size());
   for (int i = 0; i < ncases; ++i) {
     if (X[i] < 1 || X[i] > p) {
@@ -53,6 +54,7 @@ CodingOutcome CodeCategories(ReportLines& fout, int k, int p, const std::vector<
                      ", category = " + std::to_string(j + 1));
     }
   }
+  if (counts != nullptr) *counts = std::move(count);
   return nNotUsed > 0 ? CodingOutcome::EmptyCategory : CodingOutcome::Valid;
 }
 
@@ -229,12 +231,6 @@ std::vector<double> ScaleScores(int ncases, int p, int nweight, const std::vecto
       GwCat[c * nw + j] = std::sqrt(static_cast<double>(ncases) / Lambda[j]) * GwCat[c * P + j];
   GwCat.resize(P * nw);  // keeps the capacity: no copy
   return GwCat;
-}
-
-std::vector<std::int64_t> CategoryCounts(const std::vector<std::int32_t>& X, int p) {
-  std::vector<std::int64_t> count(static_cast<std::size_t>(p), 0);
-  for (const std::int32_t code : X) ++count[static_cast<std::size_t>(code - 1)];
-  return count;
 }
 
 }  // namespace analysis

@@ -308,18 +308,18 @@ RunOutcome Run::convertCategorical(int k) {
     progress(RunStage::Variable, done, cases, k);
   };
   SteppedLines lines(fout_, step);
-  const analysis::CodingOutcome coding = analysis::CodeCategories(lines, k, p, X, nNotUsed_);
+  CategoricalFit fit;
+  const analysis::CodingOutcome coding =
+      analysis::CodeCategories(lines, k, p, X, nNotUsed_, &fit.counts);
   if (coding != analysis::CodingOutcome::Valid) {
     stop_ = stopAt(k, coding, X);
     return stop_->outcome;
   }
 
   writeWeightsOpening(fout_);
-  CategoricalFit fit;
   std::vector<double> GwCat;
   analysis::CalcWeights(lines, X, analysis::NCases, p, fit.components, fit.weights, fit.eigenvalues,
                         GwCat, step);
-  fit.counts = analysis::CategoryCounts(X, p);
   // The scores take the place of the unscaled values: at 10,000 categories
   // each is 800 MB.
   fit.scores =

@@ -153,7 +153,19 @@ ResultsTable::ResultsTable(ReportWriter& fout, const ResultsModel& model)
     : fout_(fout),
       names_(model.columnNames()),
       rows_(model),
-      categoryCells_(static_cast<std::size_t>(rows_.categorySlotCount())) {}
+      categoryCells_(static_cast<std::size_t>(rows_.categorySlotCount())) {
+  // Every case of a category has the same scores, so the cells of a
+  // category's cases are formatted once.
+  std::string value;
+  rows_.forEachCategorySlot([&](std::int64_t slot, const double* scores, int components) {
+    std::string& cells = categoryCells_[static_cast<std::size_t>(slot)];
+    for (int j = 0; j < components; ++j) {
+      value.clear();
+      analysis::appendFixed(value, scores[j], 5);
+      appendResultCell(cells, value);
+    }
+  });
+}
 
 void ResultsTable::writeHeading() {
   fout_.writeLine("");
@@ -166,7 +178,6 @@ void ResultsTable::writeHeading() {
 
 void ResultsTable::writeRows(std::int32_t end) {
   RowComposer row(fout_);
-  std::string value;
   for (; next_ < end; ++next_) {
     rows_.next();
     rows_.visitRow([&](const ResultCell& cell) __attribute__((always_inline)) {
@@ -184,16 +195,8 @@ void ResultsTable::writeRows(std::int32_t end) {
         case CellKind::Score:
           break;
       }
-      // Every case of a category has the same scores, so the variable's cells
-      // are composed once per category and written together.
-      std::string& cells = categoryCells_[static_cast<std::size_t>(cell.categorySlot)];
-      if (cells.empty())
-        for (int j = 0; j < cell.components; ++j) {
-          value.clear();
-          analysis::appendFixed(value, cell.categoryScores[j], 5);
-          appendResultCell(cells, value);
-        }
-      row.ascii(cells);
+      // The variable's cells on all its components, as composed for the category.
+      row.ascii(categoryCells_[static_cast<std::size_t>(cell.categorySlot)]);
     });
     row.endRow();
   }

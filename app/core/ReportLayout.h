@@ -124,7 +124,7 @@ class ResultsTable {
   ResultsModel::Rows rows_;
   std::int32_t next_ = 0;
   // Per category slot, the texts of its variable's cells on every component,
-  // composed when the category first comes.
+  // composed once.
   std::vector<std::string> categoryCells_;
 };
 

@@ -260,10 +260,17 @@ void writeResultsCsv(int fd, const fs::path& name, const ResultsModel& results,
   out.append("\r\n");
 
   // Per category slot, the fields of its variable's cells, "score0,score1,...",
-  // composed when the category first comes: every case of a category has the
-  // same scores.
+  // composed once: every case of a category has the same scores.
   ResultsModel::Rows rows(results);
   std::vector<std::string> categoryFields(static_cast<std::size_t>(rows.categorySlotCount()));
+  rows.forEachCategorySlot([&](std::int64_t slot, const double* scores, int components) {
+    std::string& text = categoryFields[static_cast<std::size_t>(slot)];
+    for (int j = 0; j < components; ++j) {
+      if (j > 0) text += ',';
+      char number[kNumberRoom];
+      text.append(number, writeNumber(number, scores[j]));
+    }
+  });
   NumberTexts numbers;
   while (rows.next()) {
     bool first = true;
@@ -287,15 +294,8 @@ void writeResultsCsv(int fd, const fs::path& name, const ResultsModel& results,
         case CellKind::Score:
           break;
       }
-      // The variable's fields, all of them at once.
-      std::string& text = categoryFields[static_cast<std::size_t>(cell.categorySlot)];
-      if (text.empty())
-        for (int j = 0; j < cell.components; ++j) {
-          if (j > 0) text += ',';
-          char number[kNumberRoom];
-          text.append(number, writeNumber(number, cell.categoryScores[j]));
-        }
-      out.append(text);
+      // The variable's fields on all its components, as composed for the category.
+      out.append(categoryFields[static_cast<std::size_t>(cell.categorySlot)]);
     });
     out.room(2);
     *out.p++ = '\r';

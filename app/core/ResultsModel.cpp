@@ -52,7 +52,8 @@ ResultsModel::Rows::Rows(const ResultsModel& model)
     if (fit.columns == 0) continue;
     for (int j = 0; j < fit.columns; ++j)
       columns_.push_back({fit.kind, fit.variable, static_cast<int>(v), j, fit.columns,
-                          &model.store_.variable(fit.variable), &fit.categorical, categorySlots_});
+                          &model.store_.variable(fit.variable), fit.categorical.scores.data(),
+                          categorySlots_});
     visited_.push_back(columns_[columns_.size() - static_cast<std::size_t>(fit.columns)]);
     if (fit.kind == VariableKind::Categorical) categorySlots_ += fit.categorical.categories();
   }

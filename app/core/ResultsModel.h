@@ -153,6 +153,17 @@ class ResultsModel {
     int columnCount() const { return static_cast<int>(columns_.size()); }
     /// The categories of all categorical variables with columns.
     std::int64_t categorySlotCount() const { return categorySlots_; }
+    /// Calls f(slot, scores, components) for every category slot in order,
+    /// with the category's scores on its variable's `components` components:
+    /// what a writer composes a category's cells from, once.
+    template <class F>
+    void forEachCategorySlot(F&& f) const {
+      for (const Column& column : visited_) {
+        if (column.kind != VariableKind::Categorical) continue;
+        for (std::int64_t c = 0; c < column.stored->categories; ++c)
+          f(column.firstSlot + c, column.scores + c * column.components, column.components);
+      }
+    }
     /// The current case's cell of `column`.
     ResultCell cell(int column) const {
       return visitColumn(columns_[static_cast<std::size_t>(column)], row_, count_, fields_.data(),
@@ -183,14 +194,15 @@ class ResultsModel {
       int component;
       int components;
       const StoredVariable* stored;
-      const CategoricalFit* scores;
+      const double* scores;    // categorical: the scores of category 1, then 2, ...
       std::int64_t firstSlot;  // categorical: the category slot of its code 1
     };
 
     // visit(the cell of column `col` of case i), where `fields` are the
-    // case's first `count` fields.
+    // case's first `count` fields. Always inlined: the writers' switch on the
+    // kind folds into this one only then.
     template <class Visit>
-    static std::invoke_result_t<Visit, const ResultCell&> visitColumn(
+    [[gnu::always_inline]] static std::invoke_result_t<Visit, const ResultCell&> visitColumn(
         const Column& col, std::size_t i, std::size_t count, const std::string_view* fields,
         Visit&& visit) {
       switch (col.kind) {
@@ -212,7 +224,8 @@ class ResultsModel {
           break;
       }
       const std::int32_t c = col.stored->code(i) - 1;
-      const double* scores = col.scores->categoryScores(static_cast<std::size_t>(c));
+      const double* scores =
+          col.scores + static_cast<std::size_t>(c) * static_cast<std::size_t>(col.components);
       return visit(ResultCell{CellKind::Score, scores[col.component], std::string_view(), col.fit,
                               col.component, col.components, c, scores, col.firstSlot + c});
     }
