@@ -159,6 +159,10 @@ ResultsTable::ResultsTable(ReportWriter& fout, const ResultsModel& model)
   std::string value;
   rows_.forEachCategorySlot([&](std::int64_t slot, const double* scores, int components) {
     std::string& cells = categoryCells_[static_cast<std::size_t>(slot)];
+    // A cell takes 10 characters unless its number is wider: composed
+    // without regrowing, at 10,000 categories a gigabyte of texts is not
+    // copied over and over.
+    cells.reserve(10 * static_cast<std::size_t>(components));
     for (int j = 0; j < components; ++j) {
       value.clear();
       analysis::appendFixed(value, scores[j], 5);
