@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "analysis/FixedPoint.h"
 #include "myLib/eigen.h"
@@ -22,7 +23,7 @@ void appendAsciiRightAligned(std::string& line, const std::string& text, std::si
 }  // namespace
 
 CodingOutcome CodeCategories(ReportLines& fout, int k, int p, const std::vector<std::int32_t>& X,
-                             int& nNotUsed) {
+                             int& nNotUsed, std::vector<std::int64_t>* counts) {
   const int ncases = static_cast<int>(X.size());
   for (int i = 0; i < ncases; ++i) {
     if (X[i] < 1 || X[i] > p) {
@@ -54,6 +55,7 @@ CodingOutcome CodeCategories(ReportLines& fout, int k, int p, const std::vector<
                      ", category = " + std::to_string(j + 1));
     }
   }
+  if (counts != nullptr) *counts = std::move(count);
   return nNotUsed > 0 ? CodingOutcome::EmptyCategory : CodingOutcome::Valid;
 }
 
@@ -257,15 +259,17 @@ void CalcWeights(ReportLines& fout, const std::vector<std::int32_t>& X, int ncas
 }
 
 std::vector<double> ScaleScores(int ncases, int p, int nweight, const std::vector<double>& Lambda,
-                                const std::vector<double>& GwCat) {
+                                std::vector<double> GwCat) {
   const std::size_t P = static_cast<std::size_t>(p);
   const std::size_t nw = static_cast<std::size_t>(nweight);
-  std::vector<double> score(P * nw);
+  // In ascending order the score of (c, j), stored at c * nw + j, overwrites
+  // no value a later score reads: c * nw + j <= c * P + j, below every later
+  // c' * P + j'.
   for (std::size_t c = 0; c < P; ++c)
     for (std::size_t j = 0; j < nw; ++j)
-      score[c * nw + j] =
-          std::sqrt(static_cast<double>(ncases) / Lambda[j]) * GwCat[c * P + j];
-  return score;
+      GwCat[c * nw + j] = std::sqrt(static_cast<double>(ncases) / Lambda[j]) * GwCat[c * P + j];
+  GwCat.resize(P * nw);  // keeps the capacity: no copy
+  return GwCat;
 }
 
 }  // namespace analysis

@@ -31,8 +31,10 @@ enum class CodingOutcome {
 /// outside 1..p (and nothing else), or else the printed indicator matrix
 /// followed by the lines of every empty category, each of which adds 1 to
 /// `nNotUsed`. Variables and cases are numbered from 1 in the error lines.
+/// `counts`, when given and every code is in range, receives the cases per
+/// category (counts[c] for code c+1), which the check counts anyway.
 CodingOutcome CodeCategories(ReportLines& fout, int k, int p, const std::vector<std::int32_t>& X,
-                             int& nNotUsed);
+                             int& nNotUsed, std::vector<std::int64_t>* counts = nullptr);
 
 /// Largest category count whose weights CalcWeights finds with the literal
 /// eigen-solver (the cross-product matrix formed over the cases, QL_decom);
@@ -80,8 +82,12 @@ void CalcWeights(ReportLines& fout, const std::vector<std::int32_t>& X, int ncas
 /// sqrt(ncases / Lambda[j]) * GwCat[c * p + j] (quotient, square root, then
 /// product), the score of every case of category c+1 on component j. A
 /// negative eigenvalue gives not-a-number scores.
+///
+/// The scores are written over GwCat's own storage, which the result keeps
+/// (each score lands at or before the value it is made from): a variable of
+/// 10,000 categories needs no second 800 MB block for them.
 std::vector<double> ScaleScores(int ncases, int p, int nweight, const std::vector<double>& Lambda,
-                                const std::vector<double>& GwCat);
+                                std::vector<double> GwCat);
 
 }  // namespace analysis
 

@@ -54,6 +54,8 @@ StandardizeOutcome StandardizeData(double* d, int n) {
       break;
     }
   if (allEqual) {
+    outcome.mean = d[0];
+    outcome.sd = 0.0;
     for (int i = 0; i < n; ++i) d[i] = std::numeric_limits<double>::quiet_NaN();
     return outcome;
   }
@@ -69,6 +71,7 @@ StandardizeOutcome StandardizeData(double* d, int n) {
     for (int i = 0; i < n; ++i) d[i] = std::ldexp(d[i], -e);
     m = moments(d, n);
     outcome.rescaled = true;
+    outcome.scale = e;
   }
   const double sd = std::sqrt(m.sq / static_cast<double>(n));
   // One unit in the last place of the mean, divided by sd, is the error the
@@ -76,6 +79,8 @@ StandardizeOutcome StandardizeData(double* d, int n) {
   // decimal is half of 1e-5.
   outcome.spreadAtRoundingLevel = DBL_EPSILON * std::fabs(m.mean) > 0.5e-5 * sd;
   for (int i = 0; i < n; ++i) d[i] = (d[i] - m.mean) / sd;
+  outcome.mean = m.mean;
+  outcome.sd = sd;
   return outcome;
 }
 

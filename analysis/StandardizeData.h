@@ -2,9 +2,13 @@
 #ifndef ANALYSIS_STANDARDIZEDATA_H
 #define ANALYSIS_STANDARDIZEDATA_H
 
+#include <limits>
+
 namespace analysis {
 
-/// What StandardizeData found beside the values it wrote.
+/// What StandardizeData found beside the values it wrote, and the fit it
+/// wrote them with: value x became (ldexp(x, -scale) - mean) / sd, with the
+/// very doubles below, so that another value can be standardized alike.
 struct StandardizeOutcome {
   /// The sums overflowed, or the sum of squares underflowed, in the values as
   /// given; the values were computed from the data scaled by a power of two.
@@ -14,6 +18,14 @@ struct StandardizeOutcome {
   /// the fifth decimal of the results, the last the report prints: the spread
   /// is at the rounding level of the mean, and a caller should warn.
   bool spreadAtRoundingLevel = false;
+  /// The mean and the population standard deviation as the formula used them:
+  /// of the values scaled by 2^-scale, where `rescaled` is set (else scale is
+  /// 0 and they are those of the values as given). Values that are all equal
+  /// give their value as the mean and an sd of 0.0 (every result is
+  /// not-a-number); no values give not-a-number for both.
+  double mean = std::numeric_limits<double>::quiet_NaN();
+  double sd = std::numeric_limits<double>::quiet_NaN();
+  int scale = 0;
 };
 
 /// Replaces each of the `n` values of `d` by (d[i] - mean) / sd, with the

@@ -139,28 +139,27 @@ void checkTables(const ResultsModel& results) {
       fail("a record without one field per column");
   if (columns > 0 && records[0] != results.columnNames()) fail("the header is not the names");
 
-  ResultsModel::CaseTexts texts(results);
+  // Every cell of every row, from the same rows the table was written from.
+  ResultsModel::Rows rows(results);
   for (std::size_t i = 0; i < cases; ++i) {
-    texts.next();
+    if (!rows.next()) fail("fewer rows than cases");
     const std::vector<std::string>& record = records[i + 1];
-    for (const ResultsModel::Variable& var : results.variables()) {
-      const auto first = static_cast<std::size_t>(var.firstColumn);
-      switch (var.kind) {
-        case dravik::VariableKind::Copied:
-          if (record[first] != texts.copiedText(var.variable))
-            fail("a copied field is not the input's text");
+    for (int column = 0; column < rows.columnCount(); ++column) {
+      const dravik::ResultCell cell = rows.cell(column);
+      const std::string& field = record[static_cast<std::size_t>(column)];
+      switch (cell.kind) {
+        case dravik::CellKind::Text:
+          if (field != cell.text) fail("a copied field is not the input's text");
           break;
-        case dravik::VariableKind::Numeric:
-          checkNumber(record[first], ResultsModel::value(var, i));
-          break;
-        case dravik::VariableKind::Categorical:
-          for (int j = 0; j < var.columns; ++j)
-            checkNumber(record[first + static_cast<std::size_t>(j)],
-                        ResultsModel::score(var, j, i));
+        case dravik::CellKind::Number:
+        case dravik::CellKind::NotANumber:
+        case dravik::CellKind::Score:
+          checkNumber(field, cell.number);
           break;
       }
     }
   }
+  if (rows.next()) fail("more rows than cases");
 
   const std::optional<std::string> bom = tableOf(results, CsvEncoding::Utf8WithBom);
   if (!bom || *bom != "\xEF\xBB\xBF" + *utf8) fail("the table with a byte-order mark differs");

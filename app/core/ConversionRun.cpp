@@ -328,21 +328,23 @@ RunOutcome Run::convertCategorical(int k) {
     progress(RunStage::Variable, done, cases, k);
   };
   SteppedLines lines(fout_, step);
-  const analysis::CodingOutcome coding = analysis::CodeCategories(lines, k, p, X, nNotUsed_);
+  CategoricalFit fit;
+  const analysis::CodingOutcome coding =
+      analysis::CodeCategories(lines, k, p, X, nNotUsed_, &fit.counts);
   if (coding != analysis::CodingOutcome::Valid) {
     stop_ = stopAt(k, coding, X);
     return stop_->outcome;
   }
 
   writeWeightsOpening(fout_);
-  int nweight = 0;
-  std::vector<double> W, Lambda, GwCat;
-  analysis::CalcWeights(lines, X, analysis::NCases, p, nweight, W, Lambda, GwCat, step);
-  // The weights are written; at 10,000 categories they hold 800 MB, freed
-  // before the scores take as much again.
-  std::vector<double>().swap(W);
-  results_.addCategorical(k, nweight,
-                          analysis::ScaleScores(analysis::NCases, p, nweight, Lambda, GwCat));
+  std::vector<double> GwCat;
+  analysis::CalcWeights(lines, X, analysis::NCases, p, fit.components, fit.weights, fit.eigenvalues,
+                        GwCat, step);
+  // The scores take the place of the unscaled values: at 10,000 categories
+  // each is 800 MB.
+  fit.scores =
+      analysis::ScaleScores(analysis::NCases, p, fit.components, fit.eigenvalues, std::move(GwCat));
+  results_.addCategorical(k, std::move(fit));
   return RunOutcome::Completed;
 }
 
@@ -357,12 +359,14 @@ RunOutcome Run::convertVariables() {
       case VariableKind::Copied:
         results_.addCopied(k);
         break;
-      case VariableKind::Numeric:
+      case VariableKind::Numeric: {
         if (var.firstBad >= 0) sections_.rejectField(k, var);
-        if (analysis::StandardizeData(var.values, analysis::NCases).spreadAtRoundingLevel)
-          host_.warning(spreadAtRoundingLevelWarning(sections_, k));
-        results_.addNumeric(k);
+        const analysis::StandardizeOutcome fit =
+            analysis::StandardizeData(var.values, analysis::NCases);
+        if (fit.spreadAtRoundingLevel) host_.warning(spreadAtRoundingLevelWarning(sections_, k));
+        results_.addNumeric(k, fit);
         break;
+      }
       case VariableKind::Categorical: {
         const RunOutcome outcome = convertCategorical(k);
         if (outcome != RunOutcome::Completed) return outcome;

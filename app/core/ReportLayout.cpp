@@ -144,25 +144,25 @@ void writeWeightsOpening(ReportWriter& fout) { fout.writeLine(""); }
 void writeSeparator(ReportWriter& fout) { fout.writeLine(kSeparatorLine); }
 
 ResultsTable::ResultsTable(ReportWriter& fout, const ResultsModel& model)
-    : fout_(fout), model_(model), texts_(model) {
-  // Every case of a category has the same score on a component, so the cells
-  // of a category's cases are formatted once.
+    : fout_(fout),
+      names_(model.columnNames()),
+      rows_(model),
+      categoryCells_(static_cast<std::size_t>(rows_.categorySlotCount())) {
+  // Every case of a category has the same scores, so the cells of a
+  // category's cases are formatted once.
   std::string value;
-  cells_.reserve(model.variables().size());
-  for (const ResultsModel::Variable& var : model.variables()) {
-    parts_.push_back({var.kind, var.variable, var.stored, nullptr});
-    if (var.kind != VariableKind::Categorical) continue;
-    const auto p = static_cast<std::size_t>(var.stored->categories);
-    const auto columns = static_cast<std::size_t>(var.columns);
-    std::vector<std::string>& cells = cells_.emplace_back(p, std::string());
-    for (std::size_t c = 0; c < p; ++c)
-      for (std::size_t j = 0; j < columns; ++j) {
-        value.clear();
-        analysis::appendFixed(value, var.scores[c * columns + j], 5);
-        appendResultCell(cells[c], value);
-      }
-    parts_.back().cells = cells.data();
-  }
+  rows_.forEachCategorySlot([&](std::int64_t slot, const double* scores, int components) {
+    std::string& cells = categoryCells_[static_cast<std::size_t>(slot)];
+    // A cell takes 10 characters unless its number is wider: composed
+    // without regrowing, at 10,000 categories a gigabyte of texts is not
+    // copied over and over.
+    cells.reserve(10 * static_cast<std::size_t>(components));
+    for (int j = 0; j < components; ++j) {
+      value.clear();
+      analysis::appendFixed(value, scores[j], 5);
+      appendResultCell(cells, value);
+    }
+  });
 }
 
 void ResultsTable::writeHeading() {
@@ -170,31 +170,32 @@ void ResultsTable::writeHeading() {
   fout_.writeLine("Results...");
   fout_.writeLine("");
   std::string line;
-  for (const std::string& name : model_.columnNames()) appendRightAligned(line, name, 10);
+  for (const std::string& name : names_) appendRightAligned(line, name, 10);
   fout_.writeLine(line);
 }
 
 void ResultsTable::writeRows(std::int32_t end) {
   RowComposer row(fout_);
   for (; next_ < end; ++next_) {
-    texts_.next();
-    const auto i = static_cast<std::size_t>(next_);
-    for (const Part& part : parts_) {
-      switch (part.kind) {
-        case VariableKind::Copied:
-          row.field(texts_.copiedText(part.variable), 9);
-          break;
-        case VariableKind::Numeric: {
+    rows_.next();
+    rows_.visitRow([&](const ResultCell& cell) __attribute__((always_inline)) {
+      switch (cell.kind) {
+        case CellKind::Text:
+          row.field(cell.text, 9);
+          return;
+        case CellKind::Number:
+        case CellKind::NotANumber: {
           char number[analysis::kFixedTextMax];
-          const char* last = analysis::writeFixed(number, part.stored->values[i], 5);
+          const char* last = analysis::writeFixed(number, cell.number, 5);
           row.field(std::string_view(number, static_cast<std::size_t>(last - number)), 9);
-          break;
+          return;
         }
-        case VariableKind::Categorical:
-          row.ascii(part.cells[static_cast<std::size_t>(part.stored->code(i) - 1)]);
+        case CellKind::Score:
           break;
       }
-    }
+      // The variable's cells on all its components, as composed for the category.
+      row.ascii(categoryCells_[static_cast<std::size_t>(cell.categorySlot)]);
+    });
     row.endRow();
   }
   row.handOver();

@@ -93,11 +93,11 @@ void writeWeightsOpening(ReportWriter& fout);
 /// The separator line, 37 hyphens: after the data echo and after each variable.
 void writeSeparator(ReportWriter& fout);
 
-/// The results table, read from the results model: an empty line, "Results...",
-/// an empty line, the row of column names (each right-aligned in 10); then per
-/// case, for every column, a blank and its text right-aligned in 10 as a whole
-/// (numbers fixed-point with 5 decimals). The cells of a categorical variable
-/// are formatted once per category.
+/// The results table, read cell by cell from the rows of the results: an empty
+/// line, "Results...", an empty line, the row of column names (each
+/// right-aligned in 10); then per case, for every column, a blank and its text
+/// right-aligned in 10 as a whole (numbers fixed-point with 5 decimals). The
+/// cells of a categorical variable are formatted once per category.
 class ResultsTable {
  public:
   ResultsTable(ReportWriter& fout, const ResultsModel& model);
@@ -112,19 +112,12 @@ class ResultsTable {
 
  private:
   ReportWriter& fout_;
-  const ResultsModel& model_;
-  ResultsModel::CaseTexts texts_;
+  const std::vector<std::string>& names_;
+  ResultsModel::Rows rows_;
   std::int32_t next_ = 0;
-  // Per variable of the model, what a row needs of it; for a categorical
-  // variable its cells on every component per category, composed once.
-  struct Part {
-    VariableKind kind;
-    int variable;
-    const StoredVariable* stored;
-    const std::string* cells;  // categorical: one text per category
-  };
-  std::vector<Part> parts_;
-  std::vector<std::vector<std::string>> cells_;
+  // Per category slot, the texts of its variable's cells on every component,
+  // composed once.
+  std::vector<std::string> categoryCells_;
 };
 
 }  // namespace dravik

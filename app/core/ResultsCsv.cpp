@@ -77,7 +77,7 @@ bool needsQuotes(std::string_view text) {
 /// Fields in the table's encoding, quoted where they must be.
 class FieldComposer {
  public:
-  FieldComposer(CsvEncoding encoding, const InputSections& sections) : sections_(sections) {
+  FieldComposer(CsvEncoding encoding, const ResultsModel& results) : results_(results) {
     if (encoding == CsvEncoding::Cp932) encoder_ = std::make_unique<Cp932Encoder>();
   }
 
@@ -93,8 +93,8 @@ class FieldComposer {
       encoder_->append(encoded_, text);
       // A character without a code page 932 form would be written as "?".
       if (encoder_->replaced().count > 0)
-        throw TableError(pathText(sections_.path().filename()) + ":" + std::to_string(line) + ": " +
-                         sections_.variableName(k) + ": " + what + " " + quotedText(text) +
+        throw TableError(pathText(results_.inputPath().filename()) + ":" + std::to_string(line) +
+                         ": " + results_.variableName(k) + ": " + what + " " + quotedText(text) +
                          " has a character without a code page 932 form; write the results "
                          "table in UTF-8 instead");
       bytes = encoded_;
@@ -115,7 +115,7 @@ class FieldComposer {
   }
 
  private:
-  const InputSections& sections_;
+  const ResultsModel& results_;
   std::unique_ptr<Cp932Encoder> encoder_;
   std::string encoded_;
 };
@@ -208,76 +208,58 @@ void refuseTableOverFiles(const fs::path& table, const fs::path& input, const fs
 
 void writeResultsCsv(int fd, const fs::path& name, const ResultsModel& results,
                      CsvEncoding encoding) {
-  const InputSections& sections = results.sections();
   TableOut out(fd, name);
-  FieldComposer fields(encoding, sections);
+  FieldComposer fields(encoding, results);
   if (encoding == CsvEncoding::Utf8WithBom) out.append("\xEF\xBB\xBF");
 
-  const std::vector<ResultsModel::Variable>& variables = results.variables();
+  const std::vector<VariableFit>& fits = results.fits();
   const std::vector<std::string>& names = results.columnNames();
-  for (const ResultsModel::Variable& var : variables)
-    for (int j = 0; j < var.columns; ++j) {
-      if (var.firstColumn + j > 0) out.append(",");
-      fields.appendText(out, names[static_cast<std::size_t>(var.firstColumn + j)],
-                        sections.labelLineNumber(), var.variable, "the column name");
+  for (const VariableFit& fit : fits)
+    for (int j = 0; j < fit.columns; ++j) {
+      if (fit.firstColumn + j > 0) out.append(",");
+      fields.appendText(out, names[static_cast<std::size_t>(fit.firstColumn + j)],
+                        results.labelLineNumber(), fit.variable, "the column name");
     }
   out.append("\r\n");
 
-  // Every case of a category has the same scores, so a category's fields are
-  // composed once: "score0,score1,...".
-  std::vector<std::vector<std::string>> categoryFields(variables.size());
-  for (std::size_t v = 0; v < variables.size(); ++v) {
-    const ResultsModel::Variable& var = variables[v];
-    if (var.kind != VariableKind::Categorical) continue;
-    const auto p = static_cast<std::size_t>(var.stored->categories);
-    const auto columns = static_cast<std::size_t>(var.columns);
-    categoryFields[v].assign(p, std::string());
-    for (std::size_t c = 0; c < p; ++c)
-      for (std::size_t j = 0; j < columns; ++j) {
-        if (j > 0) categoryFields[v][c] += ',';
-        char number[kNumberRoom];
-        categoryFields[v][c].append(number, writeNumber(number, var.scores[c * columns + j]));
-      }
-  }
-  // What a record needs of each variable that has columns.
-  struct Part {
-    VariableKind kind;
-    int variable;
-    const StoredVariable* stored;
-    const std::string* fields;  // categorical: one text per category
-  };
-  std::vector<Part> parts;
-  for (std::size_t v = 0; v < variables.size(); ++v)
-    if (variables[v].columns > 0)
-      parts.push_back({variables[v].kind, variables[v].variable, variables[v].stored,
-                       categoryFields[v].data()});
-
-  ResultsModel::CaseTexts texts(results);
+  // Per category slot, the fields of its variable's cells, "score0,score1,...",
+  // composed once: every case of a category has the same scores.
+  ResultsModel::Rows rows(results);
+  std::vector<std::string> categoryFields(static_cast<std::size_t>(rows.categorySlotCount()));
+  rows.forEachCategorySlot([&](std::int64_t slot, const double* scores, int components) {
+    std::string& text = categoryFields[static_cast<std::size_t>(slot)];
+    for (int j = 0; j < components; ++j) {
+      if (j > 0) text += ',';
+      char number[kNumberRoom];
+      text.append(number, writeNumber(number, scores[j]));
+    }
+  });
   NumberTexts numbers;
-  const std::int32_t cases = results.caseCount();
-  for (std::int32_t i = 0; i < cases; ++i) {
-    texts.next();
-    const auto row = static_cast<std::size_t>(i);
-    for (std::size_t v = 0; v < parts.size(); ++v) {
-      const Part& part = parts[v];
-      if (v > 0) {
+  while (rows.next()) {
+    bool first = true;
+    rows.visitRow([&](const ResultCell& cell) __attribute__((always_inline)) {
+      if (!first) {
         out.room(1);
         *out.p++ = ',';
       }
-      switch (part.kind) {
-        case VariableKind::Copied:
-          fields.appendText(out, texts.copiedText(part.variable), sections.dataLineNumber(i),
-                            part.variable, "the text");
-          break;
-        case VariableKind::Numeric:
+      first = false;
+      switch (cell.kind) {
+        case CellKind::Text:
+          fields.appendText(out, cell.text, results.caseLineNumber(rows.caseIndex()),
+                            fits[static_cast<std::size_t>(cell.fit)].variable, "the text");
+          return;
+        case CellKind::Number:
           out.room(kNumberRoom);
-          out.p = numbers.write(out.p, part.stored->values[row]);
-          break;
-        case VariableKind::Categorical:
-          out.append(part.fields[static_cast<std::size_t>(part.stored->code(row) - 1)]);
+          out.p = numbers.write(out.p, cell.number);
+          return;
+        case CellKind::NotANumber:  // an empty field: missing to pandas and R
+          return;
+        case CellKind::Score:
           break;
       }
-    }
+      // The variable's fields on all its components, as composed for the category.
+      out.append(categoryFields[static_cast<std::size_t>(cell.categorySlot)]);
+    });
     out.room(2);
     *out.p++ = '\r';
     *out.p++ = '\n';

@@ -144,4 +144,45 @@ TEST(StandardizeData, SpreadAtTheRoundingLevelOfTheMeanIsReported) {
   }
 }
 
+// The fit it returns is the one it used: applied to the input values it gives
+// every result bit for bit, also where the values were scaled first.
+TEST(StandardizeData, ReturnsTheMeanAndSpreadItUsed) {
+  const struct {
+    const char* what;
+    std::vector<double> values;
+    bool rescaled;
+  } cases[] = {
+      {"23 35 41 29", {23, 35, 41, 29}, false},
+      {"0.1 0.2 0.3", {0.1, 0.2, 0.3}, false},
+      {"squares overflow", {1e200, -1e200, 1e200, -1e200}, true},
+      {"subnormal values", {1e-310, 2e-310, 3e-310, 4e-310}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<double> d = c.values;
+    const analysis::StandardizeOutcome fit =
+        analysis::StandardizeData(d.data(), static_cast<int>(d.size()));
+    EXPECT_EQ(fit.rescaled, c.rescaled);
+    EXPECT_EQ(fit.scale != 0, c.rescaled);
+    for (std::size_t i = 0; i < d.size(); ++i)
+      EXPECT_EQ((std::ldexp(c.values[i], -fit.scale) - fit.mean) / fit.sd, d[i]) << i;
+  }
+  // 23, 35, 41, 29: mean 32 and sd sqrt(45), both exact.
+  std::vector<double> ages{23, 35, 41, 29};
+  const analysis::StandardizeOutcome fit = analysis::StandardizeData(ages.data(), 4);
+  EXPECT_EQ(fit.mean, 32.0);
+  EXPECT_EQ(fit.sd, std::sqrt(45.0));
+
+  // Equal values: their value and no spread; no values: nothing fitted.
+  std::vector<double> equal{5, 5, 5};
+  const analysis::StandardizeOutcome constant = analysis::StandardizeData(equal.data(), 3);
+  EXPECT_EQ(constant.mean, 5.0);
+  EXPECT_EQ(constant.sd, 0.0);
+  EXPECT_TRUE(std::isnan((5.0 - constant.mean) / constant.sd));
+  double none = 3.0;
+  const analysis::StandardizeOutcome empty = analysis::StandardizeData(&none, 0);
+  EXPECT_TRUE(std::isnan(empty.mean));
+  EXPECT_TRUE(std::isnan(empty.sd));
+}
+
 }  // namespace

@@ -34,17 +34,16 @@ using ResultNumbers = std::vector<std::vector<std::optional<double>>>;
 
 ResultNumbers numbersOf(const dravik::ResultsModel& results) {
   ResultNumbers numbers;
-  for (std::int32_t i = 0; i < results.caseCount(); ++i) {
+  dravik::ResultsModel::Rows rows(results);
+  while (rows.next()) {
     std::vector<std::optional<double>>& row = numbers.emplace_back();
-    for (const auto& var : results.variables())
-      for (int j = 0; j < var.columns; ++j) {
-        if (var.kind == dravik::VariableKind::Copied)
-          row.push_back(std::nullopt);
-        else if (var.kind == dravik::VariableKind::Numeric)
-          row.push_back(dravik::ResultsModel::value(var, static_cast<std::size_t>(i)));
-        else
-          row.push_back(dravik::ResultsModel::score(var, j, static_cast<std::size_t>(i)));
-      }
+    for (int column = 0; column < rows.columnCount(); ++column) {
+      const dravik::ResultCell cell = rows.cell(column);
+      if (cell.kind == dravik::CellKind::Text)
+        row.push_back(std::nullopt);
+      else
+        row.push_back(cell.number);
+    }
   }
   return numbers;
 }
