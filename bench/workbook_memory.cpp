@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/Workbook.h"
+#include "app/core/results/Workbook.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "app/core/ConversionRun.h"
 #include "app/core/PathHost.h"
-#include "app/core/ReportWriter.h"
+#include "app/core/report/ReportWriter.h"
 
 namespace fuzzsupport {
 

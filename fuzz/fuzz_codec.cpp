@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/TextCodec.h"
+#include "app/core/text/TextCodec.h"
 
 namespace {
 

@@ -30,10 +30,10 @@
 #include <vector>
 
 #include "app/core/ConversionRun.h"
-#include "app/core/PlatformFile.h"
-#include "app/core/ReportWriter.h"
-#include "app/core/ResultsCsv.h"
-#include "app/core/TextCodec.h"
+#include "app/core/platform/PlatformFile.h"
+#include "app/core/report/ReportWriter.h"
+#include "app/core/results/ResultsCsv.h"
+#include "app/core/text/TextCodec.h"
 #include "fuzz/MemoryRun.h"
 
 namespace {

@@ -20,9 +20,9 @@
 #include <string>
 
 #include "app/core/ConversionRun.h"
-#include "app/core/ReportWriter.h"
+#include "app/core/report/ReportWriter.h"
 #include "app/core/RunOptions.h"
-#include "app/core/TextCodec.h"
+#include "app/core/text/TextCodec.h"
 #include "fuzz/MemoryRun.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "app/cli/ProgressDisplay.h"
 #include "app/core/ConversionRun.h"
 #include "app/core/PathHost.h"
-#include "app/core/ReportWriter.h"
+#include "app/core/report/ReportWriter.h"
 #include "app/core/RunWarnings.h"
 
 namespace dravik {

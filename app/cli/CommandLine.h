@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/ResultsCsv.h"
+#include "app/core/results/ResultsCsv.h"
 #include "app/core/RunOptions.h"
 
 namespace dravik {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "app/core/MessageText.h"
+#include "app/core/text/MessageText.h"
 
 namespace dravik {
 

@@ -1,6 +1,6 @@
 #include "app/cli/CommandPaths.h"
 
-#include "app/core/PlatformFile.h"
+#include "app/core/platform/PlatformFile.h"
 
 namespace dravik {
 

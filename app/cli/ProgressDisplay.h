@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/core/ConversionRun.h"
-#include "app/core/ReportWriter.h"
+#include "app/core/report/ReportWriter.h"
 
 namespace dravik {
 

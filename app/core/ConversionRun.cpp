@@ -13,12 +13,12 @@
 #include "analysis/AnalysisState.h"
 #include "analysis/Categories.h"
 #include "analysis/StandardizeData.h"
-#include "app/core/CaseStore.h"
-#include "app/core/InputFile.h"
-#include "app/core/InputSections.h"
-#include "app/core/MessageText.h"
-#include "app/core/ReportLayout.h"
-#include "app/core/ResultsModel.h"
+#include "app/core/input/CaseStore.h"
+#include "app/core/input/InputFile.h"
+#include "app/core/input/InputSections.h"
+#include "app/core/text/MessageText.h"
+#include "app/core/report/ReportLayout.h"
+#include "app/core/results/ResultsModel.h"
 #include "app/core/RunCost.h"
 
 namespace dravik {

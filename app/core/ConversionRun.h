@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/ReportWriter.h"
+#include "app/core/report/ReportWriter.h"
 #include "app/core/RunOptions.h"
 #include "app/core/RunWarnings.h"
 
@@ -105,13 +105,13 @@ struct RunStop {
 
 /// Performs one conversion run. Failures are raised as exceptions derived from
 /// std::exception whose what() is a message for the user:
-///  - InputError (app/core/InputError.h): the input file cannot be opened or
+///  - InputError (app/core/input/InputError.h): the input file cannot be opened or
 ///    read, or is malformed (bytes not valid in its encoding, a missing marker
 ///    line, a count, category count, value or code that is not a number);
-///  - ReportError (app/core/ReportWriter.h): the report path is the input file
+///  - ReportError (app/core/report/ReportWriter.h): the report path is the input file
 ///    itself (refused before anything is created), or the report cannot be
 ///    created or written;
-///  - TableError (app/core/ResultsCsv.h): a table `options` asks for cannot be
+///  - TableError (app/core/results/ResultsCsv.h): a table `options` asks for cannot be
 ///    saved (saveResultsTables); the report is complete by then;
 ///  - the library error and the QL non-convergence error of myLib, unchanged.
 /// A failure before the report exists leaves nothing written and GO enabled.

@@ -1,7 +1,7 @@
 #include "app/core/RunCost.h"
 
 #include "analysis/Categories.h"
-#include "app/core/CaseStore.h"
+#include "app/core/input/CaseStore.h"
 #include "app/core/Limits.h"
 
 namespace dravik {

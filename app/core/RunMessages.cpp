@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "app/core/MessageText.h"
+#include "app/core/text/MessageText.h"
 #include "myLib/eigen.h"
 #include "myLib/matrix.h"
 

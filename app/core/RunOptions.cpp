@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "app/core/PlatformFile.h"
+#include "app/core/platform/PlatformFile.h"
 #include "app/core/RunMessages.h"
 
 namespace dravik {

@@ -8,8 +8,8 @@
 #include <optional>
 #include <utility>
 
-#include "app/core/ResultsCsv.h"
-#include "app/core/ResultsModel.h"
+#include "app/core/results/ResultsCsv.h"
+#include "app/core/results/ResultsModel.h"
 
 namespace dravik {
 

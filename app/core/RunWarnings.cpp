@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/core/InputSections.h"
-#include "app/core/MessageText.h"
+#include "app/core/input/InputSections.h"
+#include "app/core/text/MessageText.h"
 
 namespace dravik {
 

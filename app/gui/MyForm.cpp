@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "app/core/MessageText.h"
+#include "app/core/text/MessageText.h"
 #include "app/core/RunMessages.h"
 
 namespace Dravik {

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "app/core/ConversionRun.h"
-#include "app/core/ReportWriter.h"
+#include "app/core/report/ReportWriter.h"
 #include "app/core/RunOptions.h"
 #include "app/core/RunWarnings.h"
 

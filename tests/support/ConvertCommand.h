@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/PlatformFile.h"
+#include "app/core/platform/PlatformFile.h"
 #include "tests/support/TempDir.h"
 
 #ifdef _WIN32

@@ -10,7 +10,7 @@
 
 #include "app/core/ConversionRun.h"
 #include "app/core/PathHost.h"
-#include "app/core/ReportWriter.h"
+#include "app/core/report/ReportWriter.h"
 #include "app/core/RunWarnings.h"
 
 namespace testsupport {

@@ -10,7 +10,7 @@
 #include <iostream>
 #include <string>
 
-#include "app/core/PlatformFile.h"
+#include "app/core/platform/PlatformFile.h"
 #include "tests/support/TempDir.h"
 
 namespace {

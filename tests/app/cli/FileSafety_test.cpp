@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-#include "app/core/PlatformFile.h"
+#include "app/core/platform/PlatformFile.h"
 #include "tests/support/ConvertCommand.h"
 #include "tests/support/Devices.h"
 #include "tests/support/TempDir.h"

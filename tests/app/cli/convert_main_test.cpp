@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/PlatformFile.h"
-#include "app/core/TextCodec.h"
+#include "app/core/platform/PlatformFile.h"
+#include "app/core/text/TextCodec.h"
 #include "tests/support/ConvertCommand.h"
 #include "tests/support/Devices.h"
 #include "tests/support/TempDir.h"

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/core/ConversionRun.h"
-#include "app/core/InputError.h"
-#include "app/core/InputFile.h"
+#include "app/core/input/InputError.h"
+#include "app/core/input/InputFile.h"
 #include "app/core/Limits.h"
-#include "app/core/ReportWriter.h"
+#include "app/core/report/ReportWriter.h"
 #include "tests/support/Devices.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempDir.h"

@@ -10,13 +10,13 @@
 #include <system_error>
 #include <vector>
 
-#include "app/core/InputError.h"
-#include "app/core/PlatformFile.h"
-#include "app/core/ReportLayout.h"
-#include "app/core/ReportWriter.h"
+#include "app/core/input/InputError.h"
+#include "app/core/platform/PlatformFile.h"
+#include "app/core/report/ReportLayout.h"
+#include "app/core/report/ReportWriter.h"
 #include "app/core/RunCost.h"
 #include "app/core/RunMessages.h"
-#include "app/core/TextCodec.h"
+#include "app/core/text/TextCodec.h"
 #include "tests/support/Devices.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempDir.h"

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/InputError.h"
-#include "app/core/ReportWriter.h"
+#include "app/core/input/InputError.h"
+#include "app/core/report/ReportWriter.h"
 #include "myLib/eigen.h"
 #include "myLib/matrix.h"
 

@@ -1,0 +1,168 @@
+#include "app/core/input/InputFile.h"
+
+#include <cerrno>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "app/core/input/InputError.h"
+#include "app/core/platform/LargeMemory.h"
+#include "app/core/Limits.h"
+#include "app/core/platform/PlatformFile.h"
+
+namespace dravik {
+
+namespace {
+
+std::string hexBytes(std::string_view bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (!text.empty()) text += ' ';
+    text += digits[b >> 4];
+    text += digits[b & 0x0F];
+  }
+  return text;
+}
+
+// Number of the line that holds the byte after `text`: one more than the line
+// ends in it (CR LF counts once).
+std::int64_t lineAfter(std::string_view text) {
+  std::int64_t line = 1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+    } else if (text[i] == '\r') {
+      ++line;
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+  }
+  return line;
+}
+
+std::string tooLargeProblem(std::uint64_t maxBytes) {
+  const std::string bound = maxBytes % (std::uint64_t{1} << 30) == 0
+                                ? std::to_string(maxBytes >> 30) + " GiB"
+                                : std::to_string(maxBytes) + " bytes";
+  return "the file is larger than " + bound +
+         ", the most one run reads; split the cases over several files";
+}
+
+}  // namespace
+
+InputFile::InputFile(std::filesystem::path path, std::uint64_t maxBytes)
+    : path_(std::move(path)), maxBytes_(maxBytes) {
+  fd_ = openFileForReading(path_);
+  if (fd_ < 0) {
+    const int err = errno;
+    if (err == EISDIR) throw InputError(path_, 0, "cannot open the file: it is a directory");
+    throw InputError(path_, 0, "cannot open the file: " + errorText(err));
+  }
+  // Refused before the report is asked for, so nothing is written.
+  std::uint64_t size = 0;
+  if (fileKind(fd_, size) == FileKind::Regular && size > maxBytes_) {
+    closeFile(fd_);
+    fd_ = -1;
+    throw InputError(path_, 0, tooLargeProblem(maxBytes_));
+  }
+}
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) closeFile(fd_);
+}
+
+void InputFile::read() {
+  if (read_) return;
+  read_ = true;
+  std::string& bytes = bytes_;
+  // No read asks for more than the bound plus one byte in all: that byte
+  // shows that the file is too large.
+  const std::uint64_t most = maxBytes_ + 1;
+  std::uint64_t fileSize = 0;
+  std::size_t size = 0;
+  if (fileKind(fd_, fileSize) == FileKind::Regular && fileSize > 0) {
+    std::size_t capacity = static_cast<std::size_t>(fileSize) + 1;  // the end shows without a regrowth
+    // Room beyond the file for decoding it in place (the text grows where it
+    // is not ASCII), untouched unless it is used.
+    bytes.reserve(capacity + capacity / 16 + (1 << 16));
+    adviseHugePages(bytes.data(), bytes.capacity());
+    bytes.resize(capacity);
+    for (;;) {
+      // A file that grows while it is read.
+      if (size == bytes.size()) bytes.resize(std::min<std::uint64_t>(bytes.size() * 2, most));
+      const std::int64_t got = readFile(fd_, bytes.data() + size, bytes.size() - size);
+      if (got < 0) {
+        readProblem_ = "cannot read the file: " + errorText(errno);
+        break;
+      }
+      if (got == 0) break;
+      size += static_cast<std::size_t>(got);
+      if (size > maxBytes_) {
+        readProblem_ = tooLargeProblem(maxBytes_);
+        break;
+      }
+    }
+  } else {
+    // A device or a pipe has no size to check up front: it is read a piece at
+    // a time and only what arrived is kept, so that memory follows the bytes
+    // read and reading stops at the bound instead of filling the memory.
+    constexpr std::size_t kPiece = std::size_t{1} << 16;
+    const std::unique_ptr<char[]> piece(new char[kPiece]);
+    bytes.reserve(kPiece);
+    for (;;) {
+      const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, most - size));
+      const std::int64_t got = readFile(fd_, piece.get(), ask);
+      if (got < 0) {
+        readProblem_ = "cannot read the file: " + errorText(errno);
+        break;
+      }
+      if (got == 0) break;
+      bytes.append(piece.get(), static_cast<std::size_t>(got));
+      size += static_cast<std::size_t>(got);
+      if (size > maxBytes_) {
+        readProblem_ = tooLargeProblem(maxBytes_);
+        break;
+      }
+    }
+    // Room for decoding in place, as for a file.
+    if (readProblem_.empty()) bytes.reserve(size + size / 16 + (1 << 16));
+  }
+  if (readProblem_.empty())
+    bytes.resize(size);
+  else
+    bytes = std::string();  // the memory goes back before the report is opened
+}
+
+void InputFile::load() {
+  read();
+  if (fd_ >= 0) closeFile(fd_);
+  fd_ = -1;
+  if (!readProblem_.empty()) {
+    throw InputError(path_, 0, readProblem_);
+  }
+  std::string bytes = std::move(bytes_);
+
+  decoded_ = decodeInput(std::move(bytes));
+  if (decoded_.valid) return;
+  const std::int64_t line = lineAfter(decoded_.text);
+  const char* name = encodingName(decoded_.encoding);
+  std::string problem;
+  if (decoded_.truncated) {
+    problem = "the file ends in the middle of a character (bytes " +
+              hexBytes(decoded_.invalidBytes) + "): it is not complete " + name + " text";
+  } else {
+    const bool one = decoded_.invalidBytes.size() == 1;
+    problem = std::string(one ? "the byte " : "the bytes ") + hexBytes(decoded_.invalidBytes) +
+              (one ? " is" : " are") + " not valid " + name + " text";
+  }
+  if (decoded_.encoding == TextEncoding::Cp932 && decoded_.wellFormedUtf8)
+    problem +=
+        "; the file looks like UTF-8 without a byte-order mark: save it as Shift-JIS, or as "
+        "UTF-8 with a byte-order mark";
+  throw InputError(path_, line, problem);
+}
+
+}  // namespace dravik

@@ -1,0 +1,137 @@
+// The input data file: opened when it is chosen, read whole and decoded into
+// UTF-8 when the run starts reading it, then walked line by line.
+#ifndef APP_CORE_INPUT_INPUTFILE_H
+#define APP_CORE_INPUT_INPUTFILE_H
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+
+#include "app/core/input/Fields.h"
+#include "app/core/Limits.h"
+#include "app/core/text/TextCodec.h"
+
+namespace dravik {
+
+/// An input data file. The file is opened by the constructor and stays open
+/// until load() has read it. Raises InputError (app/core/input/InputError.h).
+class InputFile {
+ public:
+  /// Opens `path` for reading; raises InputError when it cannot be opened, is
+  /// a directory, or is a regular file larger than `maxBytes`. load() reads a
+  /// stream (a device, a pipe) up to the same bound.
+  explicit InputFile(std::filesystem::path path, std::uint64_t maxBytes = kMaxInputBytes);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+  /// Reads the whole file into memory and keeps it open, so that the report
+  /// can be compared with it (descriptor()) before anything is written. A
+  /// failure to read is kept and raised by load(). Reading again does nothing.
+  void read();
+  /// The open file, or -1 once load() has closed it.
+  int descriptor() const { return fd_; }
+
+  /// Reads the whole file unless read() has, closes it and decodes it (TextCodec). Raises
+  /// InputError when reading fails or when the bytes are not valid in the
+  /// file's encoding; the message gives the line and the bytes, and suggests
+  /// UTF-8 without a byte-order mark when the file is well-formed UTF-8.
+  void load();
+
+  /// The decoded text (valid after load()).
+  std::string_view text() const { return decoded_.text; }
+  TextEncoding encoding() const { return decoded_.encoding; }
+
+ private:
+  std::filesystem::path path_;
+  std::uint64_t maxBytes_;
+  int fd_ = -1;
+  bool read_ = false;
+  std::string bytes_;
+  // The failure of read(), raised by load(): empty when the bytes are whole.
+  std::string readProblem_;
+  DecodedText decoded_;
+};
+
+/// Reads the lines of a text one after another: a line ends at CR LF, LF or
+/// CR, and the line end is not part of it; a last line without a line end is a
+/// line, and a line end at the very end of the text adds no empty line.
+class LineCursor {
+ public:
+  /// Starts at byte `offset` of `text`, where the line after line number
+  /// `lineNumber` begins (0 and 0 for the start of the text).
+  explicit LineCursor(std::string_view text, std::size_t offset = 0, std::int64_t lineNumber = 0)
+      : text_(text), offset_(offset), lineNumber_(lineNumber) {}
+
+  /// The next line, or false at the end of the text.
+  bool next(std::string_view& line) {
+    const std::size_t n = text_.size();
+    if (offset_ >= n) return false;
+    const char* data = text_.data();
+    const std::size_t end = lineEnd(data, offset_, n);
+    line = text_.substr(offset_, end - offset_);
+    offset_ = end;
+    if (end < n) offset_ += (data[end] == '\r' && end + 1 < n && data[end + 1] == '\n') ? 2 : 1;
+    ++lineNumber_;
+    return true;
+  }
+
+  /// The next line, as next() gives it, with onField(begin, end) called for
+  /// the byte ranges within it of its first `maxFields` fields, as
+  /// splitFields(line, maxFields, onField) would: one scan finds both. The
+  /// calls come before `line` is set; the line starts at offset() as it was.
+  template <typename OnField>
+  bool nextSplit(std::string_view& line, int maxFields, OnField&& onField) {
+    const std::size_t n = text_.size();
+    if (offset_ >= n) return false;
+    const std::size_t end = splitLineAt(text_, offset_, maxFields, onField);
+    line = text_.substr(offset_, end - offset_);
+    offset_ = end;
+    if (end < n) offset_ += (text_[end] == '\r' && end + 1 < n && text_[end + 1] == '\n') ? 2 : 1;
+    ++lineNumber_;
+    return true;
+  }
+
+  /// Where the line after the last one read begins.
+  std::size_t offset() const { return offset_; }
+  /// 1-based number of the last line read; 0 before the first.
+  std::int64_t lineNumber() const { return lineNumber_; }
+
+ private:
+  // The first CR or LF at or after `i`, or n: eight bytes at a time (on a
+  // little-endian machine), each tested for both with the zero-byte test of
+  // (word XOR the byte).
+  static std::size_t lineEnd(const char* data, std::size_t i, std::size_t n) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    if constexpr (std::endian::native == std::endian::little) {
+      for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        const std::uint64_t lf = word ^ (kOnes * '\n');
+        const std::uint64_t cr = word ^ (kOnes * '\r');
+        // The lowest byte flagged is exact; flags above a true one may be false.
+        const std::uint64_t found = ((lf - kOnes) & ~lf & kHighs) | ((cr - kOnes) & ~cr & kHighs);
+        if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found) / 8);
+      }
+    }
+    while (i < n && data[i] != '\n' && data[i] != '\r') ++i;
+    return i;
+  }
+
+  std::string_view text_;
+  std::size_t offset_;
+  std::int64_t lineNumber_;
+};
+
+/// A section marker line: at least one character, the first being "/".
+inline bool isMarkerLine(std::string_view line) { return !line.empty() && line.front() == '/'; }
+
+}  // namespace dravik
+
+#endif  // APP_CORE_INPUT_INPUTFILE_H

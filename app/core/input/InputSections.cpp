@@ -1,0 +1,239 @@
+#include "app/core/input/InputSections.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "app/core/input/InputError.h"
+#include "app/core/Limits.h"
+#include "app/core/text/MessageText.h"
+#include "app/core/RunCost.h"
+
+namespace dravik {
+
+namespace {
+
+std::string intText(std::int64_t value) { return std::to_string(value); }
+
+// The marker line of the given ordinal, and which section it opens or closes.
+const char* markerName(int ordinal) {
+  switch (ordinal) {
+    case 1:
+      return "the first section marker line (a line beginning with \"/\", which opens the "
+             "count section)";
+    case 2:
+      return "the second section marker line (a line beginning with \"/\", which opens the "
+             "label section)";
+    case 3:
+      return "the third section marker line (a line beginning with \"/\", which opens the "
+             "category-count section)";
+    case 4:
+      return "the fourth section marker line (a line beginning with \"/\", which opens the "
+             "data section)";
+    default:
+      return "the fifth section marker line (a line beginning with \"/\", which closes the "
+             "data section)";
+  }
+}
+
+// How many fields a line has, all of them.
+std::int64_t fieldsOf(std::string_view line) {
+  return splitFields(line, std::numeric_limits<int>::max(), [](std::size_t, std::size_t) {});
+}
+
+}  // namespace
+
+std::string InputSections::variableName(int k) const { return dravik::variableName(k, label(k)); }
+
+// Reads lines until a marker line has been read.
+void InputSections::skipToMarker(LineCursor& cursor, int ordinal) const {
+  std::string_view line;
+  while (cursor.next(line))
+    if (isMarkerLine(line)) return;
+  throw InputError(input_.path(), cursor.lineNumber(),
+                   std::string("the file ends without ") + markerName(ordinal));
+}
+
+// The line right after a marker line, taken as it is.
+std::string_view InputSections::contentLine(LineCursor& cursor, int ordinal,
+                                            const char* what) const {
+  std::string_view line;
+  if (!cursor.next(line))
+    throw InputError(input_.path(), cursor.lineNumber(),
+                     std::string("the file ends right after ") + markerName(ordinal) + ": the " +
+                         what + " is missing");
+  return line;
+}
+
+void InputSections::readDeclarations() {
+  text_ = input_.text();
+  LineCursor cursor(text_);
+
+  skipToMarker(cursor, 1);
+  const std::string_view countLine = contentLine(cursor, 1, "count line");
+  std::int32_t count = 0;
+  const NumberStatus countStatus = parseInt(countLine, count);
+  if (countStatus != NumberStatus::Ok)
+    throw InputError(input_.path(), cursor.lineNumber(),
+                     "the count line " + quotedText(countLine) +
+                         " is not a 32-bit integer: it must hold the number of variables "
+                         "and nothing else");
+  if (count < 0)
+    throw InputError(input_.path(), cursor.lineNumber(),
+                     "the count line " + quotedText(countLine) +
+                         " is negative: the number of variables must be 0 or more");
+  variableCount_ = count;
+
+  skipToMarker(cursor, 2);
+  const std::string_view labelLine = contentLine(cursor, 2, "label line");
+  labelLine_ = cursor.lineNumber();
+  labels_.clear();
+  splitFields(labelLine, count, [&](std::size_t begin, std::size_t end) {
+    labels_.push_back(labelLine.substr(begin, end - begin));
+  });
+  // A label holding a separator is two labels, and moves every later label
+  // onto the next variable; the run goes on, and says so.
+  const auto found = static_cast<std::int64_t>(labels_.size());
+  const std::int64_t labelCount = found < count ? found : fieldsOf(labelLine);
+  if (labelCount != count) {
+    std::string text = "the label line has " + countText(labelCount, "label", "labels") + "; " +
+                       declaredText(count) + ": ";
+    if (labelCount > count)
+      text += (count == 0 ? std::string("its labels are not used")
+                          : "the labels after " + variableName(count - 1) + " are not used") +
+              " (" + kSeparatorsText +
+              " inside a label splits it in two and moves every later label onto the next "
+              "variable)";
+    else if (labelCount + 1 == count)
+      text += "variable " + intText(count) + " has an empty label";
+    else
+      text +=
+          "variables " + intText(labelCount + 1) + " to " + intText(count) + " have empty labels";
+    warnings_.push_back(
+        runWarning(WarningKind::LabelCount, input_.path(), labelLine_, std::move(text)));
+  }
+
+  skipToMarker(cursor, 3);
+  const std::string_view countsLine = contentLine(cursor, 3, "category-count line");
+  // Filled field by field, so that a short line fails before anything of the
+  // size of the declared variable count is allocated.
+  categoryCounts_.clear();
+  splitFields(countsLine, count, [&](std::size_t begin, std::size_t end) {
+    const std::string_view field = countsLine.substr(begin, end - begin);
+    const int k = static_cast<int>(categoryCounts_.size());
+    std::int32_t categories = 0;
+    if (parseInt(field, categories) != NumberStatus::Ok)
+      throw InputError(input_.path(), cursor.lineNumber(),
+                       "category count of " + variableName(k) + ": " + quotedText(field) +
+                           " is not a 32-bit integer");
+    // Refused here, before the indicator matrix prints p columns per case or
+    // the decomposition is attempted.
+    if (categories > kMaxCategories)
+      throw InputError(
+          input_.path(), cursor.lineNumber(),
+          "category count of " + variableName(k) + ": " + tooManyCategoriesText(categories));
+    categoryCounts_.push_back(categories);
+  });
+  if (static_cast<std::int64_t>(categoryCounts_.size()) < count) {
+    const int k = static_cast<int>(categoryCounts_.size());
+    throw InputError(input_.path(), cursor.lineNumber(),
+                     "the category-count line has " + intText(k) + " field" + (k == 1 ? "" : "s") +
+                         " for " + intText(count) + " variables: " + variableName(k) +
+                         " has no category count");
+  }
+  afterDeclarations_ = cursor.offset();
+  declarationsEndLine_ = cursor.lineNumber();
+}
+
+void InputSections::countDataLines() {
+  LineCursor cursor(text_, afterDeclarations_, declarationsEndLine_);
+  skipToMarker(cursor, 4);
+  dataOffset_ = cursor.offset();
+  firstDataLine_ = cursor.lineNumber() + 1;
+  std::int64_t cases = 0;
+  std::string_view line;
+  for (;;) {
+    if (!cursor.next(line))
+      throw InputError(
+          input_.path(), cursor.lineNumber(),
+          std::string("the data section is not closed: the file ends without ") + markerName(5));
+    if (isMarkerLine(line)) break;
+    if (line.size() > std::numeric_limits<std::uint32_t>::max())
+      throw InputError(input_.path(), cursor.lineNumber(), "the data line is longer than 4 GiB");
+    ++cases;
+  }
+  if (cases > std::numeric_limits<std::int32_t>::max())
+    throw InputError(input_.path(), 0,
+                     "the data section has " + intText(cases) + " lines, more than " +
+                         intText(std::numeric_limits<std::int32_t>::max()) + " cases");
+  caseCount_ = static_cast<std::int32_t>(cases);
+
+  // The total work of the run, bounded as well as each variable's: the
+  // category counts and the case count are all it needs.
+  const double seconds = estimateConversionSeconds(categoryCounts_, caseCount_);
+  if (seconds > kMaxRunSeconds)
+    throw InputError(input_.path(), declarationsEndLine_, runTooLongText(seconds, caseCount_));
+
+  // What follows the closing line is not read. Lines there with something
+  // besides separators, other than marker lines, most often mean that a data
+  // line whose text begins with "/" closed the section early; they are then
+  // the cases that were lost.
+  const std::int64_t closingLine = cursor.lineNumber();
+  const std::string_view closing = line;
+  std::int64_t notRead = 0;
+  while (cursor.next(line))
+    if (!isMarkerLine(line) && splitFields(line, 1, [](std::size_t, std::size_t) {}) > 0) ++notRead;
+  if (notRead > 0)
+    warnings_.push_back(runWarning(
+        WarningKind::DataAfterClosingMarker, input_.path(), closingLine,
+        "the data section was closed here by " + quotedText(closing) + ", and " +
+            (notRead == 1 ? std::string("the non-empty line after it was")
+                          : "the " + intText(notRead) + " non-empty lines after it were") +
+            " not read: any line beginning with \"/\" closes the data section, so a text at the "
+            "start of a data line must not begin with \"/\""));
+}
+
+// Data line i, found again for a message.
+std::string_view InputSections::dataLine(std::int32_t i) const {
+  LineCursor cursor = dataLines();
+  std::string_view line;
+  for (std::int32_t c = 0; c <= i; ++c) static_cast<void>(cursor.next(line));
+  return line;
+}
+
+std::int64_t InputSections::fieldCount(std::int32_t i) const { return fieldsOf(dataLine(i)); }
+
+void InputSections::rejectField(int k, const StoredVariable& var) const {
+  const std::string_view line = dataLine(var.firstBad);
+  const std::string_view field = SeekStr(line, k);
+  std::string problem = variableName(k) + ": ";
+  if (var.kind == VariableKind::Numeric) {
+    if (field.empty())
+      problem += "the field is missing: a numeric variable needs a number";
+    else if (var.badStatus == NumberStatus::OutOfRange)
+      problem += quotedText(field) + " is beyond the range of a double";
+    else
+      problem += quotedText(field) + " is not a number";
+  } else {
+    const std::string range = "a code from 1 to " + intText(var.categories);
+    if (field.empty())
+      problem += "the field is missing: a categorical variable needs " + range;
+    else if (var.badStatus == NumberStatus::OutOfRange)
+      problem += quotedText(field) + " is beyond the 32-bit integer range";
+    else
+      problem += quotedText(field) + " is not an integer: the field must be " + range;
+  }
+  // A line with too few or too many fields: the likely cause is there.
+  const std::int64_t fields = fieldsOf(line);
+  if (fields != variableCount_) {
+    problem += "; " + fieldCountOffText(dataLineNumber(var.firstBad), fields, variableCount_);
+    if (!field.empty())
+      problem += std::string(": ") + kShiftedFieldsHint;
+    else if (fields > 0)
+      problem += " (two separators in a row, such as \",,\", make no empty field)";
+  }
+  throw InputError(input_.path(), dataLineNumber(var.firstBad), problem);
+}
+
+}  // namespace dravik

@@ -1,0 +1,93 @@
+// Files and paths as the system gives them. On Linux a file is a descriptor of
+// open(2); on Windows a C runtime descriptor opened in binary mode (no CR LF
+// translation, no stop at byte 0x1A) from the UTF-16 form of the path. Paths
+// cross into and out of the program as UTF-8 on both. Each system's half is a
+// file of its own (PlatformFile_posix.cpp, PlatformFile_windows.cpp), chosen
+// by the build.
+#ifndef APP_CORE_PLATFORM_PLATFORMFILE_H
+#define APP_CORE_PLATFORM_PLATFORMFILE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace dravik {
+
+/// Opens `path` for reading, not inherited by child processes. Returns the
+/// descriptor, or -1 with errno set; a directory gives EISDIR on both systems.
+int openFileForReading(const std::filesystem::path& path);
+
+/// Creates `path` for writing, or empties the file that has that name (mode
+/// 0666 less the umask on Linux). Returns the descriptor, or -1 with errno set:
+/// a directory gives EISDIR, a path through a file ENOTDIR, on both systems.
+int createFileForWriting(const std::filesystem::path& path);
+
+/// Opens `path` for writing, creating it when it is missing but leaving what it
+/// holds (mode 0666 less the umask on Linux): the report is checked and locked
+/// through this descriptor before truncateFile() empties it. Returns the
+/// descriptor, or -1 with errno set, with the errors of createFileForWriting.
+int openFileForReplacing(const std::filesystem::path& path);
+
+/// Whether the two open files are one file: the same device and inode on
+/// Linux, the same volume serial number and file index on Windows.
+bool sameFile(int fd1, int fd2);
+
+/// Takes an exclusive lock on the whole of `fd` without waiting (flock on
+/// Linux, LockFileEx on Windows): 0, 1 when another open file description or
+/// process holds a lock on it, or -1 with errno set (never EINTR). The lock
+/// ends when `fd` is closed.
+int lockFileExclusive(int fd);
+
+/// Empties the open file `fd` when it is a regular file (a device or a pipe is
+/// left as it is): 0, or -1 with errno set (never EINTR).
+int truncateFile(int fd);
+
+/// What `fd` refers to: a regular file (with its size in bytes), a directory,
+/// or something else (a device, a pipe), or nothing known.
+enum class FileKind { Regular, Directory, Other };
+FileKind fileKind(int fd, std::uint64_t& size);
+
+/// One read or write call: the bytes moved (0 at the end of the input), or -1
+/// with errno set. A call may move fewer bytes than asked for; a call that a
+/// signal interrupted before it moved anything is made again, so EINTR never
+/// comes back.
+std::int64_t readFile(int fd, char* data, std::size_t bytes);
+std::int64_t writeFile(int fd, const char* data, std::size_t bytes);
+
+/// Closes `fd`: 0, or -1 with errno set. A close that a signal interrupted
+/// counts as done: the descriptor is released either way, and it is never
+/// closed twice.
+int closeFile(int fd);
+
+/// Creates a new file with a name of its own in `folder`, named after `stem`
+/// (".STEM.XXXXXX" with six characters chosen to make it new), for writing
+/// and not inherited by child processes, with the permissions a new file gets
+/// (0666 less the umask on Linux). Returns the descriptor and sets `created`,
+/// or returns -1 with errno set.
+int createTemporaryFile(const std::filesystem::path& folder, const std::string& stem,
+                        std::filesystem::path& created);
+
+/// Renames `from` to `to`, replacing a file of that name in one step: 0, or -1
+/// with errno set.
+int replaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+/// Removes the file `path`: 0, or -1 with errno set.
+int removeFile(const std::filesystem::path& path);
+
+/// The descriptor of standard output, set to pass bytes unchanged (Windows
+/// would otherwise turn LF into CR LF there).
+int binaryStandardOutput();
+
+/// The system's text for an errno value, worded as on Linux on both systems.
+std::string errorText(int err);
+
+/// The path as UTF-8 text, for messages and the report.
+std::string pathText(const std::filesystem::path& path);
+
+/// The path that the UTF-8 text names.
+std::filesystem::path pathFromText(const std::string& utf8);
+
+}  // namespace dravik
+
+#endif  // APP_CORE_PLATFORM_PLATFORMFILE_H

@@ -1,0 +1,224 @@
+// Files and paths on Windows: C runtime descriptors opened in binary mode from
+// the UTF-16 form of the path.
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#include "app/core/platform/PlatformFile.h"
+
+namespace dravik {
+
+namespace {
+
+// The C runtime moves at most an int's worth of bytes per call.
+constexpr std::size_t kMaxCall = std::size_t{1} << 30;
+
+bool isDirectory(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec);
+}
+
+// Windows says "path not found" where a folder on the way is a file; Linux
+// says ENOTDIR.
+bool passesThroughFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  for (std::filesystem::path p = path.parent_path(); !p.empty() && p != p.parent_path();
+       p = p.parent_path()) {
+    const std::filesystem::file_status s = std::filesystem::status(p, ec);
+    if (s.type() == std::filesystem::file_type::not_found) continue;
+    return !ec && s.type() != std::filesystem::file_type::directory;
+  }
+  return false;
+}
+
+// A directory cannot be opened as a file: Windows says "access denied".
+int failure(const std::filesystem::path& path) {
+  const int err = errno;
+  if (err == EACCES && isDirectory(path))
+    errno = EISDIR;
+  else if (err == ENOENT && passesThroughFile(path))
+    errno = ENOTDIR;
+  else
+    errno = err;
+  return -1;
+}
+
+}  // namespace
+
+int openFileForReading(const std::filesystem::path& path) {
+  if (isDirectory(path)) {
+    errno = EISDIR;
+    return -1;
+  }
+  const int fd = ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  return fd < 0 ? failure(path) : fd;
+}
+
+int createFileForWriting(const std::filesystem::path& path) {
+  const int fd = ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+                          _S_IREAD | _S_IWRITE);
+  return fd < 0 ? failure(path) : fd;
+}
+
+int openFileForReplacing(const std::filesystem::path& path) {
+  const int fd =
+      ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+  return fd < 0 ? failure(path) : fd;
+}
+
+bool sameFile(int fd1, int fd2) {
+  const auto h1 = reinterpret_cast<HANDLE>(::_get_osfhandle(fd1));
+  const auto h2 = reinterpret_cast<HANDLE>(::_get_osfhandle(fd2));
+  if (h1 == INVALID_HANDLE_VALUE || h2 == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION a{};
+  BY_HANDLE_FILE_INFORMATION b{};
+  if (!::GetFileInformationByHandle(h1, &a) || !::GetFileInformationByHandle(h2, &b)) return false;
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+int lockFileExclusive(int fd) {
+  const auto h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+  if (h == INVALID_HANDLE_VALUE) {
+    errno = EBADF;
+    return -1;
+  }
+  OVERLAPPED at{};
+  if (::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                   &at))
+    return 0;
+  const DWORD err = ::GetLastError();
+  if (err == ERROR_LOCK_VIOLATION || err == ERROR_SHARING_VIOLATION || err == ERROR_IO_PENDING)
+    return 1;
+  errno = EIO;
+  return -1;
+}
+
+int truncateFile(int fd) {
+  // A device has nothing to empty (and _O_TRUNC would leave it alone).
+  struct _stat64 st {};
+  if (::_fstat64(fd, &st) == 0 && (st.st_mode & _S_IFMT) != _S_IFREG) return 0;
+  const errno_t err = ::_chsize_s(fd, 0);
+  if (err == 0) return 0;
+  errno = err;
+  return -1;
+}
+
+FileKind fileKind(int fd, std::uint64_t& size) {
+  struct _stat64 st {};
+  if (::_fstat64(fd, &st) != 0) return FileKind::Other;
+  if ((st.st_mode & _S_IFMT) == _S_IFDIR) return FileKind::Directory;
+  if ((st.st_mode & _S_IFMT) != _S_IFREG) return FileKind::Other;
+  size = static_cast<std::uint64_t>(st.st_size);
+  return FileKind::Regular;
+}
+
+std::int64_t readFile(int fd, char* data, std::size_t bytes) {
+  return ::_read(fd, data, static_cast<unsigned>(bytes < kMaxCall ? bytes : kMaxCall));
+}
+
+std::int64_t writeFile(int fd, const char* data, std::size_t bytes) {
+  return ::_write(fd, data, static_cast<unsigned>(bytes < kMaxCall ? bytes : kMaxCall));
+}
+
+int closeFile(int fd) { return ::_close(fd); }
+
+int createTemporaryFile(const std::filesystem::path& folder, const std::string& stem,
+                        std::filesystem::path& created) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  // Names are tried in a sequence that differs between processes and calls;
+  // _O_EXCL makes sure that an existing file is never taken over.
+  static unsigned counter = 0;
+  unsigned seed = static_cast<unsigned>(GetCurrentProcessId()) * 2654435761u ^
+                  static_cast<unsigned>(GetTickCount64()) ^ (++counter * 40503u);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string suffix;
+    for (int c = 0; c < 6; ++c) {
+      seed = seed * 1103515245u + 12345u;
+      suffix += kLetters[(seed >> 16) % 36];
+    }
+    std::filesystem::path name = folder / pathFromText("." + stem + "." + suffix);
+    const int fd = ::_wopen(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                            _S_IREAD | _S_IWRITE);
+    if (fd >= 0) {
+      created = std::move(name);  // cannot fail: the file is never left behind unknown
+      return fd;
+    }
+    if (errno != EEXIST) return failure(name);
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+int replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return 0;
+  const DWORD err = GetLastError();
+  errno = err == ERROR_ACCESS_DENIED       ? (isDirectory(to) ? EISDIR : EACCES)
+          : err == ERROR_FILE_NOT_FOUND    ? ENOENT
+          : err == ERROR_PATH_NOT_FOUND    ? ENOENT
+          : err == ERROR_SHARING_VIOLATION ? EBUSY
+                                           : EIO;
+  return -1;
+}
+
+int removeFile(const std::filesystem::path& path) { return ::_wunlink(path.c_str()); }
+
+int binaryStandardOutput() {
+  static_cast<void>(::_setmode(1, _O_BINARY));
+  return 1;
+}
+
+std::string errorText(int err) {
+  // glibc's words, where the Microsoft runtime words them differently or not at all.
+  switch (err) {
+    case ENOENT:
+      return "No such file or directory";
+    case EACCES:
+      return "Permission denied";
+    case EISDIR:
+      return "Is a directory";
+    case ENOTDIR:
+      return "Not a directory";
+    case ENOSPC:
+      return "No space left on device";
+    case EEXIST:
+      return "File exists";
+    case EINVAL:
+      return "Invalid argument";
+    case EIO:
+      return "Input/output error";
+    case EMFILE:
+      return "Too many open files";
+    case ENAMETOOLONG:
+      return "File name too long";
+    case EROFS:
+      return "Read-only file system";
+    case EBUSY:
+      return "Device or resource busy";
+    case EPIPE:
+      return "Broken pipe";
+    case EFBIG:
+      return "File too large";
+    case ENOMEM:
+      return "Cannot allocate memory";
+    default:
+      return std::strerror(err);
+  }
+}
+
+std::string pathText(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+std::filesystem::path pathFromText(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+}  // namespace dravik

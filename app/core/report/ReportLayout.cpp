@@ -1,0 +1,204 @@
+#include "app/core/report/ReportLayout.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "analysis/FixedPoint.h"
+#include "app/core/text/MessageText.h"
+#include "app/core/platform/PlatformFile.h"
+#include "app/core/RunCost.h"
+#include "app/core/text/TextCodec.h"
+
+namespace dravik {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kSeparatorLine = "-------------------------------------";
+
+void appendInt(std::string& out, std::int64_t value) {
+  char digits[24];
+  const auto res = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, res.ptr);
+}
+
+// Widths count characters, not bytes.
+void appendRightAligned(std::string& out, std::string_view text, std::size_t width) {
+  const std::size_t length = utf8Length(text);
+  if (length < width) out.append(width - length, ' ');
+  out += text;
+}
+
+void appendLeftAligned(std::string& out, std::string_view text, std::size_t width) {
+  const std::size_t length = utf8Length(text);
+  out += text;
+  if (length < width) out.append(width - length, ' ');
+}
+
+// A cell of a results row: a blank and the text, the whole right-aligned in 10.
+void appendResultCell(std::string& out, std::string_view text) {
+  const std::size_t length = 1 + utf8Length(text);
+  if (length < 10) out.append(10 - length, ' ');
+  out += ' ';
+  out += text;
+}
+
+// The bytes free on the disk of the report file `report`; nullopt when it is
+// not a regular file (a device or a pipe) or its file system has no size
+// known (/proc and the like): such a report is not checked.
+std::optional<double> freeSpaceFor(const fs::path& report) {
+  std::error_code ec;
+  if (!fs::is_regular_file(report, ec)) return std::nullopt;
+  const fs::space_info space = fs::space(report, ec);
+  if (ec || space.capacity == 0) return std::nullopt;
+  return static_cast<double>(space.available);
+}
+
+}  // namespace
+
+void writeRunHeader(ReportWriter& fout, const fs::path& input) {
+  fout.writeLine("Data file..." + pathText(input));
+  fout.writeLine("");
+}
+
+void writeVariableList(ReportWriter& fout, const InputSections& sections) {
+  fout.writeLine("");
+  std::string line;
+  const std::vector<std::int32_t>& categories = sections.categoryCounts();
+  for (int k = 0; k < sections.variableCount(); ++k) {
+    line = "CatVar[";
+    appendInt(line, k);
+    line += "] --> ";
+    appendLeftAligned(line, sections.label(k), 15);
+    line += "n_categories = ";
+    appendInt(line, categories[static_cast<std::size_t>(k)]);
+    fout.writeLine(line);
+  }
+}
+
+void writeCaseCount(ReportWriter& fout, std::int32_t cases) {
+  fout.writeLine("");
+  fout.writeLine("Number of cases = " + std::to_string(cases));
+}
+
+void refuseEchoBeyondFreeSpace(const ReportWriter& fout, int variables, std::int32_t cases) {
+  const std::optional<double> available = freeSpaceFor(fout.path());
+  if (!available) return;
+  const double need = echoBytesAtLeast(variables, cases);
+  if (need <= *available) return;
+  throw ReportError("the report " + quotedPath(fout.path()) + " would need at least " +
+                    diskAmountText(need, true) + " for the echo of " + std::to_string(cases) +
+                    " cases of " + std::to_string(variables) + " variables, but only " +
+                    diskAmountText(*available, false) + " are free on its disk");
+}
+
+std::string diskAmountText(double bytes, bool roundUp) {
+  const auto whole = [roundUp](double units) {
+    return std::to_string(static_cast<std::int64_t>(roundUp ? std::ceil(units) : std::floor(units)));
+  };
+  if (bytes < 1e4) return whole(bytes) + " bytes";
+  if (bytes < 1e7) return whole(bytes / 1e3) + " kB";
+  return whole(bytes / 1e6) + " MB";
+}
+
+void refuseReportBeyondFreeSpace(const ReportWriter& fout,
+                                 const std::vector<std::int32_t>& categories,
+                                 std::int32_t cases) {
+  const std::optional<double> available = freeSpaceFor(fout.path());
+  if (!available) return;
+  const double need = reportBytesAtLeast(categories, cases);
+  if (need <= *available) return;
+  throw ReportError("the report " + quotedPath(fout.path()) + " would need at least " +
+                    diskAmountText(need, true) +
+                    " for the echo, the indicator lines, the weights and the results of " +
+                    std::to_string(cases) + " cases of " + std::to_string(categories.size()) +
+                    " variables, but only " + diskAmountText(*available, false) +
+                    " are free on its disk");
+}
+
+DataEcho::DataEcho(ReportWriter& fout) : fout_(fout), row_(fout) {
+  fout_.writeLine("");
+  fout_.writeLine("Data...");
+}
+
+void DataEcho::finish() {
+  row_.handOver();
+  fout_.writeLine("");
+  fout_.writeLine(kSeparatorLine);
+}
+
+void writeVariableHeader(ReportWriter& fout, int k, int categories) {
+  fout.writeLine("");
+  fout.writeLine("k = " + std::to_string(k) + "   nCatPerVar = " + std::to_string(categories));
+  fout.writeLine("");
+}
+
+void writeWeightsOpening(ReportWriter& fout) { fout.writeLine(""); }
+
+void writeSeparator(ReportWriter& fout) { fout.writeLine(kSeparatorLine); }
+
+ResultsTable::ResultsTable(ReportWriter& fout, const ResultsModel& model)
+    : fout_(fout),
+      names_(model.columnNames()),
+      rows_(model),
+      categoryCells_(static_cast<std::size_t>(rows_.categorySlotCount())) {
+  // Every case of a category has the same scores, so the cells of a
+  // category's cases are formatted once.
+  std::string value;
+  rows_.forEachCategorySlot([&](std::int64_t slot, const double* scores, int components) {
+    std::string& cells = categoryCells_[static_cast<std::size_t>(slot)];
+    // A cell takes 10 characters unless its number is wider: composed
+    // without regrowing, at 10,000 categories a gigabyte of texts is not
+    // copied over and over.
+    cells.reserve(10 * static_cast<std::size_t>(components));
+    for (int j = 0; j < components; ++j) {
+      value.clear();
+      analysis::appendFixed(value, scores[j], 5);
+      appendResultCell(cells, value);
+    }
+  });
+}
+
+void ResultsTable::writeHeading() {
+  fout_.writeLine("");
+  fout_.writeLine("Results...");
+  fout_.writeLine("");
+  std::string line;
+  for (const std::string& name : names_) appendRightAligned(line, name, 10);
+  fout_.writeLine(line);
+}
+
+void ResultsTable::writeRows(std::int32_t end) {
+  RowComposer row(fout_);
+  for (; next_ < end; ++next_) {
+    rows_.next();
+    rows_.visitRow([&](const ResultCell& cell) __attribute__((always_inline)) {
+      switch (cell.kind) {
+        case CellKind::Text:
+          row.field(cell.text, 9);
+          return;
+        case CellKind::Number:
+        case CellKind::NotANumber: {
+          char number[analysis::kFixedTextMax];
+          const char* last = analysis::writeFixed(number, cell.number, 5);
+          row.field(std::string_view(number, static_cast<std::size_t>(last - number)), 9);
+          return;
+        }
+        case CellKind::Score:
+          break;
+      }
+      // The variable's cells on all its components, as composed for the category.
+      row.ascii(categoryCells_[static_cast<std::size_t>(cell.categorySlot)]);
+    });
+    row.endRow();
+  }
+  row.handOver();
+}
+
+}  // namespace dravik

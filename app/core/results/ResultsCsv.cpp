@@ -1,0 +1,288 @@
+#include "app/core/results/ResultsCsv.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "app/core/text/Bytes.h"
+#include "app/core/text/MessageText.h"
+#include "app/core/platform/PlatformFile.h"
+#include "app/core/text/TextCodec.h"
+
+namespace dravik {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The table's bytes, composed in place at `p` in the buffer of a
+/// BufferedOutput: room(n) makes sure n bytes can be written at p.
+class TableOut {
+ public:
+  TableOut(int fd, const fs::path& name) : out_(RunFile::Table) {
+    out_.start(fd, name);
+    p = out_.room(0);
+  }
+
+  char* p;
+
+  void room(std::size_t bytes) {
+    if (static_cast<std::size_t>(out_.limit() - p) < bytes) {
+      out_.commit(p);
+      p = out_.room(bytes);
+    }
+  }
+  void append(std::string_view bytes) {
+    room(bytes.size());
+    copyBytes(p, bytes.data(), bytes.size());
+    p += bytes.size();
+  }
+  void flush() {
+    out_.commit(p);
+    out_.flush();
+    p = out_.room(0);
+  }
+
+ private:
+  BufferedOutput out_;
+};
+
+/// The bytes that make a field need quotes: comma, double quote, CR, LF.
+struct QuotedBytes {
+  bool quoted[256];
+  constexpr QuotedBytes() : quoted{} {
+    quoted[static_cast<unsigned char>(',')] = true;
+    quoted[static_cast<unsigned char>('"')] = true;
+    quoted[static_cast<unsigned char>('\r')] = true;
+    quoted[static_cast<unsigned char>('\n')] = true;
+  }
+};
+inline constexpr QuotedBytes kQuotedBytes{};
+
+bool needsQuotes(std::string_view text) {
+  for (const char c : text)
+    if (kQuotedBytes.quoted[static_cast<unsigned char>(c)]) return true;
+  return false;
+}
+
+/// Fields in the table's encoding, quoted where they must be.
+class FieldComposer {
+ public:
+  FieldComposer(CsvEncoding encoding, const ResultsModel& results) : results_(results) {
+    if (encoding == CsvEncoding::Cp932) encoder_ = std::make_unique<Cp932Encoder>();
+  }
+
+  /// Appends the UTF-8 `text` as a field. `line` is the input line it comes
+  /// from, `k` its variable and `what` says what it is ("the text", "the
+  /// column name"), for the message when code page 932 cannot hold it.
+  void appendText(TableOut& out, std::string_view text, std::int64_t line, int k,
+                  const char* what) {
+    std::string_view bytes = text;
+    if (encoder_ && !isAscii(text)) {
+      encoded_.clear();
+      encoder_->forgetReplaced();
+      encoder_->append(encoded_, text);
+      // A character without a code page 932 form would be written as "?".
+      if (encoder_->replaced().count > 0)
+        throw TableError(pathText(results_.inputPath().filename()) + ":" + std::to_string(line) +
+                         ": " + results_.variableName(k) + ": " + what + " " + quotedText(text) +
+                         " has a character without a code page 932 form; write the results "
+                         "table in UTF-8 instead");
+      bytes = encoded_;
+    }
+    // The quoting is decided on the UTF-8 text; in code page 932 no byte of a
+    // two-byte character is a comma, a double quote, CR or LF.
+    if (!needsQuotes(text)) {
+      out.append(bytes);
+      return;
+    }
+    out.room(2 * bytes.size() + 2);
+    *out.p++ = '"';
+    for (const char c : bytes) {
+      if (c == '"') *out.p++ = '"';
+      *out.p++ = c;
+    }
+    *out.p++ = '"';
+  }
+
+ private:
+  const ResultsModel& results_;
+  std::unique_ptr<Cp932Encoder> encoder_;
+  std::string encoded_;
+};
+
+// The shortest text that reads back as `value`; nothing for not-a-number. At
+// most 24 characters.
+constexpr std::size_t kNumberRoom = 32;
+char* writeNumber(char* out, double value) {
+  if (std::isnan(value)) return out;
+  return std::to_chars(out, out + kNumberRoom, value).ptr;
+}
+
+/// The texts of numbers written before, by the bits of the double, in a
+/// table of 2^18 slots (10 MiB) where a newer number takes the slot of an
+/// older one. A standardized value depends only on the input value, and data
+/// repeat their values (ages, scores, amounts rounded to cents), so most
+/// values of a numeric column are formatted once: std::to_chars costs some
+/// hundred instructions, a slot a handful. The texts are exactly those of
+/// writeNumber.
+class NumberTexts {
+ public:
+  NumberTexts() : slots_(std::size_t{1} << kSlotBits) {}
+
+  /// writeNumber(out, value); `out` has room for kNumberRoom bytes.
+  char* write(char* out, double value) {
+    if (std::isnan(value)) return out;
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    Slot& slot = slots_[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)];
+    if (slot.length == 0 || slot.bits != bits) {
+      slot.bits = bits;
+      slot.length = static_cast<std::uint8_t>(
+          std::to_chars(slot.text, slot.text + sizeof slot.text, value).ptr - slot.text);
+    }
+    std::memcpy(out, slot.text, sizeof slot.text);
+    return out + slot.length;
+  }
+
+ private:
+  static constexpr int kSlotBits = 18;
+  struct Slot {
+    std::uint64_t bits = 0;
+    std::uint8_t length = 0;     // 0: empty
+    char text[kNumberRoom - 8];  // the longest text of a double is 24 characters
+  };
+  std::vector<Slot> slots_;
+};
+
+/// A temporary file, open for writing, removed unless it was renamed into place.
+class TemporaryFile {
+ public:
+  TemporaryFile(fs::path path, int fd) : path_(std::move(path)), file_(fd) {}
+  ~TemporaryFile() {
+    static_cast<void>(file_.close());
+    if (!renamed_) removeFile(path_);
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  int fd() const { return file_.get(); }
+  /// Closes the file and renames it to `target`; raises TableError.
+  void closeAndRename(const fs::path& target) {
+    if (const int err = file_.close(); err != 0)
+      throw TableError(fileFailureText(RunFile::Table, "write", target, errorText(err)));
+    if (replaceFile(path_, target) != 0)
+      throw TableError(fileFailureText(RunFile::Table, "replace", target, errorText(errno)));
+    renamed_ = true;
+  }
+
+ private:
+  fs::path path_;
+  FileHandle file_;
+  bool renamed_ = false;
+};
+
+}  // namespace
+
+std::optional<CsvEncoding> csvEncodingNamed(std::string_view name) {
+  if (name == "utf-8") return CsvEncoding::Utf8;
+  if (name == "utf-8-bom") return CsvEncoding::Utf8WithBom;
+  if (name == "cp932") return CsvEncoding::Cp932;
+  return std::nullopt;
+}
+
+void refuseTableOverFiles(const fs::path& table, const fs::path& input, const fs::path& report) {
+  if (namesSameFile(table, input))
+    throw TableError(sameFileRefusal(RunFile::Table, table, RunFile::Input));
+  if (namesSameFile(table, report))
+    throw TableError(sameFileRefusal(RunFile::Table, table, RunFile::Report));
+}
+
+void writeResultsCsv(int fd, const fs::path& name, const ResultsModel& results,
+                     CsvEncoding encoding) {
+  TableOut out(fd, name);
+  FieldComposer fields(encoding, results);
+  if (encoding == CsvEncoding::Utf8WithBom) out.append("\xEF\xBB\xBF");
+
+  const std::vector<VariableFit>& fits = results.fits();
+  const std::vector<std::string>& names = results.columnNames();
+  for (const VariableFit& fit : fits)
+    for (int j = 0; j < fit.columns; ++j) {
+      if (fit.firstColumn + j > 0) out.append(",");
+      fields.appendText(out, names[static_cast<std::size_t>(fit.firstColumn + j)],
+                        results.labelLineNumber(), fit.variable, "the column name");
+    }
+  out.append("\r\n");
+
+  // Per category slot, the fields of its variable's cells, "score0,score1,...",
+  // composed once: every case of a category has the same scores.
+  ResultsModel::Rows rows(results);
+  std::vector<std::string> categoryFields(static_cast<std::size_t>(rows.categorySlotCount()));
+  rows.forEachCategorySlot([&](std::int64_t slot, const double* scores, int components) {
+    std::string& text = categoryFields[static_cast<std::size_t>(slot)];
+    for (int j = 0; j < components; ++j) {
+      if (j > 0) text += ',';
+      char number[kNumberRoom];
+      text.append(number, writeNumber(number, scores[j]));
+    }
+  });
+  NumberTexts numbers;
+  while (rows.next()) {
+    bool first = true;
+    rows.visitRow([&](const ResultCell& cell) __attribute__((always_inline)) {
+      if (!first) {
+        out.room(1);
+        *out.p++ = ',';
+      }
+      first = false;
+      switch (cell.kind) {
+        case CellKind::Text:
+          fields.appendText(out, cell.text, results.caseLineNumber(rows.caseIndex()),
+                            fits[static_cast<std::size_t>(cell.fit)].variable, "the text");
+          return;
+        case CellKind::Number:
+          out.room(kNumberRoom);
+          out.p = numbers.write(out.p, cell.number);
+          return;
+        case CellKind::NotANumber:  // an empty field: missing to pandas and R
+          return;
+        case CellKind::Score:
+          break;
+      }
+      // The variable's fields on all its components, as composed for the category.
+      out.append(categoryFields[static_cast<std::size_t>(cell.categorySlot)]);
+    });
+    out.room(2);
+    *out.p++ = '\r';
+    *out.p++ = '\n';
+  }
+  out.flush();
+}
+
+void saveResultsCsv(const ResultsModel& results, const fs::path& target, CsvEncoding encoding,
+                    const fs::path& input, const fs::path& report) {
+  refuseTableOverFiles(target, input, report);
+  // The temporary file sits beside the target, so that the rename stays on
+  // one file system and replaces the target in one step.
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  fs::path name;
+  const int fd = createTemporaryFile(folder, pathText(target.filename()), name);
+  if (fd < 0)
+    throw TableError(
+        fileFailureText(RunFile::Table, "create", target,
+                        "a temporary file in its folder cannot be created: " + errorText(errno)));
+  TemporaryFile file(std::move(name), fd);
+
+  writeResultsCsv(fd, target, results, encoding);
+  file.closeAndRename(target);
+}
+
+}  // namespace dravik

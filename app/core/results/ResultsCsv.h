@@ -1,0 +1,58 @@
+// The results table as CSV (RFC 4180), for pandas, R, spreadsheets and the
+// like: the report's column names, then one record per case.
+#ifndef APP_CORE_RESULTS_RESULTSCSV_H
+#define APP_CORE_RESULTS_RESULTSCSV_H
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "app/core/platform/FileOutput.h"
+#include "app/core/results/ResultsModel.h"
+
+namespace dravik {
+
+/// The encodings the table can be written in.
+enum class CsvEncoding {
+  Utf8,         // UTF-8 without a byte-order mark: pandas, R, DuckDB, import dialogs
+  Utf8WithBom,  // UTF-8 after EF BB BF: Excel opens it by double-click with Japanese intact
+  Cp932,        // code page 932, for older Japanese software
+};
+
+/// The encoding named "utf-8", "utf-8-bom" or "cp932"; nullopt for any other name.
+std::optional<CsvEncoding> csvEncodingNamed(std::string_view name);
+
+/// Refuses, with a TableError, a table path that is the input or the report
+/// file: the same device and inode where both files exist, else the same
+/// path once symbolic links and "." and ".." are resolved.
+void refuseTableOverFiles(const std::filesystem::path& table, const std::filesystem::path& input,
+                          const std::filesystem::path& report);
+
+/// Writes the table of `results` to the open file descriptor `fd` (standard
+/// output, say), from its start to its end:
+///  - a header record of the column names, then one record per case in input
+///    order; fields separated by commas, records ended by CR LF;
+///  - a field that holds a comma, a double quote, a CR or an LF is put in
+///    double quotes, with every double quote in it doubled;
+///  - a number is the shortest text that reads back as the same double
+///    (std::to_chars), a not-a-number value an empty field, which pandas and R
+///    read as missing; copied texts are written exactly as the input has them.
+/// In code page 932 a text with a character that has no code page 932 form is
+/// a TableError naming the input line and the variable. Memory: a buffer of
+/// 1 MiB, 10 MiB for the texts of numbers already written (each distinct
+/// number is formatted once, mostly), and the fields of every category of
+/// each categorical variable.
+void writeResultsCsv(int fd, const std::filesystem::path& name, const ResultsModel& results,
+                     CsvEncoding encoding);
+
+/// Writes the table to `target` through a temporary file in the target's
+/// folder that is renamed over it once it is complete, so that a failure
+/// leaves no half table and an existing file of that name intact. Refuses
+/// the input and the report as target first (refuseTableOverFiles).
+void saveResultsCsv(const ResultsModel& results, const std::filesystem::path& target,
+                    CsvEncoding encoding, const std::filesystem::path& input,
+                    const std::filesystem::path& report);
+
+}  // namespace dravik
+
+#endif  // APP_CORE_RESULTS_RESULTSCSV_H

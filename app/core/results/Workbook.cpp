@@ -1,0 +1,256 @@
+#include "app/core/results/Workbook.h"
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <utility>
+
+#include "app/core/platform/PlatformFile.h"
+#include "app/core/text/Utf8.h"
+
+namespace fs = std::filesystem;
+
+namespace dravik {
+
+namespace {
+
+std::string quotedPath(const fs::path& path) { return "\"" + pathText(path) + "\""; }
+
+/// Excel's name of the cell at the zero-based row and column ("B7").
+std::string cellName(std::int64_t row, std::int64_t column) {
+  std::string letters;
+  for (std::int64_t c = column + 1; c > 0; c = (c - 1) / 26)
+    letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
+  return letters + std::to_string(row + 1);
+}
+
+/// The width, in Excel's character units, of a column headed `name`: its
+/// characters, two for a wide (East Asian) one, and a margin of two; at least
+/// 10, which shows a number of eight significant digits, and at most Excel's
+/// 255.
+double columnWidth(std::string_view name) {
+  double width = 0.0;
+  for (std::size_t i = 0; i < name.size();) {
+    const std::size_t len = std::max<std::size_t>(1, utf8SequenceLength(name.substr(i)));
+    width += len >= 3 ? 2.0 : 1.0;  // U+0800 and above: the kana, kanji and full-width forms
+    i += len;
+  }
+  return std::clamp(width + 2.0, 10.0, 255.0);
+}
+
+/// A workbook being written: the library's handle, freed without writing
+/// anything when a failure ends the writing early.
+class OpenWorkbook {
+ public:
+  /// Starts the workbook `file`; messages name `shown` as the file.
+  OpenWorkbook(const fs::path& file, const fs::path& shown, bool zip64)
+      : file_(shown), name_(pathText(file)) {
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = nullptr;
+    options.use_zip64 = zip64 ? LXW_TRUE : LXW_FALSE;
+    workbook_.reset(workbook_new_opt(name_.c_str(), &options));
+    if (!workbook_) fail("the library cannot start a workbook (out of memory)");
+    bold_ = workbook_add_format(workbook_.get());
+    if (!bold_) fail("the library cannot add a cell format (out of memory)");
+    format_set_bold(bold_);
+  }
+  OpenWorkbook(const OpenWorkbook&) = delete;
+  OpenWorkbook& operator=(const OpenWorkbook&) = delete;
+
+  void writeSheet(const WorkbookSheet& sheet) {
+    if (workbook_validate_sheet_name(workbook_.get(), sheet.name.c_str()) != LXW_NO_ERROR)
+      fail("the sheet name \"" + sheet.name + "\" is not allowed");
+    lxw_worksheet* ws = workbook_add_worksheet(workbook_.get(), sheet.name.c_str());
+    if (!ws) fail("the library cannot add the sheet \"" + sheet.name + "\"");
+    const std::int64_t columns = static_cast<std::int64_t>(sheet.columns.size());
+    if (columns > kWorkbookMaxColumns)
+      fail("the sheet \"" + sheet.name + "\" has " + std::to_string(columns) +
+           " columns; a worksheet holds at most " + std::to_string(kWorkbookMaxColumns));
+
+    for (std::int64_t c = 0; c < columns; ++c) {
+      const std::string& name = sheet.columns[static_cast<std::size_t>(c)];
+      const auto col = static_cast<lxw_col_t>(c);
+      check(worksheet_set_column(ws, col, col, columnWidth(name), nullptr), sheet, 0, c);
+      writeText(ws, sheet, 0, c, name, bold_);
+    }
+    worksheet_freeze_panes(ws, 1, 0);
+
+    std::vector<WorkbookCell> cells;
+    std::int64_t row = 1;
+    for (; sheet.rows.next(cells); ++row) {
+      if (row >= kWorkbookMaxRows)
+        fail("the sheet \"" + sheet.name + "\" has more than " +
+             std::to_string(kWorkbookMaxRows - 1) + " rows below its header");
+      if (static_cast<std::int64_t>(cells.size()) > columns)
+        fail("row " + std::to_string(row + 1) + " of the sheet \"" + sheet.name + "\" has " +
+             std::to_string(cells.size()) + " cells for " + std::to_string(columns) + " columns");
+      for (std::size_t c = 0; c < cells.size(); ++c)
+        writeCell(ws, sheet, row, static_cast<std::int64_t>(c), cells[c]);
+    }
+  }
+
+  /// Writes the workbook file and ends the handle.
+  void close() {
+    // workbook_close() frees the workbook, whether it succeeds or not.
+    const lxw_error err = workbook_close(workbook_.release());
+    if (err != LXW_NO_ERROR) fail(lxw_strerror(err));
+  }
+
+ private:
+  [[noreturn]] void fail(const std::string& what) const {
+    throw WorkbookError("cannot write the workbook " + quotedPath(file_) + ": " + what);
+  }
+
+  void check(lxw_error err, const WorkbookSheet& sheet, std::int64_t row,
+             std::int64_t column) const {
+    if (err != LXW_NO_ERROR)
+      fail("sheet \"" + sheet.name + "\", cell " + cellName(row, column) + ": " +
+           lxw_strerror(err));
+  }
+
+  void writeText(lxw_worksheet* ws, const WorkbookSheet& sheet, std::int64_t row,
+                 std::int64_t column, std::string_view text, lxw_format* format) {
+    // Bytes that are not UTF-8 would make the sheet's XML unreadable.
+    if (!isValidUtf8(text))
+      fail("sheet \"" + sheet.name + "\", cell " + cellName(row, column) +
+           ": the text is not UTF-8");
+    text_.assign(text);  // the library takes NUL-terminated texts
+    check(worksheet_write_string(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column),
+                                 text_.c_str(), format),
+          sheet, row, column);
+  }
+
+  void writeCell(lxw_worksheet* ws, const WorkbookSheet& sheet, std::int64_t row,
+                 std::int64_t column, const WorkbookCell& cell) {
+    if (const double* number = std::get_if<double>(&cell)) {
+      if (std::isnan(*number)) return;  // missing: an empty cell
+      if (std::isinf(*number)) {
+        // A worksheet has no infinity; the text the CSV table holds ("inf", "-inf").
+        char buffer[8];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, *number).ptr;
+        writeText(ws, sheet, row, column, std::string_view(buffer, end - buffer), nullptr);
+        return;
+      }
+      check(worksheet_write_number(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column),
+                                   *number, nullptr),
+            sheet, row, column);
+    } else if (const std::string_view* text = std::get_if<std::string_view>(&cell)) {
+      writeText(ws, sheet, row, column, *text, nullptr);
+    }
+  }
+
+  /// Frees a workbook that was not closed. In constant-memory mode each sheet
+  /// streams its rows to a temporary file that only workbook_close() closes;
+  /// closed here first, so that an abandoned workbook holds no descriptor and
+  /// no disk space (a removed file stays until it is closed).
+  struct Abandon {
+    void operator()(lxw_workbook* workbook) const {
+      lxw_worksheet* ws = nullptr;
+      STAILQ_FOREACH(ws, workbook->worksheets, list_pointers) {
+        if (ws->optimize_tmpfile) {
+          std::fclose(ws->optimize_tmpfile);
+          ws->optimize_tmpfile = nullptr;
+          ws->file = nullptr;
+        }
+      }
+      lxw_workbook_free(workbook);
+    }
+  };
+
+  fs::path file_;
+  std::string name_;
+  std::unique_ptr<lxw_workbook, Abandon> workbook_;
+  lxw_format* bold_ = nullptr;
+  std::string text_;
+};
+
+}  // namespace
+
+std::optional<std::string> workbookSizeProblem(std::int64_t dataRows, std::int64_t columns) {
+  if (dataRows <= kWorkbookMaxRows - 1 && columns <= kWorkbookMaxColumns) return std::nullopt;
+  return "the results have " + std::to_string(dataRows) + " cases and " + std::to_string(columns) +
+         " columns; an Excel worksheet holds at most " + std::to_string(kWorkbookMaxRows - 1) +
+         " cases below its header row and " + std::to_string(kWorkbookMaxColumns) +
+         " columns. Save the table with --csv instead, which has no such limit.";
+}
+
+WorkbookTable::WorkbookTable(std::vector<std::vector<WorkbookValue>> rows)
+    : rows_(std::move(rows)) {}
+
+bool WorkbookTable::next(std::vector<WorkbookCell>& cells) {
+  cells.clear();
+  if (next_ == rows_.size()) return false;
+  for (const WorkbookValue& value : rows_[next_]) {
+    if (const double* number = std::get_if<double>(&value))
+      cells.emplace_back(*number);
+    else if (const std::string* text = std::get_if<std::string>(&value))
+      cells.emplace_back(std::string_view(*text));
+    else
+      cells.emplace_back(std::monostate{});
+  }
+  ++next_;
+  return true;
+}
+
+namespace {
+
+/// Writes the workbook `file`; messages name `shown` as the file.
+void writeWorkbookAs(const fs::path& file, const fs::path& shown,
+                     std::span<const WorkbookSheet> sheets) {
+  std::int64_t cells = 0;
+  for (const WorkbookSheet& sheet : sheets)
+    cells += (sheet.rowCount + 1) * static_cast<std::int64_t>(sheet.columns.size());
+  OpenWorkbook workbook(file, shown, cells > kWorkbookZip64Cells);
+  for (const WorkbookSheet& sheet : sheets) workbook.writeSheet(sheet);
+  workbook.close();
+}
+
+/// A file removed when it goes out of scope, unless it was renamed.
+class TemporaryName {
+ public:
+  explicit TemporaryName(fs::path path) : path_(std::move(path)) {}
+  ~TemporaryName() {
+    if (!renamed_) removeFile(path_);
+  }
+  TemporaryName(const TemporaryName&) = delete;
+  TemporaryName& operator=(const TemporaryName&) = delete;
+  const fs::path& path() const { return path_; }
+  void renamed() { renamed_ = true; }
+
+ private:
+  fs::path path_;
+  bool renamed_ = false;
+};
+
+}  // namespace
+
+void writeWorkbook(const fs::path& file, std::span<const WorkbookSheet> sheets) {
+  writeWorkbookAs(file, file, sheets);
+}
+
+void saveWorkbook(const fs::path& target, std::span<const WorkbookSheet> sheets) {
+  // The temporary file sits beside the target, so that the rename stays on
+  // one file system and replaces the target in one step. It is created here,
+  // with a name of its own, and the library writes over it by that name.
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  fs::path created;
+  const int fd = createTemporaryFile(folder, pathText(target.filename()), created);
+  if (fd < 0)
+    throw WorkbookError("cannot create the workbook " + quotedPath(target) +
+                        ": a temporary file in its folder cannot be created: " + errorText(errno));
+  TemporaryName temporary(std::move(created));
+  closeFile(fd);
+  writeWorkbookAs(temporary.path(), target, sheets);
+  if (replaceFile(temporary.path(), target) != 0)
+    throw WorkbookError("cannot replace the workbook " + quotedPath(target) + ": " +
+                        errorText(errno));
+  temporary.renamed();
+}
+
+}  // namespace dravik

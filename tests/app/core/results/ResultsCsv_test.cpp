@@ -1,0 +1,221 @@
+#include "app/core/results/ResultsCsv.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/core/ConversionRun.h"
+#include "app/core/results/ResultsModel.h"
+#include "app/core/RunOptions.h"
+#include "tests/support/Devices.h"
+#include "tests/support/FakeHost.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/capture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::FakeHost;
+using testsupport::readBytes;
+using testsupport::TempDir;
+
+fs::path fixture(const std::string& name) { return fs::path(TEST_DATA_DIR) / name; }
+
+/// Every number of a completed run's results model as the run computed it:
+/// one row of optional doubles per case; no value for a text column.
+using ResultNumbers = std::vector<std::vector<std::optional<double>>>;
+
+ResultNumbers numbersOf(const dravik::ResultsModel& results) {
+  ResultNumbers numbers;
+  dravik::ResultsModel::Rows rows(results);
+  while (rows.next()) {
+    std::vector<std::optional<double>>& row = numbers.emplace_back();
+    for (int column = 0; column < rows.columnCount(); ++column) {
+      const dravik::ResultCell cell = rows.cell(column);
+      if (cell.kind == dravik::CellKind::Text)
+        row.push_back(std::nullopt);
+      else
+        row.push_back(cell.number);
+    }
+  }
+  return numbers;
+}
+
+/// The options of a run that saves its table at `table` in UTF-8.
+dravik::RunOptions tableAt(const fs::path& table) {
+  dravik::RunOptions options;
+  options.csvTable = dravik::TableDestination::file(table);
+  return options;
+}
+
+std::vector<std::string> split(const std::string& text, const std::string& by) {
+  std::vector<std::string> parts;
+  std::size_t at = 0;
+  for (std::size_t next; (next = text.find(by, at)) != std::string::npos; at = next + by.size())
+    parts.push_back(text.substr(at, next - at));
+  parts.push_back(text.substr(at));
+  return parts;
+}
+
+// Every number of the table reads back as the very double the run computed,
+// bit for bit; a not-a-number value is an empty field.
+TEST(ResultsCsv, NumbersReadBackAsTheDoublesTheRunComputed) {
+  for (const char* input : {"sample_age_sex.txt", "three_categories.txt", "equal_values_nan.txt",
+                            "csv_texts_and_categories.txt", "labels_fullwidth_sjis.txt"}) {
+    SCOPED_TRACE(input);
+    TempDir dir;
+    FakeHost host(fixture(input), dir / "report.txt");
+    ResultNumbers numbers;
+    int inspected = 0;
+    ASSERT_EQ(dravik::runConversion(host, tableAt(dir / "table.csv"),
+                                    [&](const dravik::ResultsModel& results) {
+                                      ++inspected;
+                                      numbers = numbersOf(results);
+                                    }),
+              dravik::RunOutcome::Completed);
+    EXPECT_EQ(inspected, 1);
+    EXPECT_EQ(host.closeWindowCalls, 1);
+    std::vector<std::string> records = split(readBytes(dir / "table.csv"), "\r\n");
+    ASSERT_EQ(records.back(), "");  // the last record ends with CR LF too
+    records.pop_back();
+    ASSERT_EQ(records.size(), numbers.size() + 1);
+    std::size_t numbersSeen = 0;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      // No field of these files holds a comma, so a record splits at every one.
+      const std::vector<std::string> fields = split(records[i + 1], ",");
+      ASSERT_EQ(fields.size(), numbers[i].size()) << records[i + 1];
+      for (std::size_t c = 0; c < fields.size(); ++c) {
+        const std::optional<double> expected = numbers[i][c];
+        if (!expected) continue;
+        ++numbersSeen;
+        if (std::isnan(*expected)) {
+          EXPECT_EQ(fields[c], "");
+          continue;
+        }
+        double read = 0;
+        const auto res =
+            std::from_chars(fields[c].data(), fields[c].data() + fields[c].size(), read);
+        EXPECT_EQ(res.ec, std::errc());
+        EXPECT_EQ(res.ptr, fields[c].data() + fields[c].size()) << fields[c];
+        EXPECT_EQ(std::memcmp(&read, &*expected, sizeof read), 0)
+            << "case " << i << " column " << c << ": " << fields[c];
+      }
+    }
+    EXPECT_GT(numbersSeen, 0u);
+  }
+}
+
+TEST(ResultsCsv, AStoppedRunSavesNothing) {
+  for (const char* input : {"stop_code_out_of_range.txt", "stop_empty_category.txt"}) {
+    SCOPED_TRACE(input);
+    TempDir dir;
+    FakeHost host(fixture(input), dir / "report.txt");
+    int inspected = 0;
+    EXPECT_NE(dravik::runConversion(host, tableAt(dir / "table.csv"),
+                                    [&](const dravik::ResultsModel&) { ++inspected; }),
+              dravik::RunOutcome::Completed);
+    EXPECT_EQ(inspected, 0);
+    EXPECT_FALSE(fs::exists(dir / "table.csv"));
+  }
+}
+
+// What the options ask for is saved by the run itself, after the whole report
+// is on the disk: a table in the chosen place and encoding, the saving
+// bracketed by its own progress stage.
+TEST(RunOptions, ACompletedRunSavesTheTableWhereAndHowTheOptionsSay) {
+  using dravik::TableDestination;
+  const struct {
+    const char* what;
+    TableDestination table;
+    dravik::CsvEncoding encoding;
+    const char* saved;  // the file name the table is saved under
+    std::string opening;
+  } cases[] = {
+      {"a file, UTF-8", TableDestination::file("table.csv"), dravik::CsvEncoding::Utf8, "table.csv",
+       "age-0,sex-0\r\n"},
+      {"beside the report, for Excel", TableDestination::besideReport(".csv"),
+       dravik::CsvEncoding::Utf8WithBom, "report.csv",
+       "\xEF\xBB\xBF"
+       "age-0,sex-0\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dravik::RunOptions options;
+    options.csvTable = c.table;
+    if (c.table.kind == TableDestination::Kind::File)
+      options.csvTable->path = dir.path() / c.table.path;
+    options.csvEncoding = c.encoding;
+
+    struct SavingHost : FakeHost {
+      using FakeHost::FakeHost;
+      std::vector<std::pair<dravik::RunStage, std::int64_t>> stages;
+      void progress(const dravik::RunProgress& where) override {
+        stages.emplace_back(where.stage, where.done);
+      }
+    } host(fixture("sample_age_sex.txt"), dir / "report.txt");
+    ASSERT_EQ(dravik::runConversion(host, options), dravik::RunOutcome::Completed);
+    EXPECT_EQ(host.closeWindowCalls, 1);
+    const std::string table = readBytes(dir / c.saved);
+    EXPECT_EQ(table.substr(0, c.opening.size()), c.opening);
+    ASSERT_GE(host.stages.size(), 2u);
+    EXPECT_EQ(host.stages[host.stages.size() - 2],
+              std::make_pair(dravik::RunStage::ResultsSaved, std::int64_t{0}));
+    EXPECT_EQ(host.stages.back(), std::make_pair(dravik::RunStage::ResultsSaved, std::int64_t{4}));
+  }
+}
+
+// A table that cannot be saved fails the run with a TableError once the report
+// is whole on the disk: its last lines were handed over before the table was
+// begun, and the window stays open to say what failed.
+TEST(RunOptions, ATableThatCannotBeSavedFailsTheRunWithTheReportWhole) {
+  TempDir dir;
+  FakeHost plain(fixture("sample_age_sex.txt"), dir / "plain.txt");
+  ASSERT_EQ(dravik::runConversion(plain), dravik::RunOutcome::Completed);
+  plain.writer.close();
+
+  fs::create_directory(dir / "table.csv");  // a folder the table cannot replace
+  FakeHost host(fixture("sample_age_sex.txt"), dir / "report.txt");
+  bool tableError = false;
+  try {
+    static_cast<void>(dravik::runConversion(host, tableAt(dir / "table.csv")));
+  } catch (const dravik::TableError&) {
+    tableError = true;
+  }
+  EXPECT_TRUE(tableError);
+  EXPECT_EQ(host.closeWindowCalls, 0);
+  EXPECT_TRUE(host.writer.isOpen());
+  EXPECT_EQ(readBytes(dir / "report.txt"), readBytes(dir / "plain.txt"));
+  EXPECT_TRUE(fs::is_directory(dir / "table.csv"));
+}
+
+// The report's last lines go to the disk before the table is begun: a report
+// that cannot be written fails the run and no table is saved beside it.
+TEST(RunOptions, AReportThatCannotBeWrittenFailsTheRunBeforeTheTable) {
+  if (!testsupport::hasDevFull()) GTEST_SKIP() << testsupport::kNoDevFull;
+  TempDir dir;
+  FakeHost host(fixture("sample_age_sex.txt"), "/dev/full");
+  EXPECT_EQ(testsupport::whatOf([&] {
+              static_cast<void>(dravik::runConversion(host, tableAt(dir / "table.csv")));
+            }),
+            "cannot write the report file \"/dev/full\": No space left on device");
+  EXPECT_EQ(host.closeWindowCalls, 0);
+  EXPECT_FALSE(fs::exists(dir / "table.csv"));
+}
+
+TEST(ResultsCsv, EncodingsAreNamedAsTheCommandTakesThem) {
+  EXPECT_EQ(dravik::csvEncodingNamed("utf-8"), dravik::CsvEncoding::Utf8);
+  EXPECT_EQ(dravik::csvEncodingNamed("utf-8-bom"), dravik::CsvEncoding::Utf8WithBom);
+  EXPECT_EQ(dravik::csvEncodingNamed("cp932"), dravik::CsvEncoding::Cp932);
+  for (const char* other : {"", "UTF-8", "utf8", "sjis", "cp932 "})
+    EXPECT_EQ(dravik::csvEncodingNamed(other), std::nullopt) << other;
+}
+
+}  // namespace
