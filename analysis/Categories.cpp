@@ -93,9 +93,9 @@ void writeWeights(ReportLines& fout, int p, int nweight, const std::vector<doubl
 // at least 1 (each lies above the smallest count or equals a count), so all
 // are retained, in descending order, and the zero eigenvalue of the constant
 // vector is not a component, as in the literal path.
-void calcWeightsFromCounts(ReportLines& fout, const std::vector<std::int32_t>& X, int ncases,
-                           int p, int& nweight, std::vector<double>& W,
-                           std::vector<double>& Lambda, std::vector<double>& GwCat) {
+void calcWeightsFromCounts(ReportLines& fout, const std::vector<std::int32_t>& X, int ncases, int p,
+                           int& nweight, std::vector<double>& W, std::vector<double>& Lambda,
+                           std::vector<double>& GwCat) {
   const std::size_t P = static_cast<std::size_t>(p);
   std::vector<std::int64_t> count(P, 0);
   for (int i = 0; i < ncases; ++i)

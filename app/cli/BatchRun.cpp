@@ -17,12 +17,12 @@
 #include "app/cli/PlatformProcess.h"
 #include "app/cli/ProgressDisplay.h"
 #include "app/core/ConversionRun.h"
-#include "app/core/text/MessageText.h"
-#include "app/core/report/ReportWriter.h"
-#include "app/core/results/ResultsCsv.h"
 #include "app/core/RunMessages.h"
 #include "app/core/RunOptions.h"
 #include "app/core/RunWarnings.h"
+#include "app/core/report/ReportWriter.h"
+#include "app/core/results/ResultsCsv.h"
+#include "app/core/text/MessageText.h"
 
 namespace dravik {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/results/ResultsCsv.h"
 #include "app/core/RunOptions.h"
+#include "app/core/results/ResultsCsv.h"
 
 namespace dravik {
 

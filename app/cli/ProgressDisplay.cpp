@@ -71,7 +71,9 @@ void StageProfile::begin(std::string name, RunStage stage, int variable) {
   steps_.push_back({std::move(name), stage, variable, now, now});
 }
 
-void StageProfile::start() { begin("start: files opened, first lines", RunStage::ReadingInput, -2); }
+void StageProfile::start() {
+  begin("start: files opened, first lines", RunStage::ReadingInput, -2);
+}
 
 void StageProfile::update(const RunProgress& where) {
   if (!steps_.empty() && steps_.back().stage == where.stage &&
@@ -116,12 +118,12 @@ void StageProfile::finish() {
 void StageProfile::print(std::ostream& out) const {
   if (steps_.empty()) return;
   char line[160];
-  std::snprintf(line, sizeof line, "%-34s %8s %8s %8s %9s %10s %8s\n", "stage", "wall s",
-                "user s", "sys s", "faults", "report MB", "write s");
+  std::snprintf(line, sizeof line, "%-34s %8s %8s %8s %9s %10s %8s\n", "stage", "wall s", "user s",
+                "sys s", "faults", "report MB", "write s");
   out << line;
   const auto row = [&](const std::string& name, const Sample& a, const Sample& b) {
-    std::snprintf(line, sizeof line, "%-34s %8.3f %8.3f %8.3f %9lld %10.1f %8.3f\n",
-                  name.c_str(), std::chrono::duration<double>(b.time - a.time).count(),
+    std::snprintf(line, sizeof line, "%-34s %8.3f %8.3f %8.3f %9lld %10.1f %8.3f\n", name.c_str(),
+                  std::chrono::duration<double>(b.time - a.time).count(),
                   b.userSeconds - a.userSeconds, b.systemSeconds - a.systemSeconds,
                   static_cast<long long>(b.minorFaults - a.minorFaults),
                   static_cast<double>(b.reportBytes - a.reportBytes) / 1e6,

@@ -13,13 +13,13 @@
 #include "analysis/AnalysisState.h"
 #include "analysis/Categories.h"
 #include "analysis/StandardizeData.h"
+#include "app/core/RunCost.h"
 #include "app/core/input/CaseStore.h"
 #include "app/core/input/InputFile.h"
 #include "app/core/input/InputSections.h"
-#include "app/core/text/MessageText.h"
 #include "app/core/report/ReportLayout.h"
 #include "app/core/results/ResultsModel.h"
-#include "app/core/RunCost.h"
+#include "app/core/text/MessageText.h"
 
 namespace dravik {
 

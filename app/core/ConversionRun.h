@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/report/ReportWriter.h"
 #include "app/core/RunOptions.h"
 #include "app/core/RunWarnings.h"
+#include "app/core/report/ReportWriter.h"
 
 namespace dravik {
 

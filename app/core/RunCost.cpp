@@ -1,8 +1,8 @@
 #include "app/core/RunCost.h"
 
 #include "analysis/Categories.h"
-#include "app/core/input/CaseStore.h"
 #include "app/core/Limits.h"
+#include "app/core/input/CaseStore.h"
 
 namespace dravik {
 

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "app/core/platform/PlatformFile.h"
 #include "app/core/RunMessages.h"
+#include "app/core/platform/PlatformFile.h"
 
 namespace dravik {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <utility>
 
-#include "app/core/text/MessageText.h"
 #include "app/core/RunMessages.h"
+#include "app/core/text/MessageText.h"
 
 namespace Dravik {
 
@@ -117,8 +117,10 @@ void MyForm::MyForm_FormClosing() {
   if (reportIncomplete_) return;  // its write error has been shown; it was not saved whole
   QString text = saveFileDialog1.fileName + " was saved.";
   if (savedTable_) text += "\n" + *savedTable_ + " was saved.";
-  if (stop_) text += "\n" + QString::fromStdString(dravik::visibleText(dravik::stopMessage(*stop_)));
-  for (const std::string& line : warnings_.lines()) text += "\n" + QString::fromStdString(dravik::visibleText(line));
+  if (stop_)
+    text += "\n" + QString::fromStdString(dravik::visibleText(dravik::stopMessage(*stop_)));
+  for (const std::string& line : warnings_.lines())
+    text += "\n" + QString::fromStdString(dravik::visibleText(line));
   QMessageBox saved(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, this);
   saved.setTextFormat(Qt::PlainText);  // texts from the input are never markup
   execMessageBox(saved);
@@ -175,7 +177,8 @@ std::optional<std::filesystem::path> MyForm::chooseReportFile() {
 
 dravik::ReportWriter& MyForm::createReport(const std::filesystem::path& path, int inputFd) {
   auto writer = std::make_unique<dravik::ReportWriter>();
-  writer->open(path, inputFd);  // raises when the file cannot be created: no report, fout stays unset
+  writer->open(path,
+               inputFd);  // raises when the file cannot be created: no report, fout stays unset
   fout = std::move(writer);
   return *fout;
 }

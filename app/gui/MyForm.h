@@ -9,9 +9,9 @@
 #include <optional>
 
 #include "app/core/ConversionRun.h"
-#include "app/core/report/ReportWriter.h"
 #include "app/core/RunOptions.h"
 #include "app/core/RunWarnings.h"
+#include "app/core/report/ReportWriter.h"
 
 class QCheckBox;
 class QFileDialog;

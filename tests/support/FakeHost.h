@@ -10,8 +10,8 @@
 
 #include "app/core/ConversionRun.h"
 #include "app/core/PathHost.h"
-#include "app/core/report/ReportWriter.h"
 #include "app/core/RunWarnings.h"
+#include "app/core/report/ReportWriter.h"
 
 namespace testsupport {
 

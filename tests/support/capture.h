@@ -26,7 +26,8 @@ class CoutCapture {
 /// Swaps std::cin's buffer for a string buffer holding `input` while alive.
 class CinFeed {
  public:
-  explicit CinFeed(const std::string& input) : buffer_(input), old_(std::cin.rdbuf(buffer_.rdbuf())) {}
+  explicit CinFeed(const std::string& input)
+      : buffer_(input), old_(std::cin.rdbuf(buffer_.rdbuf())) {}
   ~CinFeed() { std::cin.rdbuf(old_); }
   CinFeed(const CinFeed&) = delete;
   CinFeed& operator=(const CinFeed&) = delete;

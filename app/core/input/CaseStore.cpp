@@ -14,7 +14,8 @@ CaseStore::CaseStore(const std::vector<std::int32_t>& categories, std::int32_t c
     var.categories = categories[k];
     var.kind = kindOf(var.categories);
     if (var.kind == VariableKind::Numeric) ++numeric;
-    if (var.kind == VariableKind::Categorical) ++(var.categories > kMaxNarrowCode ? wide : categorical);
+    if (var.kind == VariableKind::Categorical)
+      ++(var.categories > kMaxNarrowCode ? wide : categorical);
   }
   values_ = LargeArray<double>(numeric, caseCount);
   codes_ = LargeArray<std::uint8_t>(categorical, caseCount);

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/core/Limits.h"
 #include "app/core/input/Fields.h"
 #include "app/core/platform/LargeMemory.h"
-#include "app/core/Limits.h"
 
 namespace dravik {
 

@@ -40,7 +40,8 @@ NumberStatus parseInt(std::string_view text, std::int32_t& value) {
   std::uint64_t magnitude = 0;
   for (; i < text.size(); ++i) {
     if (!isDigit(text[i])) return NumberStatus::Malformed;
-    if (magnitude <= 0xFFFFFFFFull) magnitude = magnitude * 10 + static_cast<unsigned>(text[i] - '0');
+    if (magnitude <= 0xFFFFFFFFull)
+      magnitude = magnitude * 10 + static_cast<unsigned>(text[i] - '0');
   }
   if (magnitude > (negative ? 0x80000000ull : 0x7FFFFFFFull)) return NumberStatus::OutOfRange;
   value = static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(magnitude)

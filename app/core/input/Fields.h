@@ -78,11 +78,9 @@ inline ChunkMasks chunkMasks(const char* p) {
 #if defined(__SSE2__)
   for (int b = 0; b < 4; ++b) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * b));
-    const __m128i separators =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
-                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))),
-                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')),
-                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))));
+    const __m128i separators = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))),
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')), _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))));
     const __m128i lineEnds = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
                                           _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
     const __m128i e3 = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xE3)));

@@ -1,15 +1,15 @@
 #include "app/core/input/InputFile.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
 
+#include "app/core/Limits.h"
 #include "app/core/input/InputError.h"
 #include "app/core/platform/LargeMemory.h"
-#include "app/core/Limits.h"
 #include "app/core/platform/PlatformFile.h"
 
 namespace dravik {
@@ -84,7 +84,8 @@ void InputFile::read() {
   std::uint64_t fileSize = 0;
   std::size_t size = 0;
   if (fileKind(fd_, fileSize) == FileKind::Regular && fileSize > 0) {
-    std::size_t capacity = static_cast<std::size_t>(fileSize) + 1;  // the end shows without a regrowth
+    std::size_t capacity =
+        static_cast<std::size_t>(fileSize) + 1;  // the end shows without a regrowth
     // Room beyond the file for decoding it in place (the text grows where it
     // is not ASCII), untouched unless it is used.
     bytes.reserve(capacity + capacity / 16 + (1 << 16));
@@ -113,7 +114,8 @@ void InputFile::read() {
     const std::unique_ptr<char[]> piece(new char[kPiece]);
     bytes.reserve(kPiece);
     for (;;) {
-      const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, most - size));
+      const std::size_t ask =
+          static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, most - size));
       const std::int64_t got = readFile(fd_, piece.get(), ask);
       if (got < 0) {
         readProblem_ = "cannot read the file: " + errorText(errno);

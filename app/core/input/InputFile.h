@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "app/core/input/Fields.h"
 #include "app/core/Limits.h"
+#include "app/core/input/Fields.h"
 #include "app/core/text/TextCodec.h"
 
 namespace dravik {

@@ -5,10 +5,10 @@
 #include <string>
 #include <utility>
 
-#include "app/core/input/InputError.h"
 #include "app/core/Limits.h"
-#include "app/core/text/MessageText.h"
 #include "app/core/RunCost.h"
+#include "app/core/input/InputError.h"
+#include "app/core/text/MessageText.h"
 
 namespace dravik {
 

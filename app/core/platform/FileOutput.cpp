@@ -5,8 +5,8 @@
 #include <system_error>
 #include <utility>
 
-#include "app/core/text/MessageText.h"
 #include "app/core/platform/PlatformFile.h"
+#include "app/core/text/MessageText.h"
 
 namespace dravik {
 

@@ -41,7 +41,7 @@ void* allocateLarge(std::size_t bytes) {
   if (bytes == 0) return nullptr;
   if (bytes < kAlignFrom) return ::operator new(bytes);
   const std::size_t whole = roundedUp(bytes);
-  void* p = ::operator new(whole, std::align_val_t{kHugePageBytes});
+  void* p = ::operator new (whole, std::align_val_t{kHugePageBytes});
   adviseHugePages(p, whole);
   return p;
 }
@@ -51,7 +51,7 @@ void freeLarge(void* p, std::size_t bytes) noexcept {
   if (bytes < kAlignFrom)
     ::operator delete(p);
   else
-    ::operator delete(p, std::align_val_t{kHugePageBytes});
+    ::operator delete (p, std::align_val_t{kHugePageBytes});
 }
 
 }  // namespace dravik

@@ -141,8 +141,7 @@ constexpr ExtraMapping kExtraMappings[] = {
 
 void requireCodePage() {
   if (!IsValidCodePage(kCodePage932))
-    throw ConverterError(
-        "code page 932 conversion is not available: Windows has no code page 932");
+    throw ConverterError("code page 932 conversion is not available: Windows has no code page 932");
 }
 
 char* putUtf8(char* out, std::uint32_t cp) {

@@ -9,9 +9,9 @@
 #include <system_error>
 
 #include "analysis/FixedPoint.h"
-#include "app/core/text/MessageText.h"
-#include "app/core/platform/PlatformFile.h"
 #include "app/core/RunCost.h"
+#include "app/core/platform/PlatformFile.h"
+#include "app/core/text/MessageText.h"
 #include "app/core/text/TextCodec.h"
 
 namespace dravik {
@@ -100,7 +100,8 @@ void refuseEchoBeyondFreeSpace(const ReportWriter& fout, int variables, std::int
 
 std::string diskAmountText(double bytes, bool roundUp) {
   const auto whole = [roundUp](double units) {
-    return std::to_string(static_cast<std::int64_t>(roundUp ? std::ceil(units) : std::floor(units)));
+    return std::to_string(
+        static_cast<std::int64_t>(roundUp ? std::ceil(units) : std::floor(units)));
   };
   if (bytes < 1e4) return whole(bytes) + " bytes";
   if (bytes < 1e7) return whole(bytes / 1e3) + " kB";
@@ -108,8 +109,7 @@ std::string diskAmountText(double bytes, bool roundUp) {
 }
 
 void refuseReportBeyondFreeSpace(const ReportWriter& fout,
-                                 const std::vector<std::int32_t>& categories,
-                                 std::int32_t cases) {
+                                 const std::vector<std::int32_t>& categories, std::int32_t cases) {
   const std::optional<double> available = freeSpaceFor(fout.path());
   if (!available) return;
   const double need = reportBytesAtLeast(categories, cases);

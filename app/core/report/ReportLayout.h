@@ -19,8 +19,8 @@
 
 #include "app/core/input/InputSections.h"
 #include "app/core/report/ReportWriter.h"
-#include "app/core/results/ResultsModel.h"
 #include "app/core/report/RowComposer.h"
+#include "app/core/results/ResultsModel.h"
 
 namespace dravik {
 
@@ -53,8 +53,7 @@ std::string diskAmountText(double bytes, bool roundUp);
 /// indicator, weight and result lines far outgrow the echo. Checked before the
 /// echo starts; passes where refuseEchoBeyondFreeSpace passes unchecked.
 void refuseReportBeyondFreeSpace(const ReportWriter& fout,
-                                 const std::vector<std::int32_t>& categories,
-                                 std::int32_t cases);
+                                 const std::vector<std::int32_t>& categories, std::int32_t cases);
 
 /// The data echo: an empty line and "Data..."; per case its 0-based number
 /// right-aligned in 5, ": ", and per variable a blank and the field text

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "app/core/text/MessageText.h"
 #include "app/core/platform/PlatformFile.h"
 #include "app/core/report/RowComposer.h"
+#include "app/core/text/MessageText.h"
 #include "app/core/text/TextCodec.h"
 
 namespace dravik {

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "app/core/text/Bytes.h"
 #include "app/core/report/ReportWriter.h"
+#include "app/core/text/Bytes.h"
 #include "app/core/text/TextCodec.h"
 
 namespace dravik {

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/platform/PlatformFile.h"
 #include "app/core/text/Bytes.h"
 #include "app/core/text/MessageText.h"
-#include "app/core/platform/PlatformFile.h"
 #include "app/core/text/TextCodec.h"
 
 namespace dravik {

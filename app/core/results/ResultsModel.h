@@ -76,10 +76,10 @@ inline constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 struct ResultCell {
   CellKind kind = CellKind::Text;
   double number = kNotANumber;  // Number, NotANumber, Score
-  std::string_view text;  // Text: UTF-8, empty where the data line has no such field
-  int fit = 0;            // the cell's variable: its place in ResultsModel::fits()
-  int component = 0;      // the cell's place among its variable's columns
-  int components = 1;     // its variable's columns
+  std::string_view text;        // Text: UTF-8, empty where the data line has no such field
+  int fit = 0;                  // the cell's variable: its place in ResultsModel::fits()
+  int component = 0;            // the cell's place among its variable's columns
+  int components = 1;           // its variable's columns
   // Score: the case's category (0-based) and that category's scores on every
   // component of the variable, scores[component] being this cell's number. A
   // score is not a number where its eigenvalue was negative.

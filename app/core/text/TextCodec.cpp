@@ -5,9 +5,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/core/text/Bytes.h"
 #include "app/core/platform/LargeMemory.h"
 #include "app/core/platform/PlatformCp932.h"
+#include "app/core/text/Bytes.h"
 #include "app/core/text/Utf8.h"
 
 namespace dravik {
@@ -36,8 +36,8 @@ std::size_t nonAsciiCount(std::string_view text) {
     std::memcpy(&word, text.data() + i, 8);
     // The high bits moved to the low bit of each byte, then the eight bytes
     // summed into the top one.
-    count += static_cast<std::size_t>((((word & 0x8080808080808080ull) >> 7) *
-                                       0x0101010101010101ull) >> 56);
+    count += static_cast<std::size_t>(
+        (((word & 0x8080808080808080ull) >> 7) * 0x0101010101010101ull) >> 56);
   }
   for (; i < text.size(); ++i) count += static_cast<unsigned char>(text[i]) >> 7;
   return count;

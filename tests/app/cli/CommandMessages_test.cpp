@@ -1,8 +1,8 @@
 // The batch command's own messages: operands it cannot use, errors said once,
 // texts from the data shown and never sent to the terminal, the system's own
 // reasons, and a status line that could not be written.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,7 +47,8 @@ testsupport::CommandResult runWithFileLimit(const TempDir& dir, rlim_t limit) {
   if (pid == 0) {
     const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(folder.c_str()) != 0) _exit(120);
+    if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(folder.c_str()) != 0)
+      _exit(120);
     for (int fd = 3; fd < 4096; ++fd) ::close(fd);
     const rlimit files{limit, limit};
     if (setrlimit(RLIMIT_NOFILE, &files) != 0) _exit(121);
@@ -124,7 +125,8 @@ TEST(CommandMessages, RunningOutOfFileHandlesIsSaidAsSuch) {
   const auto r = runWithFileLimit(dir, 4);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "dravik-convert: cannot open the code page 932 converter: Too many open files\n");
+  EXPECT_EQ(r.err,
+            "dravik-convert: cannot open the code page 932 converter: Too many open files\n");
 }
 
 // A status line that cannot be written is a failure: a script reading it would

@@ -87,9 +87,8 @@ TEST(Interrupts, EndingSignalsEndTheRunWithTheIncompleteMessage) {
       const std::string incomplete = "dravik-convert: the report " + (dir / "out.txt").string() +
                                      " is incomplete: it holds the lines written before the "
                                      "failure\n";
-      EXPECT_EQ(readBytes(dir / "err.txt"),
-                std::string("dravik-convert: interrupted by ") + name + "\n" +
-                    (fed ? incomplete : ""));
+      EXPECT_EQ(readBytes(dir / "err.txt"), std::string("dravik-convert: interrupted by ") + name +
+                                                "\n" + (fed ? incomplete : ""));
       if (fed)
         EXPECT_EQ(readBytes(dir / "out.txt"),
                   "Data file..." + (dir / "in.fifo").string() + "\r\n\r\n");

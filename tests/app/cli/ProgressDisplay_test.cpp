@@ -65,7 +65,8 @@ TEST(ProgressLine, ShowsAfterTheDelayRewritesInPlaceAndClears) {
   const std::string first = "dravik-convert: reading the data lines 60%";
   const std::string second = "dravik-convert: variable 1 of 10 100%";
   // The shorter text covers the rest of the longer one with blanks.
-  EXPECT_EQ(out.str(), "\r" + first + "\r" + second + std::string(first.size() - second.size(), ' '));
+  EXPECT_EQ(out.str(),
+            "\r" + first + "\r" + second + std::string(first.size() - second.size(), ' '));
   out.str("");
   line.clear();  // the blanks after the shorter text are blank already
   EXPECT_EQ(out.str(), "\r" + std::string(second.size(), ' ') + "\r");
@@ -100,12 +101,16 @@ TEST(ConvertCommand, ProfileListsEveryStageOnStandardError) {
   std::string row;
   std::vector<std::string> names;
   while (std::getline(err, row)) names.push_back(row.substr(0, row.find("  ")));
-  const std::vector<std::string> expected = {
-      "dravik-convert: profile of the run", "stage",
-      "start: files opened, first lines",   "read and decode the input",
-      "sections: counts, labels, cases",    "data lines: split, parse, echo",
-      "variable 1: 3 categories",           "results table: format, write",
-      "close: last write",                  "total"};
+  const std::vector<std::string> expected = {"dravik-convert: profile of the run",
+                                             "stage",
+                                             "start: files opened, first lines",
+                                             "read and decode the input",
+                                             "sections: counts, labels, cases",
+                                             "data lines: split, parse, echo",
+                                             "variable 1: 3 categories",
+                                             "results table: format, write",
+                                             "close: last write",
+                                             "total"};
   EXPECT_EQ(names, expected) << r.err;
 
   // With the table, its stage comes after the results table.

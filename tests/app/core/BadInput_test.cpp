@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/core/ConversionRun.h"
+#include "app/core/Limits.h"
 #include "app/core/input/InputError.h"
 #include "app/core/input/InputFile.h"
-#include "app/core/Limits.h"
 #include "app/core/report/ReportWriter.h"
 #include "tests/support/Devices.h"
 #include "tests/support/FakeHost.h"
@@ -156,7 +156,8 @@ TEST(BadInput, TheCategoryBoundItselfIsAccepted) {
   EXPECT_EQ(dravik::runConversion(host), dravik::RunOutcome::StoppedEmptyCategory);
   const std::string report = readBytes(dir / "report.txt");
   EXPECT_NE(report.find("sum = 0, for item = 1, category = " +
-                        std::to_string(dravik::kMaxCategories) + "\r\n"), std::string::npos);
+                        std::to_string(dravik::kMaxCategories) + "\r\n"),
+            std::string::npos);
 }
 
 }  // namespace

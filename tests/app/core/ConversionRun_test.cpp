@@ -10,12 +10,12 @@
 #include <system_error>
 #include <vector>
 
+#include "app/core/RunCost.h"
+#include "app/core/RunMessages.h"
 #include "app/core/input/InputError.h"
 #include "app/core/platform/PlatformFile.h"
 #include "app/core/report/ReportLayout.h"
 #include "app/core/report/ReportWriter.h"
-#include "app/core/RunCost.h"
-#include "app/core/RunMessages.h"
 #include "app/core/text/TextCodec.h"
 #include "tests/support/Devices.h"
 #include "tests/support/FakeHost.h"
@@ -109,9 +109,9 @@ TEST(ConversionRun, TheInputPathIsWrittenInCodePage932) {
   EXPECT_EQ(dravik::runConversion(host), RunOutcome::Completed);
   host.writer.close();
   const std::string report = readBytes(dir / "report.txt");
-  EXPECT_EQ(report.substr(0, report.find("\r\n")),
-            "Data file..." + dravik::pathText(dir.path()) + kSeparator + "\x92\xB2\x8D\xB8" +
-                kSeparator + "sample.txt");
+  EXPECT_EQ(report.substr(0, report.find("\r\n")), "Data file..." + dravik::pathText(dir.path()) +
+                                                       kSeparator + "\x92\xB2\x8D\xB8" +
+                                                       kSeparator + "sample.txt");
 }
 
 TEST(ConversionRun, CancellingADialogWritesNothing) {
@@ -201,7 +201,8 @@ TEST(ConversionRun, AReportNameTurnedIntoTheInputAfterTheCheckLeavesTheInputWhol
   EXPECT_EQ(readBytes(input), original);
 }
 
-// The run header and the variable list of a file with the variables age (numeric) and region (3 categories).
+// The run header and the variable list of a file with the variables age (numeric) and region (3
+// categories).
 const std::vector<std::string> kHeadLines = {"Data file...@INPUT@", "", "",
                                              "CatVar[0] --> age            n_categories = 1",
                                              "CatVar[1] --> region         n_categories = 3"};
@@ -484,17 +485,18 @@ TEST(ConversionRun, FieldsAreAlignedByCharactersWhateverTheirBytes) {
     const char* cell;   // the results cell: a blank and the text, right-aligned in 10
   } cases[] = {
       {"abc", "     abc", "       abc"},
-      {"\xE5\xB9\xB4", "       \x94\x4E", "         \x94\x4E"},          // 年: 3 bytes, 1 character
-      {"\xEF\xBD\xB1x", "      \xB1x", "        \xB1x"},                 // half-width katakana
-      {"caf\xC3\xA9", "    caf?", "      caf?"},                           // é has no code page 932 form
+      {"\xE5\xB9\xB4", "       \x94\x4E", "         \x94\x4E"},  // 年: 3 bytes, 1 character
+      {"\xEF\xBD\xB1x", "      \xB1x", "        \xB1x"},         // half-width katakana
+      {"caf\xC3\xA9", "    caf?", "      caf?"},                 // é has no code page 932 form
       {"\xEF\xBC\xA1\xEF\xBC\x90\xEF\xBC\x91", "     \x82\x60\x82\x4F\x82\x50",
-       "       \x82\x60\x82\x4F\x82\x50"},                                   // 9 bytes, 3 characters
+       "       \x82\x60\x82\x4F\x82\x50"},                              // 9 bytes, 3 characters
       {"1234567\xE5\xB9\xB4", " 1234567\x94\x4E", " 1234567\x94\x4E"},  // longer than both widths
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.field);
     TempDir dir;
-    writeBytes(dir / "in.txt", "\xEF\xBB\xBF/\n1\n/\nid\n/\n0\n/\n" + std::string(c.field) + "\n/\n");
+    writeBytes(dir / "in.txt",
+               "\xEF\xBB\xBF/\n1\n/\nid\n/\n0\n/\n" + std::string(c.field) + "\n/\n");
     FakeHost host(dir / "in.txt", dir / "report.txt");
     ASSERT_EQ(dravik::runConversion(host), RunOutcome::Completed);
     host.writer.close();

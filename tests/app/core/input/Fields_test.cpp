@@ -153,7 +153,8 @@ std::string randomNumberText(std::mt19937_64& rng) {
   const int fracCount = static_cast<int>(rng() % 19);
   text += digits(intCount);
   if (fracCount > 0 || intCount == 0) text += "." + digits(fracCount > 0 ? fracCount : 1);
-  if (rng() % 3 == 0) text += (rng() % 2 ? "e" : "E") + std::to_string(static_cast<int>(rng() % 61) - 30);
+  if (rng() % 3 == 0)
+    text += (rng() % 2 ? "e" : "E") + std::to_string(static_cast<int>(rng() % 61) - 30);
   return text;
 }
 

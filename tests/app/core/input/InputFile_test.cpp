@@ -51,10 +51,16 @@ TEST(LineCursor, LineEnds) {
       // at every place in a word and CR LF split across two words; bytes next
       // to 0x0A and 0x0D (0x0B, 0x0C, 0x0E, 0x09) are no line ends.
       {"long lines",
-       "0123456\r\n89abcdef\n\x0B\x0C\x0E\x09" "456789abcdef0123\r"
-       "0123456789\r\n\r\n\x8A\x8D\xFF\x80\x0B\x8C\xF5\xFF" "abcdefgh\n",
-       {"0123456", "89abcdef", "\x0B\x0C\x0E\x09" "456789abcdef0123", "0123456789", "",
-        "\x8A\x8D\xFF\x80\x0B\x8C\xF5\xFF" "abcdefgh"}},
+       "0123456\r\n89abcdef\n\x0B\x0C\x0E\x09"
+       "456789abcdef0123\r"
+       "0123456789\r\n\r\n\x8A\x8D\xFF\x80\x0B\x8C\xF5\xFF"
+       "abcdefgh\n",
+       {"0123456", "89abcdef",
+        "\x0B\x0C\x0E\x09"
+        "456789abcdef0123",
+        "0123456789", "",
+        "\x8A\x8D\xFF\x80\x0B\x8C\xF5\xFF"
+        "abcdefgh"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -78,9 +84,23 @@ TEST(LineCursor, SplittingWhileReadingGivesTheLinesAndFieldsOfSplitFields) {
   // Random texts of separators (the ideographic space among them), line ends,
   // multi-byte characters, a lone E3 and runs longer than the 64 bytes looked
   // at together, read with every field count.
-  const std::string pieces[] = {"a", "bc", " ", "\t", ",", "/", "\r", "\n", "\r\n",
-                                "\xE3\x80\x80", "\xE3\x81\x82", "\xE3", "\x80", "\xEF\xBC\x90",
-                                std::string(20, 'x'), std::string(70, 'y'), "    "};
+  const std::string pieces[] = {"a",
+                                "bc",
+                                " ",
+                                "\t",
+                                ",",
+                                "/",
+                                "\r",
+                                "\n",
+                                "\r\n",
+                                "\xE3\x80\x80",
+                                "\xE3\x81\x82",
+                                "\xE3",
+                                "\x80",
+                                "\xEF\xBC\x90",
+                                std::string(20, 'x'),
+                                std::string(70, 'y'),
+                                "    "};
   std::mt19937 rng(3);
   for (int t = 0; t < 3000; ++t) {
     std::string text;
@@ -95,12 +115,10 @@ TEST(LineCursor, SplittingWhileReadingGivesTheLinesAndFieldsOfSplitFields) {
       const bool more = plain.next(a);
       std::vector<std::pair<std::size_t, std::size_t>> want, got;
       if (more)
-        dravik::splitFields(a, maxFields, [&](std::size_t x, std::size_t y) {
-          want.emplace_back(x, y);
-        });
-      ASSERT_EQ(split.nextSplit(b, maxFields, [&](std::size_t x, std::size_t y) {
-        got.emplace_back(x, y);
-      }),
+        dravik::splitFields(a, maxFields,
+                            [&](std::size_t x, std::size_t y) { want.emplace_back(x, y); });
+      ASSERT_EQ(split.nextSplit(b, maxFields,
+                                [&](std::size_t x, std::size_t y) { got.emplace_back(x, y); }),
                 more);
       if (!more) break;
       ASSERT_EQ(b, a);
@@ -197,7 +215,7 @@ TEST(InputFile, APipeIsReadUpToTheBoundPlusOneByteAndRefused) {
     dravik::InputFile input(fifo, 100);
     EXPECT_EQ(testsupport::whatOf([&] { input.load(); }),
               "pipe: the file is larger than 100 bytes, the most one run reads; split the cases "
-                  "over several files");
+              "over several files");
   }
   char rest[400];
   EXPECT_EQ(::read(spare, rest, sizeof rest), 199);

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/core/ConversionRun.h"
-#include "app/core/results/ResultsModel.h"
 #include "app/core/RunOptions.h"
+#include "app/core/results/ResultsModel.h"
 #include "tests/support/Devices.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempDir.h"

@@ -107,8 +107,8 @@ TEST(DecodeInput, LongTextsDecodeAsInOneCall) {
   // Characters of every width: ASCII, a half-width katakana (1 byte, 3 of
   // UTF-8), double-byte characters with a trail byte in the ASCII range (83
   // 5C) and outside it, and one that is 2 bytes of UTF-8 too (Greek alpha).
-  const std::string pieces[] = {"a", " ", "12,", "\xB1", "\x83\x5C", "\x94\x4E",
-                                "\x81\x40", "\x83\x9F", "\r\n"};
+  const std::string pieces[] = {"a",        " ",        "12,",      "\xB1", "\x83\x5C",
+                                "\x94\x4E", "\x81\x40", "\x83\x9F", "\r\n"};
   std::mt19937 rng(5);
   const struct {
     const char* what;
