@@ -12,6 +12,7 @@
 #include "app/core/text/TextCodec.h"
 #include "tests/support/ConvertCommand.h"
 #include "tests/support/Devices.h"
+#include "tests/support/ExpectedReport.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -40,8 +41,8 @@ TEST(ConvertCommand, CompletedRunSavesTheReport) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "out.txt was saved.\n");
   EXPECT_EQ(r.err, "");
-  std::string expected = readBytes(fixture("sample_age_sex.report"));
-  expected.replace(expected.find("@INPUT@"), 7, testsupport::shownPath(dir, "in.txt"));
+  const std::string expected = testsupport::withInputPath(
+      readBytes(fixture("sample_age_sex.report")), testsupport::shownPath(dir, "in.txt"));
   EXPECT_EQ(readBytes(dir / "out.txt"), expected);
 
   const Result quiet = convert(dir, {"--quiet", "in.txt", "out2.txt"});
@@ -63,12 +64,9 @@ TEST(ConvertCommand, JapaneseNamesArriveWhole) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, report + " was saved.\n");
   EXPECT_EQ(r.err, "");
-  dravik::Cp932Encoder encoder;
-  std::string shown;
-  encoder.append(shown, testsupport::shownPath(dir, input));
-  std::string expected = readBytes(fixture("sample_age_sex.report"));
-  expected.replace(expected.find("@INPUT@"), 7, shown);
-  EXPECT_EQ(readBytes(dir.path() / dravik::pathFromText(report)), expected);
+  EXPECT_EQ(readBytes(dir.path() / dravik::pathFromText(report)),
+            testsupport::withInputPath(readBytes(fixture("sample_age_sex.report")),
+                                       testsupport::shownPath(dir, input)));
 }
 
 TEST(ConvertCommand, StopRulesExitWithOne) {
@@ -92,10 +90,11 @@ TEST(ConvertCommand, StopRulesExitWithOne) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "report.txt was saved.\n");
     EXPECT_EQ(r.err, c.message);
-    std::string expected =
-        readBytes(fixture(std::string(c.input, std::string(c.input).size() - 4) + ".report"));
-    expected.replace(expected.find("@INPUT@"), 7, dravik::pathText(fixture(c.input)));
-    EXPECT_EQ(readBytes(dir / "report.txt"), expected);
+    EXPECT_EQ(
+        readBytes(dir / "report.txt"),
+        testsupport::withInputPath(
+            readBytes(fixture(std::string(c.input, std::string(c.input).size() - 4) + ".report")),
+            dravik::pathText(fixture(c.input))));
   }
 }
 
@@ -232,9 +231,9 @@ TEST(ConvertCommand, WarningsLeaveTheStatusAndTheReportAsTheyWere) {
   const Result r =
       convertLine(dir, "'" + fixture("warnings/extra_fields.txt").string() + "' w.txt");
   EXPECT_EQ(r.status, 0);
-  std::string expected = readBytes(fixture("warnings/extra_fields.report"));
-  expected.replace(expected.find("@INPUT@"), 7, fixture("warnings/extra_fields.txt").string());
-  EXPECT_EQ(readBytes(dir / "w.txt"), expected);
+  EXPECT_EQ(readBytes(dir / "w.txt"),
+            testsupport::withInputPath(readBytes(fixture("warnings/extra_fields.report")),
+                                       dravik::pathText(fixture("warnings/extra_fields.txt"))));
 }
 
 TEST(ConvertCommand, HelpAndVersion) {

@@ -18,6 +18,7 @@
 #include "app/core/report/ReportWriter.h"
 #include "app/core/text/TextCodec.h"
 #include "tests/support/Devices.h"
+#include "tests/support/ExpectedReport.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/capture.h"
@@ -35,19 +36,9 @@ fs::path fixture(const std::string& name) { return fs::path(TEST_DATA_DIR) / nam
 
 const std::string kSeparator(1, static_cast<char>(fs::path::preferred_separator));
 
-std::string cp932(const std::string& utf8) {
-  dravik::Cp932Encoder encoder;
-  std::string out;
-  encoder.append(out, utf8);
-  return out;
-}
-
 // Report bytes with the input path in place of @INPUT@.
 std::string withInput(std::string report, const fs::path& input) {
-  const std::string marker = "@INPUT@";
-  const std::size_t at = report.find(marker);
-  if (at != std::string::npos) report.replace(at, marker.size(), cp932(dravik::pathText(input)));
-  return report;
+  return testsupport::withInputPath(std::move(report), dravik::pathText(input));
 }
 
 std::string crlfLines(const std::vector<std::string>& lines) {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/core/ConversionRun.h"
+#include "app/core/platform/PlatformFile.h"
+#include "tests/support/ExpectedReport.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempDir.h"
 
@@ -61,9 +63,8 @@ TEST(RunWarnings, EachFixtureGivesItsWarningAndTheReportOfBefore) {
     EXPECT_EQ(dravik::runConversion(host), RunOutcome::Completed);
     host.writer.close();
     EXPECT_EQ(host.warningLines(), linesOf(readBytes(expectedWarnings)));
-    std::string report = readBytes(expectedReport);
-    report.replace(report.find("@INPUT@"), 7, input.string());
-    EXPECT_EQ(readBytes(dir / "report.txt"), report);
+    EXPECT_EQ(readBytes(dir / "report.txt"),
+              testsupport::withInputPath(readBytes(expectedReport), dravik::pathText(input)));
   }
 }
 
