@@ -141,6 +141,28 @@ TEST(CalcWeights, ThreeCategories) {
       EXPECT_NEAR(w.score[c * 2 + j], expected[c][j], 5e-6) << c << "," << j;
 }
 
+// The cross-product matrix of the centred indicators of codes X (1..p), each
+// entry summed term by term over the cases in order from 0.0: the slow,
+// obvious form of what CalcWeights computes.
+myLib::myMat crossProductCaseByCase(const std::vector<std::int32_t>& X, int p) {
+  const double ncases = static_cast<double>(X.size());
+  std::vector<double> count(static_cast<std::size_t>(p), 0.0);
+  for (const auto x : X) count[static_cast<std::size_t>(x - 1)] += 1.0;
+  myLib::myMat S(p, p);
+  for (int j = 0; j < p; ++j)
+    for (int k = j; k < p; ++k) {
+      double s = 0.0;
+      for (const auto x : X) {
+        const double gk = (x - 1 == k ? 1.0 : 0.0) - count[k] / ncases;
+        const double gj = (x - 1 == j ? 1.0 : 0.0) - count[j] / ncases;
+        s += gk * gj;
+      }
+      S[j][k] = s;
+      S[k][j] = s;
+    }
+  return S;
+}
+
 TEST(CalcWeights, TheZeroEigenvalueIsNeverAComponent) {
   // A few thousand random codes: the rounding remainder of S's zero eigenvalue
   // passes the solver's absolute retention threshold, so the solver retains p
@@ -155,20 +177,7 @@ TEST(CalcWeights, TheZeroEigenvalueIsNeverAComponent) {
   }
 
   // The premise: the solver itself keeps the remainder for this data.
-  std::vector<double> count(p, 0.0);
-  for (const auto x : X) count[static_cast<std::size_t>(x - 1)] += 1.0;
-  myLib::myMat S(p, p);
-  for (int j = 0; j < p; ++j)
-    for (int k = j; k < p; ++k) {
-      double s = 0.0;
-      for (const auto x : X) {
-        const double gk = (x - 1 == k ? 1.0 : 0.0) - count[k] / ncases;
-        const double gj = (x - 1 == j ? 1.0 : 0.0) - count[j] / ncases;
-        s += gk * gj;
-      }
-      S[j][k] = s;
-      S[k][j] = s;
-    }
+  myLib::myMat S = crossProductCaseByCase(X, p);
   myLib::QL_decom ql;
   myLib::myMat vec(p, p), val(p, 1);
   int n_eigen = 0;
@@ -200,20 +209,7 @@ TEST(CalcWeights, CrossProductIsTheSumOverTheCasesInOrder) {
           i < p ? i + 1
                 : static_cast<std::int32_t>(((state >> 16) % p) * ((state >> 8) % p) / p) + 1;
     }
-    std::vector<double> count(static_cast<std::size_t>(p), 0.0);
-    for (const auto x : X) count[static_cast<std::size_t>(x - 1)] += 1.0;
-    myLib::myMat S(p, p);
-    for (int j = 0; j < p; ++j)
-      for (int k = j; k < p; ++k) {
-        double s = 0.0;
-        for (const auto x : X) {
-          const double gk = (x - 1 == k ? 1.0 : 0.0) - count[k] / ncases;
-          const double gj = (x - 1 == j ? 1.0 : 0.0) - count[j] / ncases;
-          s += gk * gj;
-        }
-        S[j][k] = s;
-        S[k][j] = s;
-      }
+    myLib::myMat S = crossProductCaseByCase(X, p);
     myLib::QL_decom ql;
     myLib::myMat vec(p, p), val(p, 1);
     int n_eigen = 0;
