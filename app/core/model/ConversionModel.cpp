@@ -309,6 +309,8 @@ ConversionModel parseModel(std::string_view text, const fs::path& name) {
     root = Json::parse(text.begin(), text.end(), depthGuard);
   } catch (const Json::parse_error& e) {
     read.refuse(std::string("it is not JSON (") + e.what() + ")");
+  } catch (const Json::out_of_range& e) {  // 1e999: JSON, but no finite double
+    read.refuse(std::string("it holds a number that is not a finite double (") + e.what() + ")");
   }
   if (!root.is_object()) read.refuse("it is not a JSON object");
   const auto format = root.find("format");
