@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -347,6 +348,39 @@ TEST(ConversionModel, OnlyACompletedRunSavesItsModel) {
   EXPECT_EQ(dravik::runConversion(host, options), RunOutcome::StoppedOutOfRange);
   EXPECT_EQ(readBytes(dir / "model.json"), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+// The report never replaces the model it converts with, nor a saved model the
+// input, the report or that model: refused before anything is written.
+TEST(ConversionModel, ModelFilesAreNeverReplacedByTheRunsOtherFiles) {
+  TempDir dir;
+  writeBytes(dir / "fit_in.txt", inputWith(kFitData));
+  fitAndSave(dir, dir / "fit_in.txt");
+  const std::string model = readBytes(dir / "model.json");
+  const struct {
+    const char* what;
+    fs::path report;
+    std::optional<fs::path> save;
+    std::string message;
+  } cases[] = {
+      {"report over the model", dir / "model.json", std::nullopt,
+       "is the model file to convert with"},
+      {"saved over the model", dir / "r.txt", dir / "model.json", "the model file to save"},
+      {"saved over the input", dir / "r.txt", dir / "fit_in.txt", "the model file to save"},
+      {"saved over the report", dir / "r.txt", dir / "r.txt", "the model file to save"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost host(dir / "fit_in.txt", c.report);
+    dravik::RunOptions options;
+    options.applyModel = dir / "model.json";
+    options.saveModel = c.save;
+    EXPECT_NE(whatOf([&] { dravik::runConversion(host, options); }).find(c.message),
+              std::string::npos);
+    EXPECT_EQ(host.reportsCreated, 0);
+    EXPECT_EQ(readBytes(dir / "model.json"), model);
+    EXPECT_FALSE(fs::exists(dir / "r.txt"));
+  }
 }
 
 }  // namespace
