@@ -22,6 +22,22 @@ void appendAsciiRightAligned(std::string& line, const std::string& text, std::si
 
 }  // namespace
 
+void WriteIndicatorLines(ReportLines& fout, int k, int p, const std::vector<std::int32_t>& X) {
+  const int ncases = static_cast<int>(X.size());
+  // Every printed row is one of p patterns: " 0 1 0 ..." with the 1 at the
+  // code; row p, all zeros, is that of a code outside 1..p.
+  std::vector<std::string> rowText(static_cast<std::size_t>(p) + 1);
+  for (int c = 0; c <= p; ++c)
+    for (int j = 0; j < p; ++j) rowText[static_cast<std::size_t>(c)] += j == c ? " 1" : " 0";
+  fout.writeLine("");
+  fout.writeLine("G/Data matrices for k = " + std::to_string(k) + " ...");
+  for (int i = 0; i < ncases; ++i) {
+    const bool known = X[i] >= 1 && X[i] <= p;
+    fout.writeLine(rowText[static_cast<std::size_t>(known ? X[i] - 1 : p)]);
+  }
+  fout.writeLine("");
+}
+
 CodingOutcome CodeCategories(ReportLines& fout, int k, int p, const std::vector<std::int32_t>& X,
                              int& nNotUsed, std::vector<std::int64_t>* counts) {
   const int ncases = static_cast<int>(X.size());
@@ -35,14 +51,7 @@ CodingOutcome CodeCategories(ReportLines& fout, int k, int p, const std::vector<
     }
   }
 
-  // Every printed row is one of p patterns: " 0 1 0 ..." with the 1 at the code.
-  std::vector<std::string> rowText(static_cast<std::size_t>(p));
-  for (int c = 0; c < p; ++c)
-    for (int j = 0; j < p; ++j) rowText[static_cast<std::size_t>(c)] += j == c ? " 1" : " 0";
-  fout.writeLine("");
-  fout.writeLine("G/Data matrices for k = " + std::to_string(k) + " ...");
-  for (int i = 0; i < ncases; ++i) fout.writeLine(rowText[static_cast<std::size_t>(X[i] - 1)]);
-  fout.writeLine("");
+  WriteIndicatorLines(fout, k, p, X);
 
   // Cases per category: a running integer total over the cases in order.
   std::vector<std::int64_t> count(static_cast<std::size_t>(p), 0);
@@ -59,6 +68,26 @@ CodingOutcome CodeCategories(ReportLines& fout, int k, int p, const std::vector<
   return nNotUsed > 0 ? CodingOutcome::EmptyCategory : CodingOutcome::Valid;
 }
 
+void WriteWeights(ReportLines& fout, int p, int nweight, const double* W, std::size_t rowStride,
+                  const double* Lambda) {
+  fout.writeLine("Lambda...");
+  std::string line;
+  for (int j = 0; j < nweight; ++j)
+    appendAsciiRightAligned(line, formatFixed(Lambda[static_cast<std::size_t>(j)], 5), 20);
+  fout.writeLine(line);
+  fout.writeLine("Omega...");
+  if (W == nullptr) return;
+  for (int r = 0; r < p; ++r) {
+    line.clear();
+    for (int j = 0; j < nweight; ++j)
+      appendAsciiRightAligned(
+          line,
+          formatFixed(W[static_cast<std::size_t>(r) * rowStride + static_cast<std::size_t>(j)], 3),
+          20);
+    fout.writeLine(line);
+  }
+}
+
 namespace {
 
 // Largest table of cross-product terms (one per pair and category) that
@@ -71,21 +100,7 @@ constexpr std::size_t kTermTableDoubles = std::size_t{1} << 16;
 // The eigenvalue and weight lines of the report, from "Lambda..." on.
 void writeWeights(ReportLines& fout, int p, int nweight, const std::vector<double>& W,
                   const std::vector<double>& Lambda) {
-  const std::size_t P = static_cast<std::size_t>(p);
-  fout.writeLine("Lambda...");
-  std::string line;
-  for (int j = 0; j < nweight; ++j)
-    appendAsciiRightAligned(line, formatFixed(Lambda[static_cast<std::size_t>(j)], 5), 20);
-  fout.writeLine(line);
-  fout.writeLine("Omega...");
-  for (int r = 0; r < p; ++r) {
-    line.clear();
-    for (int j = 0; j < nweight; ++j)
-      appendAsciiRightAligned(
-          line, formatFixed(W[static_cast<std::size_t>(r) * P + static_cast<std::size_t>(j)], 3),
-          20);
-    fout.writeLine(line);
-  }
+  WriteWeights(fout, p, nweight, W.data(), static_cast<std::size_t>(p), Lambda.data());
 }
 
 // CalcWeights for more than kMaxLiteralCategories categories: S = diag(c) -

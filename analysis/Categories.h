@@ -11,6 +11,7 @@
 #ifndef ANALYSIS_CATEGORIES_H
 #define ANALYSIS_CATEGORIES_H
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -35,6 +36,22 @@ enum class CodingOutcome {
 /// category (counts[c] for code c+1), which the check counts anyway.
 CodingOutcome CodeCategories(ReportLines& fout, int k, int p, const std::vector<std::int32_t>& X,
                              int& nNotUsed, std::vector<std::int64_t>* counts = nullptr);
+
+/// Writes the indicator lines of variable `k` (0-based) with `p` categories
+/// and codes `X` as CodeCategories does for valid codes: an empty line, "G/Data
+/// matrices for k = K ...", one line per case (" 0 1 0 ..." with the 1 at the
+/// code) and an empty line. A code outside 1..p, which a case has when a
+/// model that has not seen it converts it, is a line of zeros.
+void WriteIndicatorLines(ReportLines& fout, int k, int p, const std::vector<std::int32_t>& X);
+
+/// Writes the eigenvalue and weight lines of the report as CalcWeights does,
+/// from "Lambda..." on: the `nweight` eigenvalues `Lambda`, then "Omega..." and
+/// for each of the `p` categories its weights on the components, the weight of
+/// category r+1 on component j being W[r * rowStride + j]. With `W` null (a
+/// model keeps no weights beyond 250 categories) the lines after "Omega..."
+/// are left out.
+void WriteWeights(ReportLines& fout, int p, int nweight, const double* W, std::size_t rowStride,
+                  const double* Lambda);
 
 /// Largest category count whose weights CalcWeights finds with the literal
 /// eigen-solver (the cross-product matrix formed over the cases, QL_decom);

@@ -10,18 +10,21 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 XLSXWRITER_PACKAGES=(gcc g++ cmake ninja-build dpkg-dev zlib1g-dev python3)
 XLSXWRITER_WINDOWS_PACKAGES=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix cmake ninja-build
   dpkg-dev libz-mingw-w64-dev python3)
+# Model files are JSON, read and written with nlohmann-json (header-only; the
+# cross build reads the same headers); the tests check a model's numbers with numpy.
+MODEL_PACKAGES=(nlohmann-json3-dev)
 # Debian packages the project builds and runs with; in the tests openpyxl reads the
 # workbooks back, and a de_DE locale compiled from the locales package has a decimal comma.
 BUILD_PACKAGES=(g++ cmake ninja-build libgtest-dev qt6-base-dev fonts-ipafont-gothic
-  "${XLSXWRITER_PACKAGES[@]}" python3-openpyxl locales)
+  "${XLSXWRITER_PACKAGES[@]}" python3-openpyxl locales "${MODEL_PACKAGES[@]}" python3-numpy)
 # What scripts/run needs: the compiler and build tools for the batch command, and
 # for the window Qt and a font that has the Japanese dialog titles.
-PROGRAM_PACKAGES=(g++ cmake ninja-build "${XLSXWRITER_PACKAGES[@]}")
+PROGRAM_PACKAGES=(g++ cmake ninja-build "${XLSXWRITER_PACKAGES[@]}" "${MODEL_PACKAGES[@]}")
 WINDOW_PACKAGES=(qt6-base-dev fonts-ipafont-gothic)
 # The Windows build: the MinGW-w64 cross compiler (POSIX threads), Wine to run
 # its programs, and GoogleTest's sources to build it with that compiler.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 googletest cmake ninja-build
-  "${XLSXWRITER_WINDOWS_PACKAGES[@]}" python3-openpyxl)
+  "${XLSXWRITER_WINDOWS_PACKAGES[@]}" python3-openpyxl "${MODEL_PACKAGES[@]}" python3-numpy)
 
 # missing_packages PKG...: prints those of the packages that are not installed, one a line.
 missing_packages() {

@@ -62,6 +62,16 @@ std::optional<fs::path> operandPath(const std::string& argument, const char* rol
 // standard output for "-"; nullopt after a message when its path cannot be had.
 std::optional<RunOptions> runOptions(const CommandOptions& command) {
   RunOptions options = command.run;
+  if (command.saveModel) {
+    const std::optional<fs::path> model = operandPath(*command.saveModel, "--save-model");
+    if (!model) return std::nullopt;
+    options.saveModel = *model;
+  }
+  if (command.applyModel) {
+    const std::optional<fs::path> model = operandPath(*command.applyModel, "--apply");
+    if (!model) return std::nullopt;
+    options.applyModel = *model;
+  }
   if (!command.csv) return options;
   if (*command.csv == "-") {
     options.csvTable = TableDestination::standardOutput();

@@ -69,6 +69,24 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       if (!options.csvEncoding)
         return refused("--csv-encoding needs one of utf-8, utf-8-bom, cp932" +
                        (name ? ", not '" + *name + "'" : std::string()));
+    } else if (isOption(arg, "--save-model")) {
+      options.saveModel = optionValue("--save-model", a, args);
+      if (!options.saveModel || options.saveModel->empty())
+        return refused("--save-model needs a FILE");
+    } else if (isOption(arg, "--apply")) {
+      options.applyModel = optionValue("--apply", a, args);
+      if (!options.applyModel || options.applyModel->empty())
+        return refused("--apply needs a MODEL file");
+    } else if (isOption(arg, "--unknown")) {
+      const std::optional<std::string> name = optionValue("--unknown", a, args);
+      if (name && *name == "stop")
+        options.run.unknownCodes = UnknownCodes::Stop;
+      else if (name && *name == "mean")
+        options.run.unknownCodes = UnknownCodes::Mean;
+      else
+        return refused("--unknown needs stop or mean" +
+                       (name ? ", not '" + *name + "'" : std::string()));
+      options.unknownGiven = true;
     } else {
       return refused("unknown option " + arg);
     }
@@ -80,6 +98,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   if (options.csvEncoding && !options.csv)
     return refused("--csv-encoding is the encoding of the table that --csv saves; give --csv too",
                    /*showUsage=*/false, /*suggestHelp=*/false);
+  if (options.unknownGiven && !options.applyModel)
+    return refused(
+        "--unknown says what converting with a model does with codes it has not seen; "
+        "give --apply too",
+        /*showUsage=*/false, /*suggestHelp=*/false);
   options.input = operands[0];
   options.report = operands[1];
   return line;
@@ -116,6 +139,16 @@ std::string usageText() {
          "                            complete; - writes it to standard output\n"
          "      --csv-encoding ENC    the table's encoding: utf-8 (the default, no byte-order\n"
          "                            mark), utf-8-bom (for Excel) or cp932\n"
+         "      --save-model FILE     after a completed run, also save the fitted conversion\n"
+         "                            (each variable's mean and spread, or its counts,\n"
+         "                            eigenvalues, weights and scores) as a JSON model file\n"
+         "      --apply MODEL         convert INPUT with the model file MODEL instead of\n"
+         "                            fitting: INPUT must have the model's variables (labels,\n"
+         "                            kinds, category counts); the report names MODEL\n"
+         "      --unknown WHAT        with --apply, a code outside the model's categories:\n"
+         "                            stop (the default) stops the run as a code out of range\n"
+         "                            does; mean scores the case 0 on every component and\n"
+         "                            warns once\n"
          "  -q, --quiet               print nothing on standard output but a table, and no\n"
          "                            progress\n"
          "      --profile             after the run, print the time each stage took on\n"

@@ -22,6 +22,12 @@ struct CommandOptions {
   std::optional<std::string> csv;
   /// --csv-encoding ENC; only with --csv.
   std::optional<CsvEncoding> csvEncoding;
+  /// --save-model FILE: also save the fitted conversion as a model file.
+  std::optional<std::string> saveModel;
+  /// --apply MODEL: convert with the model in MODEL instead of fitting.
+  std::optional<std::string> applyModel;
+  /// --unknown stop|mean was given (the choice is in run.unknownCodes); only with --apply.
+  bool unknownGiven = false;
   bool quiet = false;    // -q, --quiet
   bool profile = false;  // --profile
   /// The run's own options as the command line sets them; the table's place

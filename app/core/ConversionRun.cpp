@@ -17,6 +17,9 @@
 #include "app/core/input/CaseStore.h"
 #include "app/core/input/InputFile.h"
 #include "app/core/input/InputSections.h"
+#include "app/core/model/ConversionModel.h"
+#include "app/core/model/ModelApply.h"
+#include "app/core/platform/PlatformFile.h"
 #include "app/core/report/ReportLayout.h"
 #include "app/core/results/ResultsModel.h"
 #include "app/core/text/MessageText.h"
@@ -56,9 +59,10 @@ class Run {
  public:
   Run(RunHost& host, const RunOptions& options,
       const std::function<void(const ResultsModel&)>& inspect, InputFile& input,
-      fs::path reportPath, ReportWriter& fout)
+      fs::path reportPath, ReportWriter& fout, const ConversionModel* model)
       : host_(host),
         options_(options),
+        model_(model),
         inspect_(inspect),
         input_(input),
         reportPath_(std::move(reportPath)),
@@ -73,6 +77,7 @@ class Run {
   void readDataLines();
   RunOutcome convertVariables();
   RunOutcome convertCategorical(int k);
+  RunOutcome applyCategorical(int k);
   void writeResults();
   RunOutcome end(RunOutcome outcome);
   void passWarnings();
@@ -84,6 +89,8 @@ class Run {
 
   RunHost& host_;
   const RunOptions& options_;
+  // The model the run converts with (RunOptions::applyModel); null when it fits.
+  const ConversionModel* model_;
   const std::function<void(const ResultsModel&)>& inspect_;
   InputFile& input_;
   fs::path reportPath_;
@@ -348,6 +355,50 @@ RunOutcome Run::convertCategorical(int k) {
   return RunOutcome::Completed;
 }
 
+// Categorical variable k converted with the model's fit: the indicator lines
+// of its codes, the model's eigenvalues and weights, and the model's scores.
+// A category the input lacks is no fault; a code outside the model's 1..p
+// stops the run as in a fitting run, unless the options score it as the mean.
+RunOutcome Run::applyCategorical(int k) {
+  const StoredVariable& var = store_.variable(k);
+  if (var.firstBad >= 0) sections_.rejectField(k, var);
+  std::vector<std::int32_t>& X = codeScratch_;
+  store_.copyCodes(k, X);
+  const CategoricalFit& model = model_->fits[static_cast<std::size_t>(k)].categorical;
+  const int p = model.categories();
+
+  std::int64_t unknown = 0;
+  std::int32_t firstUnknown = -1;
+  for (std::size_t i = 0; i < X.size(); ++i)
+    if (X[i] < 1 || X[i] > p) {
+      if (unknown++ == 0) firstUnknown = static_cast<std::int32_t>(i);
+    }
+  const std::function<void()> noStep = [] {};
+  SteppedLines lines(fout_, noStep);
+  if (unknown > 0 && options_.unknownCodes == UnknownCodes::Stop) {
+    // Writes the report's lines of the first code out of range.
+    static_cast<void>(analysis::CodeCategories(lines, k, p, X, nNotUsed_));
+    stop_ = stopAt(k, analysis::CodingOutcome::OutOfRange, X);
+    return stop_->outcome;
+  }
+  analysis::WriteIndicatorLines(lines, k, p, X);
+  writeWeightsOpening(fout_);
+  analysis::WriteWeights(lines, p, model.components,
+                         model.hasWeights() ? model.weights.data() : nullptr,
+                         static_cast<std::size_t>(model.components), model.eigenvalues.data());
+
+  CategoricalFit fit = model;
+  if (unknown > 0) {
+    // The row of codes the model has not seen: 0 on every component, the
+    // mean of each component's scores over the fitted cases.
+    fit.scores.resize(fit.scores.size() + static_cast<std::size_t>(fit.components), 0.0);
+    host_.warning(unknownCodesWarning(sections_, k, p, firstUnknown,
+                                      X[static_cast<std::size_t>(firstUnknown)], unknown));
+  }
+  results_.addFittedCategorical(k, std::move(fit));
+  return RunOutcome::Completed;
+}
+
 // Every variable's section of the report, and its columns in the results.
 RunOutcome Run::convertVariables() {
   nNotUsed_ = 0;
@@ -361,6 +412,13 @@ RunOutcome Run::convertVariables() {
         break;
       case VariableKind::Numeric: {
         if (var.firstBad >= 0) sections_.rejectField(k, var);
+        if (model_ != nullptr) {
+          const analysis::StandardizeOutcome& fit =
+              model_->fits[static_cast<std::size_t>(k)].numeric;
+          standardizeWithFit(var.values, analysis::NCases, fit);
+          results_.addNumeric(k, fit);
+          break;
+        }
         const analysis::StandardizeOutcome fit =
             analysis::StandardizeData(var.values, analysis::NCases);
         if (fit.spreadAtRoundingLevel) host_.warning(spreadAtRoundingLevelWarning(sections_, k));
@@ -368,7 +426,7 @@ RunOutcome Run::convertVariables() {
         break;
       }
       case VariableKind::Categorical: {
-        const RunOutcome outcome = convertCategorical(k);
+        const RunOutcome outcome = model_ != nullptr ? applyCategorical(k) : convertCategorical(k);
         if (outcome != RunOutcome::Completed) return outcome;
         break;
       }
@@ -409,13 +467,20 @@ RunOutcome Run::end(RunOutcome outcome) {
     saveResultsTables(results_, options_, input_.path(), reportPath_);
     progress(RunStage::ResultsSaved, analysis::NCases, analysis::NCases);
   }
+  if (outcome == RunOutcome::Completed && options_.saveModel) {
+    fout_.flush();
+    saveModel(modelOf(results_), *options_.saveModel);
+  }
   if (outcome == RunOutcome::Completed && inspect_) inspect_(results_);
   host_.closeWindow();
   return outcome;
 }
 
 RunOutcome Run::perform() {
-  writeRunHeader(fout_, input_.path());
+  if (model_ != nullptr)
+    writeRunHeader(fout_, input_.path(), *options_.applyModel);
+  else
+    writeRunHeader(fout_, input_.path());
   noteReplacedCharacters(0);
 
   // The whole file is decoded first: an encoding fault is found before any
@@ -425,12 +490,14 @@ RunOutcome Run::perform() {
   progress(RunStage::ReadingInput, 1, 1);
   progress(RunStage::Sections, 0, 1);
   readSections();
+  if (model_ != nullptr) checkInputAgainstModel(sections_, *model_, *options_.applyModel);
   refuseEchoBeyondFreeSpace(fout_, analysis::NCatVar, analysis::NCases);
   refuseReportBeyondFreeSpace(fout_, sections_.categoryCounts(), analysis::NCases);
   progress(RunStage::Sections, 1, 1);
 
   readDataLines();
-  warnOfConstantVariables();
+  // Converted with a model, equal values are standardized with its spread.
+  if (model_ == nullptr) warnOfConstantVariables();
 
   const RunOutcome outcome = convertVariables();
   if (outcome != RunOutcome::Completed) return end(outcome);
@@ -444,6 +511,22 @@ RunOutcome Run::perform() {
 void refuseReportOverInput(const fs::path& inputPath, const fs::path& reportPath) {
   if (namesSameFile(reportPath, inputPath))
     throw ReportError(sameFileRefusal(RunFile::Report, reportPath, RunFile::Input));
+}
+
+// The report must not replace the model the run converts with, and the model
+// the run saves must not replace the input, the report or that model.
+void refuseOverModelFiles(const RunOptions& options, const fs::path& inputPath,
+                          const fs::path& reportPath) {
+  if (options.applyModel && namesSameFile(reportPath, *options.applyModel))
+    throw ReportError("the report file \"" + pathText(reportPath) +
+                      "\" is the model file to convert with; choose another name for the report");
+  if (!options.saveModel) return;
+  const fs::path& saved = *options.saveModel;
+  if (namesSameFile(saved, inputPath) || namesSameFile(saved, reportPath) ||
+      (options.applyModel && namesSameFile(saved, *options.applyModel)))
+    throw ModelError(
+        "the model file to save \"" + pathText(saved) +
+        "\" is the input, the report or the model converted with; choose another name");
 }
 
 }  // namespace
@@ -462,6 +545,10 @@ RunOutcome runConversion(RunHost& host, const RunOptions& options,
   const std::optional<fs::path> reportPath = host.chooseReportFile();
   if (!reportPath) return RunOutcome::Cancelled;
   refuseReportOverInput(*inputPath, *reportPath);
+  refuseOverModelFiles(options, *inputPath, *reportPath);
+  // A model to convert with is read whole, and refused, before anything is written.
+  std::optional<ConversionModel> model;
+  if (options.applyModel) model = readModel(*options.applyModel);
   // The input is in memory before the report is emptied, and the report is
   // compared with the still open input: nothing done to the report's name
   // meanwhile can make its emptying reach the input.
@@ -470,7 +557,7 @@ RunOutcome runConversion(RunHost& host, const RunOptions& options,
   host.disableGo();
 
   const FlushOnFailure flushOnFailure(fout);
-  Run run(host, options, inspect, input, *reportPath, fout);
+  Run run(host, options, inspect, input, *reportPath, fout, model ? &*model : nullptr);
   return run.perform();
 }
 

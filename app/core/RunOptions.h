@@ -36,12 +36,29 @@ struct TableDestination {
   std::filesystem::path fileFor(const std::filesystem::path& report) const;
 };
 
+/// What converting with a model does with a categorical code outside the
+/// model's categories 1..p.
+enum class UnknownCodes {
+  Stop,  // the run stops at the first, as a fitting run does
+  Mean,  // the case is scored 0 on every component (the mean), and one warning counts them
+};
+
 /// The options of one run. The default asks for the report alone.
 struct RunOptions {
   /// Save the results table as CSV; nullopt: no table.
   std::optional<TableDestination> csvTable;
   /// The CSV table's encoding.
   CsvEncoding csvEncoding = CsvEncoding::Utf8;
+
+  /// Save the fitted conversion as a model file (ConversionModel) at this
+  /// path once the run has completed; nullopt: no model.
+  std::optional<std::filesystem::path> saveModel;
+  /// Convert with the model in this file instead of fitting: the input is
+  /// checked against it and every variable converted with its parameters;
+  /// nullopt: the run fits.
+  std::optional<std::filesystem::path> applyModel;
+  /// With applyModel: codes the model has not seen.
+  UnknownCodes unknownCodes = UnknownCodes::Stop;
 
   /// Whether a completed run saves anything besides its report.
   bool savesTables() const { return csvTable.has_value(); }

@@ -24,6 +24,7 @@ std::string moreText(WarningKind kind, std::int64_t more) {
     case WarningKind::DataAfterClosingMarker:
     case WarningKind::ConstantVariable:
     case WarningKind::SpreadAtRoundingLevel:
+    case WarningKind::UnknownCode:
       break;
   }
   return count + " more like it";

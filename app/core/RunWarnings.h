@@ -23,6 +23,7 @@ enum class WarningKind {
   ConstantVariable,        // numeric variables whose values are all equal
   SpreadAtRoundingLevel,   // a numeric variable whose spread is at the rounding level of its mean
   NoCodePage932Form,       // characters the report cannot hold, written there as "?"
+  UnknownCode,             // codes a model has not seen, scored as the mean
 };
 
 /// One warning: where it applies and what it says.

@@ -67,6 +67,12 @@ void writeRunHeader(ReportWriter& fout, const fs::path& input) {
   fout.writeLine("");
 }
 
+void writeRunHeader(ReportWriter& fout, const fs::path& input, const fs::path& model) {
+  fout.writeLine("Data file..." + pathText(input));
+  fout.writeLine("Model file..." + pathText(model));
+  fout.writeLine("");
+}
+
 void writeVariableList(ReportWriter& fout, const InputSections& sections) {
   fout.writeLine("");
   std::string line;

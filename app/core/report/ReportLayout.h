@@ -27,6 +27,11 @@ namespace dravik {
 /// "Data file..." and the input's full path; an empty line.
 void writeRunHeader(ReportWriter& fout, const std::filesystem::path& input);
 
+/// The header of a run that converts with a model: "Data file..." and the
+/// input's full path, "Model file..." and the model's; an empty line.
+void writeRunHeader(ReportWriter& fout, const std::filesystem::path& input,
+                    const std::filesystem::path& model);
+
 /// An empty line; per variable "CatVar[k] --> ", its label left-aligned in 15,
 /// "n_categories = " and its category count.
 void writeVariableList(ReportWriter& fout, const InputSections& sections);

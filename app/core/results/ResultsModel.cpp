@@ -42,6 +42,11 @@ void ResultsModel::addCategorical(int k, CategoricalFit fit) {
   add(k, VariableKind::Categorical, fit.components).categorical = std::move(fit);
 }
 
+void ResultsModel::addFittedCategorical(int k, CategoricalFit fit) {
+  const int components = fit.components;
+  add(k, VariableKind::Categorical, components).categorical = std::move(fit);
+}
+
 ResultsModel::Rows::Rows(const ResultsModel& model)
     : text_(model.sections_.text()),
       cursor_(model.sections_.dataLines()),
@@ -50,12 +55,14 @@ ResultsModel::Rows::Rows(const ResultsModel& model)
   for (std::size_t v = 0; v < model.fits_.size(); ++v) {
     const VariableFit& fit = model.fits_[v];
     if (fit.columns == 0) continue;
+    const std::int64_t slots =
+        fit.categorical.categories() + (fit.categorical.hasUnknownRow() ? 1 : 0);
     for (int j = 0; j < fit.columns; ++j)
       columns_.push_back({fit.kind, fit.variable, static_cast<int>(v), j, fit.columns,
                           &model.store_.variable(fit.variable), fit.categorical.scores.data(),
-                          categorySlots_});
+                          categorySlots_, slots});
     visited_.push_back(columns_[columns_.size() - static_cast<std::size_t>(fit.columns)]);
-    if (fit.kind == VariableKind::Categorical) categorySlots_ += fit.categorical.categories();
+    if (fit.kind == VariableKind::Categorical) categorySlots_ += slots;
   }
 }
 

@@ -39,11 +39,16 @@ struct CategoricalFit {
   // for more than kMaxCategoriesWithWeights categories.
   std::vector<double> weights;
   // scores[c * components + j]: the score of every case of category c+1 on
-  // component j.
+  // component j. A model's conversion that scores codes it has not seen as
+  // the mean adds a row of zeros after the p categories (hasUnknownRow).
   std::vector<double> scores;
 
   int categories() const { return static_cast<int>(counts.size()); }
   bool hasWeights() const { return categories() <= kMaxCategoriesWithWeights; }
+  /// Whether the scores end with the row of codes outside 1..p.
+  bool hasUnknownRow() const {
+    return scores.size() > counts.size() * static_cast<std::size_t>(components);
+  }
   const double* categoryScores(std::size_t c) const {
     return scores.data() + c * static_cast<std::size_t>(components);
   }
@@ -116,6 +121,11 @@ class ResultsModel {
   void addCopied(int k);
   void addNumeric(int k, const analysis::StandardizeOutcome& fit);
   void addCategorical(int k, CategoricalFit fit);
+  /// Adds a categorical variable converted with a model's fit, which is in
+  /// the shape the results keep (weights p rows of components, or none beyond
+  /// kMaxCategoriesWithWeights), with the scores of unknown codes, when any
+  /// case has one, as a last row (CategoricalFit::hasUnknownRow).
+  void addFittedCategorical(int k, CategoricalFit fit);
 
   std::int32_t caseCount() const { return store_.caseCount(); }
   int columnCount() const { return static_cast<int>(names_.size()); }
@@ -160,7 +170,7 @@ class ResultsModel {
     void forEachCategorySlot(F&& f) const {
       for (const Column& column : visited_) {
         if (column.kind != VariableKind::Categorical) continue;
-        for (std::int64_t c = 0; c < column.stored->categories; ++c)
+        for (std::int64_t c = 0; c < column.slots; ++c)
           f(column.firstSlot + c, column.scores + c * column.components, column.components);
       }
     }
@@ -196,6 +206,9 @@ class ResultsModel {
       const StoredVariable* stored;
       const double* scores;    // categorical: the scores of category 1, then 2, ...
       std::int64_t firstSlot;  // categorical: the category slot of its code 1
+      // Categorical: its category slots, the categories and, with scores
+      // for codes outside them, one more.
+      std::int64_t slots;
     };
 
     // visit(the cell of column `col` of case i), where `fields` are the
@@ -223,7 +236,11 @@ class ResultsModel {
         case VariableKind::Categorical:
           break;
       }
-      const std::int32_t c = col.stored->code(i) - 1;
+      std::int32_t c = col.stored->code(i) - 1;
+      // A code outside 1..p, which only a model's conversion that scores it as
+      // the mean lets through, reads the row after the categories.
+      if (static_cast<std::uint32_t>(c) >= static_cast<std::uint32_t>(col.stored->categories))
+        c = col.stored->categories;
       const double* scores =
           col.scores + static_cast<std::size_t>(c) * static_cast<std::size_t>(col.components);
       return visit(ResultCell{CellKind::Score, scores[col.component], std::string_view(), col.fit,

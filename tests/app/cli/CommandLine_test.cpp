@@ -171,4 +171,38 @@ TEST(CommandLine, UsageErrorsAreWordedExactly) {
   }
 }
 
+// The model options: --save-model and --apply take a file, --unknown stop or
+// mean, and --unknown only with --apply; their faults are worded exactly.
+TEST(CommandLine, ModelOptions) {
+  const CommandLine both = dravik::parseCommandLine(
+      {"--apply=m.json", "--unknown", "mean", "--save-model", "s.json", "in", "r"});
+  ASSERT_EQ(both.action, Action::Run);
+  EXPECT_EQ(both.options.applyModel, "m.json");
+  EXPECT_EQ(both.options.saveModel, "s.json");
+  EXPECT_EQ(both.options.run.unknownCodes, dravik::UnknownCodes::Mean);
+  const CommandLine plain = dravik::parseCommandLine({"in", "r"});
+  EXPECT_FALSE(plain.options.applyModel.has_value());
+  EXPECT_FALSE(plain.options.saveModel.has_value());
+  EXPECT_EQ(plain.options.run.unknownCodes, dravik::UnknownCodes::Stop);
+
+  const struct {
+    Args args;
+    std::string err;
+  } cases[] = {
+      {{"in", "r", "--apply"}, "dravik-convert: --apply needs a MODEL file\n" + kTryHelp},
+      {{"in", "r", "--save-model="}, "dravik-convert: --save-model needs a FILE\n" + kTryHelp},
+      {{"--apply", "m", "--unknown", "zero", "in", "r"},
+       "dravik-convert: --unknown needs stop or mean, not 'zero'\n" + kTryHelp},
+      {{"--unknown", "mean", "in", "r"},
+       "dravik-convert: --unknown says what converting with a model does with codes it has not "
+       "seen; give --apply too\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const CommandLine line = dravik::parseCommandLine(c.args);
+    ASSERT_EQ(line.action, Action::Refused);
+    EXPECT_EQ(dravik::usageErrorText(line.error), c.err);
+  }
+}
+
 }  // namespace

@@ -1,0 +1,386 @@
+#include "app/core/model/ConversionModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/core/ConversionRun.h"
+#include "app/core/RunOptions.h"
+#include "app/core/results/ResultsModel.h"
+#include "tests/support/FakeHost.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dravik::ConversionModel;
+using dravik::ModelError;
+using dravik::RunOutcome;
+using testsupport::FakeHost;
+using testsupport::readBytes;
+using testsupport::TempDir;
+using testsupport::writeBytes;
+
+fs::path fixture(const std::string& name) { return fs::path(TEST_DATA_DIR) / name; }
+
+// An input of an id, a numeric age, a group of 3 and a size of 2 categories,
+// with the data lines given.
+std::string inputWith(const std::string& dataLines) {
+  return "Model test\r\n/\r\n4\r\n/\r\nid age group size\r\n/\r\n0 1 3 2\r\n/\r\n" + dataLines +
+         "/\r\n";
+}
+
+const char* const kFitData =
+    "a 20 1 1\r\nb 30 2 2\r\nc 45 3 1\r\nd 50 1 2\r\ne 61 2 2\r\nf 33 3 1\r\n";
+
+// The report's lines without the header line that names the model.
+std::string withoutModelLine(const std::string& report) {
+  const std::size_t at = report.find("Model file...");
+  if (at == std::string::npos) return report;
+  return report.substr(0, at) + report.substr(report.find("\r\n", at) + 2);
+}
+
+std::string whatOf(const std::function<void()>& act) {
+  try {
+    act();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(nothing raised)";
+}
+
+// Fits `input` into `dir`/fit.*, saving the model at `dir`/model.json.
+void fitAndSave(const TempDir& dir, const fs::path& input) {
+  FakeHost host(input, dir / "fit.txt");
+  dravik::RunOptions options;
+  options.csvTable = dravik::TableDestination::file(dir / "fit.csv");
+  options.saveModel = dir / "model.json";
+  ASSERT_EQ(dravik::runConversion(host, options), RunOutcome::Completed);
+  host.writer.close();
+}
+
+// Applies the model at `dir`/model.json to the host's input into `dir`/apply.*.
+RunOutcome applyModel(const TempDir& dir, FakeHost& host,
+                      dravik::UnknownCodes unknown = dravik::UnknownCodes::Stop) {
+  dravik::RunOptions options;
+  options.csvTable = dravik::TableDestination::file(dir / "apply.csv");
+  options.applyModel = dir / "model.json";
+  options.unknownCodes = unknown;
+  const RunOutcome outcome = dravik::runConversion(host, options);
+  if (host.writer.isOpen()) host.writer.close();
+  return outcome;
+}
+
+// Applied to the very input it was fitted on, a model converts it to the
+// same table, byte for byte, and the same report but for the line naming the
+// model: numeric, copied, categorical, equal values, full-width labels.
+TEST(ConversionModel, AppliedToItsOwnInputGivesTheFittedResultsByteForByte) {
+  TempDir inputs;
+  writeBytes(inputs / "fit.txt", inputWith(kFitData));
+  // Values near 1e300 are standardized on a power-of-two scale.
+  writeBytes(inputs / "huge.txt",
+             "Huge\r\n/\r\n1\r\n/\r\nx\r\n/\r\n1\r\n/\r\n1e300\r\n-1.5e300\r\n1.7e308\r\n/\r\n");
+  for (const fs::path& input :
+       {fixture("sample_age_sex.txt"), fixture("three_categories.txt"),
+        fixture("equal_values_nan.txt"), fixture("csv_texts_and_categories.txt"),
+        fixture("labels_fullwidth_sjis.txt"), inputs / "fit.txt", inputs / "huge.txt"}) {
+    SCOPED_TRACE(input.string());
+    TempDir dir;
+    fitAndSave(dir, input);
+    FakeHost host(input, dir / "apply.txt");
+    ASSERT_EQ(applyModel(dir, host), RunOutcome::Completed);
+    EXPECT_EQ(readBytes(dir / "apply.csv"), readBytes(dir / "fit.csv"));
+    const std::string applied = readBytes(dir / "apply.txt");
+    EXPECT_NE(applied.find("Model file..." + (dir / "model.json").string() + "\r\n"),
+              std::string::npos);
+    EXPECT_EQ(withoutModelLine(applied), readBytes(dir / "fit.txt"));
+  }
+}
+
+// Every double of a model reads back as the very same double: the file holds
+// the shortest text that does, whatever the magnitude.
+TEST(ConversionModel, NumbersReadBackBitForBit) {
+  std::mt19937_64 random(20261215);
+  std::vector<double> values = {0.1,     1.0 / 3.0, 5e-324, 2.2250738585072014e-308,
+                                1.7e308, -0.0,      46.45,  12.936286174942174};
+  for (int i = 0; i < 2000; ++i) {
+    std::uint64_t bits = random();
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    if (std::isfinite(x)) values.push_back(x);
+  }
+  ConversionModel model;
+  model.cases = 2;
+  for (double x : values) {
+    dravik::VariableFit fit;
+    fit.kind = dravik::VariableKind::Numeric;
+    fit.label = "x";
+    fit.numeric.mean = x;
+    fit.numeric.sd = std::fabs(x);
+    model.fits.push_back(fit);
+  }
+  const ConversionModel read = dravik::parseModel(dravik::modelJson(model), "m.json");
+  ASSERT_EQ(read.fits.size(), values.size());
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    SCOPED_TRACE(values[k]);
+    EXPECT_EQ(std::signbit(read.fits[k].numeric.mean), std::signbit(values[k]));
+    EXPECT_EQ(read.fits[k].numeric.mean, values[k]);
+    EXPECT_EQ(read.fits[k].numeric.sd, std::fabs(values[k]));
+  }
+}
+
+// New cases are converted with the model's parameters: a numeric value with
+// the fitted mean and spread (so the new cases' own are not 0 and 1), a code
+// with its category's fitted scores; a category the new data lack is no
+// fault.
+TEST(ConversionModel, NewCasesAreConvertedWithTheFittedParameters) {
+  TempDir dir;
+  writeBytes(dir / "fit_in.txt", inputWith(kFitData));
+  fitAndSave(dir, dir / "fit_in.txt");
+  // Group 3 is missing, and age 45 is the value of case c above.
+  writeBytes(dir / "new.txt", inputWith("x 45 2 1\r\ny 45 1 2\r\n"));
+  FakeHost host(dir / "new.txt", dir / "apply.txt");
+  ASSERT_EQ(applyModel(dir, host), RunOutcome::Completed);
+  const std::string fitted = readBytes(dir / "fit.csv");
+  const std::string applied = readBytes(dir / "apply.csv");
+  // Row c of the fit: age 45, group 3, size 1; the new rows share fields of it.
+  auto fieldsOf = [](const std::string& csv, int row) {
+    std::size_t at = 0;
+    for (int r = 0; r <= row; ++r) at = csv.find("\r\n", at) + 2;
+    const std::string line = csv.substr(at, csv.find("\r\n", at) - at);
+    std::vector<std::string> fields;
+    std::size_t from = 0;
+    for (std::size_t comma; (comma = line.find(',', from)) != std::string::npos; from = comma + 1)
+      fields.push_back(line.substr(from, comma - from));
+    fields.push_back(line.substr(from));
+    return fields;
+  };
+  const std::vector<std::string> c = fieldsOf(fitted, 2), b = fieldsOf(fitted, 1),
+                                 d = fieldsOf(fitted, 3), x = fieldsOf(applied, 0),
+                                 y = fieldsOf(applied, 1);
+  ASSERT_EQ(x.size(), c.size());
+  // Columns: id, age, group-0, group-1, size-0.
+  EXPECT_EQ(x[1], c[1]);  // age 45 as fitted, not the new cases' own 0
+  EXPECT_EQ(y[1], c[1]);
+  EXPECT_EQ(x[2], b[2]);  // group 2 as case b
+  EXPECT_EQ(x[3], b[3]);
+  EXPECT_EQ(y[2], d[2]);  // group 1 as case d
+  EXPECT_EQ(x[4], c[4]);  // size 1 as case c
+  EXPECT_EQ(y[4], d[4]);  // size 2 as case d
+}
+
+// A code the model has not seen stops the run as a code out of range does,
+// naming the case and the code; scored as the mean it is 0 on every
+// component, and one warning counts such cases and names the first.
+TEST(ConversionModel, CodesTheModelHasNotSeen) {
+  TempDir dir;
+  writeBytes(dir / "fit_in.txt", inputWith(kFitData));
+  fitAndSave(dir, dir / "fit_in.txt");
+  writeBytes(dir / "new.txt", inputWith("x 45 2 1\r\ny 45 7 2\r\nz 30 0 1\r\n"));
+  {
+    FakeHost host(dir / "new.txt", dir / "apply.txt");
+    EXPECT_EQ(applyModel(dir, host), RunOutcome::StoppedOutOfRange);
+    ASSERT_TRUE(host.stop.has_value());
+    EXPECT_EQ(host.stop->caseNumber, 2);
+    EXPECT_EQ(host.stop->code, 7);
+    EXPECT_EQ(host.stop->line, 10);
+    EXPECT_FALSE(fs::exists(dir / "apply.csv"));
+    EXPECT_NE(readBytes(dir / "apply.txt").find("item = 3,  X[2] = 7"), std::string::npos);
+  }
+  FakeHost host(dir / "new.txt", dir / "apply.txt");
+  ASSERT_EQ(applyModel(dir, host, dravik::UnknownCodes::Mean), RunOutcome::Completed);
+  const std::string csv = readBytes(dir / "apply.csv");
+  const std::size_t yRow = csv.find("\r\ny,");
+  const std::string yLine = csv.substr(yRow + 2, csv.find("\r\n", yRow + 2) - yRow - 2);
+  EXPECT_NE(yLine.find(",0,0,"), std::string::npos) << yLine;
+  const std::size_t zRow = csv.find("\r\nz,");
+  EXPECT_NE(csv.substr(zRow).find(",0,0,"), std::string::npos);
+  ASSERT_EQ(host.warnings.size(), 1u);
+  EXPECT_EQ(host.warnings[0].line, 10);
+  EXPECT_NE(host.warnings[0].text.find("2 cases have codes the model has not seen (outside "
+                                       "1..3), the first code 7 of case 2"),
+            std::string::npos)
+      << host.warnings[0].text;
+  // The report shows a code the model has not seen as a row of zeros.
+  EXPECT_NE(readBytes(dir / "apply.txt").find("\r\n 0 0 0\r\n"), std::string::npos);
+}
+
+// Input that is not the kind of data the model was fitted on is refused at
+// the first difference, naming both sides; no table is written.
+TEST(ConversionModel, InputThatDoesNotFitTheModelIsRefused) {
+  TempDir dir;
+  writeBytes(dir / "fit_in.txt", inputWith(kFitData));
+  fitAndSave(dir, dir / "fit_in.txt");
+  const struct {
+    const char* what;
+    std::string input;
+    std::string message;
+  } cases[] = {
+      {"variable count", "T\r\n/\r\n1\r\n/\r\nid\r\n/\r\n0\r\n/\r\na\r\n/\r\n",
+       "the input has 1 variables and the model 4"},
+      {"label", "T\r\n/\r\n4\r\n/\r\nid AGE group size\r\n/\r\n0 1 3 2\r\n/\r\na 1 1 1\r\n/\r\n",
+       "variable 2 is \"AGE\", numeric, in the input and \"age\", numeric, in the model"},
+      {"kind", "T\r\n/\r\n4\r\n/\r\nid age group size\r\n/\r\n0 0 3 2\r\n/\r\na 1 1 1\r\n/\r\n",
+       "variable 2 is \"age\", copied, in the input and \"age\", numeric, in the model"},
+      {"categories",
+       "T\r\n/\r\n4\r\n/\r\nid age group size\r\n/\r\n0 1 4 2\r\n/\r\na 1 1 1\r\n/\r\n",
+       "variable 3 is \"group\", categorical of 4 categories, in the input and \"group\", "
+       "categorical of 3 categories, in the model"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeBytes(dir / "new.txt", c.input);
+    fs::remove(dir / "apply.csv");
+    FakeHost host(dir / "new.txt", dir / "apply.txt");
+    const std::string message = whatOf([&] { applyModel(dir, host); });
+    EXPECT_NE(message.find("does not fit the model \"" + (dir / "model.json").string() +
+                           "\": " + c.message),
+              std::string::npos)
+        << message;
+    EXPECT_FALSE(fs::exists(dir / "apply.csv"));
+  }
+}
+
+// Model files that are not a sound model are refused with a message saying
+// why, before the report is created.
+TEST(ConversionModel, HostileModelFilesAreRefusedBeforeAnythingIsWritten) {
+  TempDir dir;
+  writeBytes(dir / "fit_in.txt", inputWith(kFitData));
+  fitAndSave(dir, dir / "fit_in.txt");
+  const std::string good = readBytes(dir / "model.json");
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string text = good;
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const struct {
+    const char* what;
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"not JSON", "format: dravik", "it is not JSON"},
+      {"truncated", good.substr(0, good.size() / 2), "it is not JSON"},
+      {"deep nesting", deep, "it nests deeper than a model does"},
+      {"deep inside", replaced("\"scale\": 0", "\"scale\": [[[[[[0]]]]]]"),
+       "it nests deeper than a model does"},
+      {"another format", replaced("dravik-conversion-model", "other-model"),
+       "it is not a model of this program"},
+      {"newer version", replaced("\"version\": 1,", "\"version\": 2,"),
+       "it is version 2, newer than the version 1 this program reads"},
+      {"no variables", replaced("\"variables\"", "\"vars\""), "the file has no \"variables\""},
+      {"variable count", replaced("\"variable_count\": 4", "\"variable_count\": 5"),
+       "\"variables\" is not 5 variables"},
+      {"kind", replaced("\"kind\": \"numeric\"", "\"kind\": \"ordinal\""),
+       "variable 2: \"kind\" is \"ordinal\""},
+      {"counts sum", replaced("\"counts\": [\n    2,", "\"counts\": [\n    3,"),
+       "variable 3: the counts sum to 7, not to the 6 cases"},
+      {"weights shape", replaced("\"weights\": [\n    [", "\"weights\": [\n    [\n     1.0,"),
+       "variable 3: \"weights\": row 1 is not 2 numbers"},
+      {"scores rows", replaced("\"scores\": [", "\"scores\": [[0.0, 0.0],"),
+       "variable 3: \"scores\" is not 3 rows"},
+      {"non-finite", replaced("\"mean\": 39.833333333333336", "\"mean\": 1e999"),
+       "it holds a number that is not a finite double"},
+      {"string number", replaced("\"mean\": 39.833333333333336", "\"mean\": \"40\""),
+       "variable 2: \"mean\" is not a number"},
+      {"too many categories", replaced("\"categories\": 3", "\"categories\": 10001"),
+       "\"categories\" is 10001, not in 2..10000"},
+      {"too many cases", replaced("\"cases\": 6", "\"cases\": 4294967296"),
+       "\"cases\" is 4294967296, not in 0..2147483647"},
+      {"components", replaced("\"components\": 2", "\"components\": 3"),
+       "\"components\" is 3, not in 0..2"},
+      {"negative eigenvalue", replaced("\"eigenvalues\": [\n    ", "\"eigenvalues\": [\n    -"),
+       "an eigenvalue is not positive"},
+      {"missing values", replaced("\"na_values\": []", "\"na_values\": [\"NA\"]"),
+       "\"missing_values\" asks for missing values"},
+      {"array", "[1, 2]", "it is not a JSON object"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeBytes(dir / "bad.json", c.text);
+    FakeHost host(dir / "fit_in.txt", dir / "report.txt");
+    dravik::RunOptions options;
+    options.applyModel = dir / "bad.json";
+    options.csvTable = dravik::TableDestination::file(dir / "t.csv");
+    const std::string message = whatOf([&] { dravik::runConversion(host, options); });
+    EXPECT_EQ(
+        message.rfind("the model file \"" + (dir / "bad.json").string() + "\" cannot be used: ", 0),
+        0u)
+        << message;
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    EXPECT_EQ(host.reportsCreated, 0);
+    EXPECT_FALSE(fs::exists(dir / "report.txt"));
+    EXPECT_FALSE(fs::exists(dir / "t.csv"));
+  }
+}
+
+// A model file of 2 GiB is refused by its size, before a byte is read.
+TEST(ConversionModel, AModelFileOfTwoGibIsRefusedByItsSize) {
+  TempDir dir;
+  { std::ofstream(dir / "big.json").put('{'); }
+  fs::resize_file(dir / "big.json", std::uint64_t{2} << 30);  // sparse where it can be
+  EXPECT_NE(whatOf([&] {
+              dravik::readModel(dir / "big.json");
+            }).find("it is 2147483648 bytes, more than the 268435456 a model file may have"),
+            std::string::npos);
+}
+
+// Only a completed run saves a model, in one step: a stopped run leaves an
+// existing file of that name as it was.
+TEST(ConversionModel, OnlyACompletedRunSavesItsModel) {
+  TempDir dir;
+  writeBytes(dir / "model.json", "old");
+  FakeHost host(fixture("stop_code_out_of_range.txt"), dir / "report.txt");
+  dravik::RunOptions options;
+  options.saveModel = dir / "model.json";
+  EXPECT_EQ(dravik::runConversion(host, options), RunOutcome::StoppedOutOfRange);
+  EXPECT_EQ(readBytes(dir / "model.json"), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+// The report never replaces the model it converts with, nor a saved model the
+// input, the report or that model: refused before anything is written.
+TEST(ConversionModel, ModelFilesAreNeverReplacedByTheRunsOtherFiles) {
+  TempDir dir;
+  writeBytes(dir / "fit_in.txt", inputWith(kFitData));
+  fitAndSave(dir, dir / "fit_in.txt");
+  const std::string model = readBytes(dir / "model.json");
+  const struct {
+    const char* what;
+    fs::path report;
+    std::optional<fs::path> save;
+    std::string message;
+  } cases[] = {
+      {"report over the model", dir / "model.json", std::nullopt,
+       "is the model file to convert with"},
+      {"saved over the model", dir / "r.txt", dir / "model.json", "the model file to save"},
+      {"saved over the input", dir / "r.txt", dir / "fit_in.txt", "the model file to save"},
+      {"saved over the report", dir / "r.txt", dir / "r.txt", "the model file to save"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost host(dir / "fit_in.txt", c.report);
+    dravik::RunOptions options;
+    options.applyModel = dir / "model.json";
+    options.saveModel = c.save;
+    EXPECT_NE(whatOf([&] { dravik::runConversion(host, options); }).find(c.message),
+              std::string::npos);
+    EXPECT_EQ(host.reportsCreated, 0);
+    EXPECT_EQ(readBytes(dir / "model.json"), model);
+    EXPECT_FALSE(fs::exists(dir / "r.txt"));
+  }
+}
+
+}  // namespace
