@@ -55,14 +55,14 @@ ResultsModel::Rows::Rows(const ResultsModel& model)
   for (std::size_t v = 0; v < model.fits_.size(); ++v) {
     const VariableFit& fit = model.fits_[v];
     if (fit.columns == 0) continue;
-    const std::int64_t slots =
+    const std::int64_t slotCount =
         fit.categorical.categories() + (fit.categorical.hasUnknownRow() ? 1 : 0);
     for (int j = 0; j < fit.columns; ++j)
       columns_.push_back({fit.kind, fit.variable, static_cast<int>(v), j, fit.columns,
                           &model.store_.variable(fit.variable), fit.categorical.scores.data(),
-                          categorySlots_, slots});
+                          categorySlots_, slotCount});
     visited_.push_back(columns_[columns_.size() - static_cast<std::size_t>(fit.columns)]);
-    if (fit.kind == VariableKind::Categorical) categorySlots_ += slots;
+    if (fit.kind == VariableKind::Categorical) categorySlots_ += slotCount;
   }
 }
 

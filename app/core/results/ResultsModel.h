@@ -170,7 +170,7 @@ class ResultsModel {
     void forEachCategorySlot(F&& f) const {
       for (const Column& column : visited_) {
         if (column.kind != VariableKind::Categorical) continue;
-        for (std::int64_t c = 0; c < column.slots; ++c)
+        for (std::int64_t c = 0; c < column.slotCount; ++c)
           f(column.firstSlot + c, column.scores + c * column.components, column.components);
       }
     }
@@ -208,7 +208,7 @@ class ResultsModel {
       std::int64_t firstSlot;  // categorical: the category slot of its code 1
       // Categorical: its category slots, the categories and, with scores
       // for codes outside them, one more.
-      std::int64_t slots;
+      std::int64_t slotCount;
     };
 
     // visit(the cell of column `col` of case i), where `fields` are the
