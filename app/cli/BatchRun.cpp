@@ -22,6 +22,7 @@
 #include "app/core/RunWarnings.h"
 #include "app/core/report/ReportWriter.h"
 #include "app/core/results/ResultsCsv.h"
+#include "app/core/results/ResultsWorkbook.h"
 #include "app/core/text/MessageText.h"
 
 namespace dravik {
@@ -62,6 +63,11 @@ std::optional<fs::path> operandPath(const std::string& argument, const char* rol
 // standard output for "-"; nullopt after a message when its path cannot be had.
 std::optional<RunOptions> runOptions(const CommandOptions& command) {
   RunOptions options = command.run;
+  if (command.xlsx) {
+    const std::optional<fs::path> workbook = operandPath(*command.xlsx, "--xlsx");
+    if (!workbook) return std::nullopt;
+    options.workbook = *workbook;
+  }
   if (!command.csv) return options;
   if (*command.csv == "-") {
     options.csvTable = TableDestination::standardOutput();
@@ -148,12 +154,17 @@ int runBatch(const CommandOptions& command) {
   BatchHost host(*inputPath, *reportPath);
   const std::optional<RunOptions> options = runOptions(command);
   if (!options) return kFailed;
-  // A table path that is the input or the report is refused before anything is written.
+  // A table or workbook path that is the input or the report (or, for the
+  // workbook, the table) is refused before anything is written.
   const bool tableToStandardOutput =
       options->csvTable && options->csvTable->kind == TableDestination::Kind::StandardOutput;
   try {
     if (options->csvTable && !tableToStandardOutput)
       refuseTableOverFiles(options->csvTable->path, *inputPath, *reportPath);
+    if (options->workbook)
+      refuseWorkbookOverFiles(
+          *options->workbook, *inputPath, *reportPath,
+          options->csvTable && !tableToStandardOutput ? options->csvTable->path : fs::path());
   } catch (const TableError& e) {
     printError(failureMessage(e));
     return kFailed;

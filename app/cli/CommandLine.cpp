@@ -69,6 +69,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       if (!options.csvEncoding)
         return refused("--csv-encoding needs one of utf-8, utf-8-bom, cp932" +
                        (name ? ", not '" + *name + "'" : std::string()));
+    } else if (isOption(arg, "--xlsx")) {
+      options.xlsx = optionValue("--xlsx", a, args);
+      if (!options.xlsx || options.xlsx->empty()) return refused("--xlsx needs a FILE");
+      // A workbook is a zip archive written by its name: not a stream.
+      if (*options.xlsx == "-")
+        return refused("--xlsx cannot write to standard output; give a FILE");
     } else {
       return refused("unknown option " + arg);
     }
@@ -116,6 +122,13 @@ std::string usageText() {
          "                            complete; - writes it to standard output\n"
          "      --csv-encoding ENC    the table's encoding: utf-8 (the default, no byte-order\n"
          "                            mark), utf-8-bom (for Excel) or cp932\n"
+         "      --xlsx FILE           after a completed run, also save the results as an\n"
+         "                            Excel workbook in FILE: the sheet Results holds the\n"
+         "                            table with number cells in full precision and texts\n"
+         "                            exactly as read, the sheet Variables what each\n"
+         "                            variable was fitted with; FILE is replaced only once\n"
+         "                            the workbook is complete; a run whose table has more\n"
+         "                            than 1,048,575 cases or 16,384 columns is refused\n"
          "  -q, --quiet               print nothing on standard output but a table, and no\n"
          "                            progress\n"
          "      --profile             after the run, print the time each stage took on\n"

@@ -22,6 +22,9 @@ struct CommandOptions {
   std::optional<std::string> csv;
   /// --csv-encoding ENC; only with --csv.
   std::optional<CsvEncoding> csvEncoding;
+  /// --xlsx FILE: also save the results as an Excel workbook at FILE; never
+  /// empty, never "-".
+  std::optional<std::string> xlsx;
   bool quiet = false;    // -q, --quiet
   bool profile = false;  // --profile
   /// The run's own options as the command line sets them; the table's place

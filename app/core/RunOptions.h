@@ -42,9 +42,14 @@ struct RunOptions {
   std::optional<TableDestination> csvTable;
   /// The CSV table's encoding.
   CsvEncoding csvEncoding = CsvEncoding::Utf8;
+  /// Save the results as an Excel workbook (ResultsWorkbook) at this path,
+  /// replaced only once the workbook is complete; nullopt: no workbook. A run
+  /// whose results cannot fit into a worksheet is refused before its data
+  /// lines are read.
+  std::optional<std::filesystem::path> workbook;
 
   /// Whether a completed run saves anything besides its report.
-  bool savesTables() const { return csvTable.has_value(); }
+  bool savesTables() const { return csvTable.has_value() || workbook.has_value(); }
 };
 
 /// Saves the tables `options` asks for of a completed run's `results`, whose
