@@ -115,12 +115,36 @@ def check_fixture(program: str, data: Path, work: Path, name: str):
             check(sum(r[3] for r in own) == len(rows), f"{where}: counts {own}")
             check(len([r for r in components if r[0] == k]) == columns, f"{where}: components")
 
+    # The weights, one row per category and component, when they are few.
+    expected = sum(int(v[3]) * int(v[4]) for v in variables if v[2] == "categorical")
+    if expected > 0:
+        weights = sheet_rows(book, "Weights")[1:]
+        check(len(weights) == expected, f"{name}: {len(weights)} weights for {expected}")
+        check(all(isinstance(r[4], (int, float)) for r in weights), f"{name}: weights are numbers")
+
+
+def check_weights_sheet(program: str, work: Path):
+    """The sheet "Weights" is there up to 5,000 weights: 71 categories have 71 x 70."""
+    for categories, present in ((71, True), (72, False)):
+        source = work / f"categories_{categories}.txt"
+        lines = ["/", "1", "/", "c", "/", str(categories), "/"]
+        lines += [str(1 + i % categories) for i in range(2 * categories)] + ["/"]
+        source.write_text("\r\n".join(lines) + "\r\n", encoding="ascii")
+        workbook = work / f"categories_{categories}.xlsx"
+        result = subprocess.run([program, "--quiet", "--xlsx", str(workbook), str(source),
+                                 str(work / "categories.report")], capture_output=True)
+        check(result.returncode == 0, f"{categories} categories: exit {result.returncode}")
+        if result.returncode == 0:
+            names = openpyxl.load_workbook(workbook, read_only=True).sheetnames
+            check(("Weights" in names) == present, f"{categories} categories: sheets {names}")
+
 
 def main():
     program, data = sys.argv[1], Path(sys.argv[2])
     with tempfile.TemporaryDirectory() as work:
         for name in FIXTURES:
             check_fixture(program, data, Path(work), name)
+        check_weights_sheet(program, Path(work))
     for failure in failures:
         print("FAILED:", failure)
     print(f"{len(FIXTURES)} workbooks read back, {len(failures)} failures")
