@@ -83,7 +83,8 @@ std::optional<RunOptions> runOptions(const CommandOptions& command) {
 // The lines after a run that failed; the report, when there is one, is
 // closed here. `reportWhole`: the failure came after the report's last line.
 int endFailed(const std::string& failure, bool reportWhole, BatchHost& host,
-              const std::string& reportArgument, bool tellSaved) {
+              const std::string& reportArgument, bool tellSaved,
+              const char* notSaved = "the results table was not saved") {
   printError(failure);
   if (host.reportCreated()) {
     try {
@@ -101,7 +102,7 @@ int endFailed(const std::string& failure, bool reportWhole, BatchHost& host,
         printWarnings(host.warnings());
         return kFailed;
       }
-      printError("the results table was not saved");
+      printError(notSaved);
     } else {
       printError(incompleteReport(reportArgument));
     }
@@ -185,6 +186,7 @@ int runBatch(const CommandOptions& command) {
 
   std::string failure;
   bool reportWhole = false;  // the failure came after the report's last line
+  bool workbookFailed = false;
   int interruptedBy = 0;
   RunOutcome outcome = RunOutcome::Cancelled;
   try {
@@ -194,6 +196,11 @@ int runBatch(const CommandOptions& command) {
     host.writer().close();
   } catch (const Interrupted& e) {
     interruptedBy = e.signal();
+  } catch (const WorkbookSaveError& e) {
+    // Saved after the CSV table: the table, if one was asked for, is saved.
+    failure = failureMessage(e);
+    reportWhole = true;
+    workbookFailed = true;
   } catch (const TableError& e) {
     failure = failureMessage(e);
     reportWhole = true;
@@ -220,7 +227,10 @@ int runBatch(const CommandOptions& command) {
     }
     return 128 + interruptedBy;
   }
-  if (!failure.empty()) return endFailed(failure, reportWhole, host, reportArgument, tellSaved);
+  if (!failure.empty())
+    return workbookFailed ? endFailed(failure, reportWhole, host, reportArgument, tellSaved,
+                                      "the workbook was not saved")
+                          : endFailed(failure, reportWhole, host, reportArgument, tellSaved);
   return endRun(outcome, host, reportArgument, tellSaved);
 }
 

@@ -169,11 +169,11 @@ void refuseWorkbookBeyondLimits(const fs::path& target, std::int64_t cases,
 void refuseWorkbookOverFiles(const fs::path& workbook, const fs::path& input,
                              const fs::path& report, const fs::path& csvTable) {
   if (namesSameFile(workbook, input))
-    throw TableError(sameFileRefusal(RunFile::Workbook, workbook, RunFile::Input));
+    throw WorkbookSaveError(sameFileRefusal(RunFile::Workbook, workbook, RunFile::Input));
   if (namesSameFile(workbook, report))
-    throw TableError(sameFileRefusal(RunFile::Workbook, workbook, RunFile::Report));
+    throw WorkbookSaveError(sameFileRefusal(RunFile::Workbook, workbook, RunFile::Report));
   if (!csvTable.empty() && namesSameFile(workbook, csvTable))
-    throw TableError(sameFileRefusal(RunFile::Workbook, workbook, RunFile::Table));
+    throw WorkbookSaveError(sameFileRefusal(RunFile::Workbook, workbook, RunFile::Table));
 }
 
 void saveResultsWorkbook(const ResultsModel& results, const fs::path& target, const fs::path& input,
@@ -202,7 +202,7 @@ void saveResultsWorkbook(const ResultsModel& results, const fs::path& target, co
   try {
     saveWorkbook(target, sheets);
   } catch (const WorkbookError& e) {
-    throw TableError(e.what());
+    throw WorkbookSaveError(e.what());
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/platform/FileOutput.h"
 #include "app/core/results/ResultsModel.h"
 
 namespace dravik {
@@ -17,6 +18,14 @@ namespace dravik {
 /// "Weights": a sheet of one row a weight is for reading, and 250 categories
 /// alone have 62,250 of them.
 inline constexpr std::int64_t kWorkbookMaxWeights = 5000;
+
+/// A workbook that cannot be saved after a completed run, or a workbook path
+/// that must not be used: a TableError (the report is whole), told apart so
+/// that a front end does not call a CSV table saved before it unsaved.
+class WorkbookSaveError : public TableError {
+ public:
+  using TableError::TableError;
+};
 
 /// The most result columns a run of variables with `categoryCounts` can have,
 /// known before the run: 1 for a copied or numeric variable, p - 1 for a
@@ -31,7 +40,7 @@ std::int64_t resultColumnBound(const std::vector<std::int32_t>& categoryCounts);
 void refuseWorkbookBeyondLimits(const std::filesystem::path& target, std::int64_t cases,
                                 const std::vector<std::int32_t>& categoryCounts);
 
-/// Refuses, with a TableError, a workbook path that is the input, the report
+/// Refuses, with a WorkbookSaveError, a workbook path that is the input, the report
 /// or the CSV table (`csvTable` empty: none), as refuseTableOverFiles does.
 void refuseWorkbookOverFiles(const std::filesystem::path& workbook,
                              const std::filesystem::path& input,
@@ -55,7 +64,7 @@ void refuseWorkbookOverFiles(const std::filesystem::path& workbook,
 ///    kWorkbookMaxWeights weights in all and each kept them: one row per
 ///    category and component.
 /// Refuses the input, the report and `csvTable` as target first. A workbook
-/// that cannot be written is a TableError: the report is whole by then.
+/// that cannot be written is a WorkbookSaveError: the report is whole by then.
 /// Memory: one row of cells and the fits (constant-memory writing).
 void saveResultsWorkbook(const ResultsModel& results, const std::filesystem::path& target,
                          const std::filesystem::path& input, const std::filesystem::path& report,

@@ -462,6 +462,21 @@ TEST(ConvertCommandWorkbook, RefusedPathsWriteNothing) {
   }
 }
 
+// A workbook that cannot be saved fails a completed run whose report and CSV
+// table are saved, and says which of them was not.
+TEST(ConvertCommandWorkbook, AWorkbookThatCannotBeSavedLeavesTheTableSaved) {
+  TempDir dir;
+  fs::copy_file(fixture("sample_age_sex.txt"), dir / "in.txt");
+  const Result r = convertLine(dir, "--csv t.csv --xlsx nofolder/w.xlsx in.txt r.txt");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "r.txt was saved.\n");
+  EXPECT_EQ(r.err, "dravik-convert: cannot create the workbook \"" +
+                       testsupport::shownPath(dir, "nofolder/w.xlsx") +
+                       "\": a temporary file in its folder cannot be created: No such file or "
+                       "directory\ndravik-convert: the workbook was not saved\n");
+  EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"in.txt", "r.txt", "t.csv"}));
+}
+
 // A worksheet holds 1,048,575 cases below its header and 16,384 columns: a
 // run beyond either is refused once the sections are read, before the data
 // lines; the message points to the CSV table.
