@@ -27,8 +27,8 @@ fs::path TableDestination::fileFor(const fs::path& report) const {
 
 void saveResultsTables(const ResultsModel& results, const RunOptions& options,
                        const fs::path& input, const fs::path& report) {
+  fs::path csvFile;  // the CSV table's file, which the workbook must not replace
   try {
-    fs::path csvFile;  // the CSV table's file, which the workbook must not replace
     if (options.csvTable) {
       const TableDestination& table = *options.csvTable;
       if (table.kind == TableDestination::Kind::StandardOutput) {
@@ -38,9 +38,14 @@ void saveResultsTables(const ResultsModel& results, const RunOptions& options,
         saveResultsCsv(results, csvFile, options.csvEncoding, input, report);
       }
     }
-    if (options.workbook) saveResultsWorkbook(results, *options.workbook, input, report, csvFile);
   } catch (const std::bad_alloc& e) {
     throw TableError(failureMessage(e));
+  }
+  if (!options.workbook) return;
+  try {
+    saveResultsWorkbook(results, *options.workbook, input, report, csvFile);
+  } catch (const std::bad_alloc& e) {
+    throw WorkbookSaveError(failureMessage(e));
   }
 }
 

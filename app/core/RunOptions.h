@@ -56,7 +56,8 @@ struct RunOptions {
 /// input is `input` and whose report is `report` (neither may be replaced; see
 /// saveResultsCsv). A table that cannot be written, and memory running out
 /// while one is written, are a TableError: the report is whole by then, only
-/// the table failed.
+/// the table failed. The workbook comes after the CSV table; its failures are
+/// a WorkbookSaveError (a TableError).
 void saveResultsTables(const ResultsModel& results, const RunOptions& options,
                        const std::filesystem::path& input, const std::filesystem::path& report);
 
