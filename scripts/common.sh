@@ -15,8 +15,11 @@ XLSXWRITER_WINDOWS_PACKAGES=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-pos
 MODEL_PACKAGES=(nlohmann-json3-dev)
 # Debian packages the project builds and runs with; in the tests openpyxl reads the
 # workbooks back, and a de_DE locale compiled from the locales package has a decimal comma.
+# LibreOffice Calc without its window converts a real run's workbook to CSV in the tests
+# (ctest -L libreoffice).
 BUILD_PACKAGES=(g++ cmake ninja-build libgtest-dev qt6-base-dev fonts-ipafont-gothic
-  "${XLSXWRITER_PACKAGES[@]}" python3-openpyxl locales "${MODEL_PACKAGES[@]}" python3-numpy)
+  "${XLSXWRITER_PACKAGES[@]}" python3-openpyxl locales libreoffice-calc-nogui "${MODEL_PACKAGES[@]}"
+  python3-numpy)
 # What scripts/run needs: the compiler and build tools for the batch command, and
 # for the window Qt and a font that has the Japanese dialog titles.
 PROGRAM_PACKAGES=(g++ cmake ninja-build "${XLSXWRITER_PACKAGES[@]}" "${MODEL_PACKAGES[@]}")

@@ -22,6 +22,7 @@
 #include "app/core/RunWarnings.h"
 #include "app/core/report/ReportWriter.h"
 #include "app/core/results/ResultsCsv.h"
+#include "app/core/results/ResultsWorkbook.h"
 #include "app/core/text/MessageText.h"
 
 namespace dravik {
@@ -72,6 +73,11 @@ std::optional<RunOptions> runOptions(const CommandOptions& command) {
     if (!model) return std::nullopt;
     options.applyModel = *model;
   }
+  if (command.xlsx) {
+    const std::optional<fs::path> workbook = operandPath(*command.xlsx, "--xlsx");
+    if (!workbook) return std::nullopt;
+    options.workbook = *workbook;
+  }
   if (!command.csv) return options;
   if (*command.csv == "-") {
     options.csvTable = TableDestination::standardOutput();
@@ -87,7 +93,8 @@ std::optional<RunOptions> runOptions(const CommandOptions& command) {
 // The lines after a run that failed; the report, when there is one, is
 // closed here. `reportWhole`: the failure came after the report's last line.
 int endFailed(const std::string& failure, bool reportWhole, BatchHost& host,
-              const std::string& reportArgument, bool tellSaved) {
+              const std::string& reportArgument, bool tellSaved,
+              const char* notSaved = "the results table was not saved") {
   printError(failure);
   if (host.reportCreated()) {
     try {
@@ -105,7 +112,7 @@ int endFailed(const std::string& failure, bool reportWhole, BatchHost& host,
         printWarnings(host.warnings());
         return kFailed;
       }
-      printError("the results table was not saved");
+      printError(notSaved);
     } else {
       printError(incompleteReport(reportArgument));
     }
@@ -158,12 +165,17 @@ int runBatch(const CommandOptions& command) {
   BatchHost host(*inputPath, *reportPath);
   const std::optional<RunOptions> options = runOptions(command);
   if (!options) return kFailed;
-  // A table path that is the input or the report is refused before anything is written.
+  // A table or workbook path that is the input or the report (or, for the
+  // workbook, the table) is refused before anything is written.
   const bool tableToStandardOutput =
       options->csvTable && options->csvTable->kind == TableDestination::Kind::StandardOutput;
   try {
     if (options->csvTable && !tableToStandardOutput)
       refuseTableOverFiles(options->csvTable->path, *inputPath, *reportPath);
+    if (options->workbook)
+      refuseWorkbookOverFiles(
+          *options->workbook, *inputPath, *reportPath,
+          options->csvTable && !tableToStandardOutput ? options->csvTable->path : fs::path());
   } catch (const TableError& e) {
     printError(failureMessage(e));
     return kFailed;
@@ -184,6 +196,7 @@ int runBatch(const CommandOptions& command) {
 
   std::string failure;
   bool reportWhole = false;  // the failure came after the report's last line
+  bool workbookFailed = false;
   int interruptedBy = 0;
   RunOutcome outcome = RunOutcome::Cancelled;
   try {
@@ -193,6 +206,11 @@ int runBatch(const CommandOptions& command) {
     host.writer().close();
   } catch (const Interrupted& e) {
     interruptedBy = e.signal();
+  } catch (const WorkbookSaveError& e) {
+    // Saved after the CSV table: the table, if one was asked for, is saved.
+    failure = failureMessage(e);
+    reportWhole = true;
+    workbookFailed = true;
   } catch (const TableError& e) {
     failure = failureMessage(e);
     reportWhole = true;
@@ -219,7 +237,10 @@ int runBatch(const CommandOptions& command) {
     }
     return 128 + interruptedBy;
   }
-  if (!failure.empty()) return endFailed(failure, reportWhole, host, reportArgument, tellSaved);
+  if (!failure.empty())
+    return workbookFailed ? endFailed(failure, reportWhole, host, reportArgument, tellSaved,
+                                      "the workbook was not saved")
+                          : endFailed(failure, reportWhole, host, reportArgument, tellSaved);
   return endRun(outcome, host, reportArgument, tellSaved);
 }
 

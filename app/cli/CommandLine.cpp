@@ -87,6 +87,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         return refused("--unknown needs stop or mean" +
                        (name ? ", not '" + *name + "'" : std::string()));
       options.unknownGiven = true;
+    } else if (isOption(arg, "--xlsx")) {
+      options.xlsx = optionValue("--xlsx", a, args);
+      if (!options.xlsx || options.xlsx->empty()) return refused("--xlsx needs a FILE");
+      // A workbook is a zip archive written by its name: not a stream.
+      if (*options.xlsx == "-")
+        return refused("--xlsx cannot write to standard output; give a FILE");
     } else {
       return refused("unknown option " + arg);
     }
@@ -149,6 +155,13 @@ std::string usageText() {
          "                            stop (the default) stops the run as a code out of range\n"
          "                            does; mean scores the case 0 on every component and\n"
          "                            warns once\n"
+         "      --xlsx FILE           after a completed run, also save the results as an\n"
+         "                            Excel workbook in FILE: the sheet Results holds the\n"
+         "                            table with number cells in full precision and texts\n"
+         "                            exactly as read, the other sheets what each variable\n"
+         "                            was fitted with; FILE is replaced only once\n"
+         "                            the workbook is complete; a run whose table has more\n"
+         "                            than 1,048,575 cases or 16,384 columns is refused\n"
          "  -q, --quiet               print nothing on standard output but a table, and no\n"
          "                            progress\n"
          "      --profile             after the run, print the time each stage took on\n"

@@ -28,6 +28,9 @@ struct CommandOptions {
   std::optional<std::string> applyModel;
   /// --unknown stop|mean was given (the choice is in run.unknownCodes); only with --apply.
   bool unknownGiven = false;
+  /// --xlsx FILE: also save the results as an Excel workbook at FILE; never
+  /// empty, never "-".
+  std::optional<std::string> xlsx;
   bool quiet = false;    // -q, --quiet
   bool profile = false;  // --profile
   /// The run's own options as the command line sets them; the table's place

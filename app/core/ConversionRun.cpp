@@ -22,6 +22,7 @@
 #include "app/core/platform/PlatformFile.h"
 #include "app/core/report/ReportLayout.h"
 #include "app/core/results/ResultsModel.h"
+#include "app/core/results/ResultsWorkbook.h"
 #include "app/core/text/MessageText.h"
 
 namespace dravik {
@@ -84,6 +85,7 @@ class Run {
   void warnOfConstantVariables();
   void noteReplacedCharacters(std::int64_t line);
   void warnOfReplacedCharacters();
+  void warnOfFormulaTexts();
   RunStop stopAt(int k, analysis::CodingOutcome coding, const std::vector<std::int32_t>& X) const;
   void progress(RunStage stage, std::int64_t done, std::int64_t total, int k = -1);
 
@@ -465,6 +467,7 @@ RunOutcome Run::end(RunOutcome outcome) {
     fout_.flush();
     progress(RunStage::ResultsSaved, 0, analysis::NCases);
     saveResultsTables(results_, options_, input_.path(), reportPath_);
+    warnOfFormulaTexts();
     progress(RunStage::ResultsSaved, analysis::NCases, analysis::NCases);
   }
   if (outcome == RunOutcome::Completed && options_.saveModel) {
@@ -474,6 +477,15 @@ RunOutcome Run::end(RunOutcome outcome) {
   if (outcome == RunOutcome::Completed && inspect_) inspect_(results_);
   host_.closeWindow();
   return outcome;
+}
+
+// A CSV table meant for spreadsheets (with a byte-order mark, or in code page
+// 932) keeps its texts as they are; the first that a spreadsheet would
+// evaluate as a formula is named, so that the user can choose the workbook.
+void Run::warnOfFormulaTexts() {
+  if (!options_.csvTable || options_.csvEncoding == CsvEncoding::Utf8) return;
+  if (const std::optional<TextPlace> found = firstFormulaText(results_))
+    host_.warning(formulaTextWarning(sections_, found->caseIndex, found->variable, found->text));
 }
 
 RunOutcome Run::perform() {
@@ -491,6 +503,10 @@ RunOutcome Run::perform() {
   progress(RunStage::Sections, 0, 1);
   readSections();
   if (model_ != nullptr) checkInputAgainstModel(sections_, *model_, *options_.applyModel);
+  // A workbook the results cannot fit into is refused as soon as the cases
+  // and the category counts are known, before the large work starts.
+  if (options_.workbook)
+    refuseWorkbookBeyondLimits(*options_.workbook, analysis::NCases, sections_.categoryCounts());
   refuseEchoBeyondFreeSpace(fout_, analysis::NCatVar, analysis::NCases);
   refuseReportBeyondFreeSpace(fout_, sections_.categoryCounts(), analysis::NCases);
   progress(RunStage::Sections, 1, 1);

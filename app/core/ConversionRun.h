@@ -113,6 +113,9 @@ struct RunStop {
 ///    created or written;
 ///  - TableError (app/core/results/ResultsCsv.h): a table `options` asks for cannot be
 ///    saved (saveResultsTables); the report is complete by then;
+///  - WorkbookError (app/core/results/Workbook.h): the results of the run
+///    would not fit into the workbook `options` asks for (refused after the
+///    first pass, before the data lines are read);
 ///  - the library error and the QL non-convergence error of myLib, unchanged.
 /// A failure before the report exists leaves nothing written and GO enabled.
 /// After it, the report holds exactly the lines written before the failing

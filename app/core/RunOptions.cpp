@@ -4,6 +4,7 @@
 
 #include "app/core/RunMessages.h"
 #include "app/core/platform/PlatformFile.h"
+#include "app/core/results/ResultsWorkbook.h"
 
 namespace dravik {
 
@@ -26,15 +27,25 @@ fs::path TableDestination::fileFor(const fs::path& report) const {
 
 void saveResultsTables(const ResultsModel& results, const RunOptions& options,
                        const fs::path& input, const fs::path& report) {
-  if (!options.csvTable) return;
-  const TableDestination& table = *options.csvTable;
+  fs::path csvFile;  // the CSV table's file, which the workbook must not replace
   try {
-    if (table.kind == TableDestination::Kind::StandardOutput)
-      writeResultsCsv(binaryStandardOutput(), "standard output", results, options.csvEncoding);
-    else
-      saveResultsCsv(results, table.fileFor(report), options.csvEncoding, input, report);
+    if (options.csvTable) {
+      const TableDestination& table = *options.csvTable;
+      if (table.kind == TableDestination::Kind::StandardOutput) {
+        writeResultsCsv(binaryStandardOutput(), "standard output", results, options.csvEncoding);
+      } else {
+        csvFile = table.fileFor(report);
+        saveResultsCsv(results, csvFile, options.csvEncoding, input, report);
+      }
+    }
   } catch (const std::bad_alloc& e) {
     throw TableError(failureMessage(e));
+  }
+  if (!options.workbook) return;
+  try {
+    saveResultsWorkbook(results, *options.workbook, input, report, csvFile);
+  } catch (const std::bad_alloc& e) {
+    throw WorkbookSaveError(failureMessage(e));
   }
 }
 

@@ -49,6 +49,11 @@ struct RunOptions {
   std::optional<TableDestination> csvTable;
   /// The CSV table's encoding.
   CsvEncoding csvEncoding = CsvEncoding::Utf8;
+  /// Save the results as an Excel workbook (ResultsWorkbook) at this path,
+  /// replaced only once the workbook is complete; nullopt: no workbook. A run
+  /// whose results cannot fit into a worksheet is refused before its data
+  /// lines are read.
+  std::optional<std::filesystem::path> workbook;
 
   /// Save the fitted conversion as a model file (ConversionModel) at this
   /// path once the run has completed; nullopt: no model.
@@ -61,14 +66,15 @@ struct RunOptions {
   UnknownCodes unknownCodes = UnknownCodes::Stop;
 
   /// Whether a completed run saves anything besides its report.
-  bool savesTables() const { return csvTable.has_value(); }
+  bool savesTables() const { return csvTable.has_value() || workbook.has_value(); }
 };
 
 /// Saves the tables `options` asks for of a completed run's `results`, whose
 /// input is `input` and whose report is `report` (neither may be replaced; see
 /// saveResultsCsv). A table that cannot be written, and memory running out
 /// while one is written, are a TableError: the report is whole by then, only
-/// the table failed.
+/// the table failed. The workbook comes after the CSV table; its failures are
+/// a WorkbookSaveError (a TableError).
 void saveResultsTables(const ResultsModel& results, const RunOptions& options,
                        const std::filesystem::path& input, const std::filesystem::path& report);
 

@@ -25,6 +25,7 @@ std::string moreText(WarningKind kind, std::int64_t more) {
     case WarningKind::ConstantVariable:
     case WarningKind::SpreadAtRoundingLevel:
     case WarningKind::UnknownCode:
+    case WarningKind::FormulaText:
       break;
   }
   return count + " more like it";
@@ -83,6 +84,15 @@ RunWarning spreadAtRoundingLevelWarning(const InputSections& sections, int k) {
                         ": its values differ from their mean only at the rounding level of the "
                         "mean, so rounding shows in its standardized values (subtract a constant "
                         "near the mean from the values)");
+}
+
+RunWarning formulaTextWarning(const InputSections& sections, std::int32_t i, int k,
+                              std::string_view text) {
+  return runWarning(WarningKind::FormulaText, sections.path(), sections.dataLineNumber(i),
+                    sections.variableName(k) + ": the text " + quotedText(text) +
+                        " is in the CSV table as it is, and a spreadsheet that opens the table "
+                        "takes it for a formula; save the results with --xlsx for a workbook "
+                        "that keeps it as text");
 }
 
 RunWarning noCodePage932FormWarning(const InputSections& sections, std::int64_t line,

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dravik {
@@ -24,6 +25,7 @@ enum class WarningKind {
   SpreadAtRoundingLevel,   // a numeric variable whose spread is at the rounding level of its mean
   NoCodePage932Form,       // characters the report cannot hold, written there as "?"
   UnknownCode,             // codes a model has not seen, scored as the mean
+  FormulaText,             // a copied text that a spreadsheet opening the CSV table evaluates
 };
 
 /// One warning: where it applies and what it says.
@@ -79,6 +81,12 @@ RunWarning spreadAtRoundingLevelWarning(const InputSections& sections, int k);
 ///    `moreLines` later lines of the input have such characters too.
 RunWarning noCodePage932FormWarning(const InputSections& sections, std::int64_t line,
                                     std::uint32_t character, std::int64_t moreLines);
+
+///  - a CSV table meant for spreadsheets holds copied texts that a
+///    spreadsheet would evaluate as a formula: the first is the field of
+///    variable k on case i's line, `text`.
+RunWarning formulaTextWarning(const InputSections& sections, std::int32_t i, int k,
+                              std::string_view text);
 
 /// How both front ends show a warning:
 ///   warning: FILE:LINE: TEXT

@@ -20,6 +20,8 @@ const char* fileName(RunFile file) {
       return "the input data file";
     case RunFile::Report:
       return "the report file";
+    case RunFile::Workbook:
+      return "the workbook";
     case RunFile::Table:
       break;
   }
@@ -33,6 +35,8 @@ const char* fileNoun(RunFile file) {
       return "input";
     case RunFile::Report:
       return "report";
+    case RunFile::Workbook:
+      return "workbook";
     case RunFile::Table:
       break;
   }

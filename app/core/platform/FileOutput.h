@@ -32,9 +32,10 @@ class TableError : public std::runtime_error {
 
 /// The files of one run, as its messages name them.
 enum class RunFile {
-  Input,   // "the input data file"
-  Report,  // "the report file"
-  Table,   // "the results table"
+  Input,     // "the input data file"
+  Report,    // "the report file"
+  Table,     // "the results table"
+  Workbook,  // "the workbook" (--xlsx)
 };
 
 /// Whether `path` and `other` name one file: the same device and inode (the
@@ -55,7 +56,7 @@ std::string fileFailureText(RunFile role, std::string_view action,
                             const std::filesystem::path& path, std::string_view reason);
 
 /// Raises the error of the run's `role` file (ReportError for the report,
-/// TableError for the table) with the text `message`.
+/// TableError for the table and the workbook) with the text `message`.
 [[noreturn]] void raiseFileError(RunFile role, const std::string& message);
 
 /// An open file descriptor, closed when the handle ends (quietly: a close

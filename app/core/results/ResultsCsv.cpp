@@ -199,6 +199,38 @@ std::optional<CsvEncoding> csvEncodingNamed(std::string_view name) {
   return std::nullopt;
 }
 
+bool spreadsheetEvaluates(std::string_view text) {
+  if (text.size() < 2) return false;
+  const char first = text.front();
+  if (first == '=' || first == '@') return true;
+  if (first != '+' && first != '-') return false;
+  // A number after the sign: a digit or a point first (no "inf" or "nan"),
+  // and every character read.
+  const std::string_view rest = text.substr(1);
+  if (!(rest.front() == '.' || (rest.front() >= '0' && rest.front() <= '9'))) return true;
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+  return !(error == std::errc() || error == std::errc::result_out_of_range) ||
+         end != rest.data() + rest.size();
+}
+
+std::optional<TextPlace> firstFormulaText(const ResultsModel& results) {
+  bool anyCopied = false;
+  for (const VariableFit& fit : results.fits()) anyCopied |= fit.kind == VariableKind::Copied;
+  if (!anyCopied) return std::nullopt;
+  const std::vector<VariableFit>& fits = results.fits();
+  ResultsModel::Rows rows(results);
+  std::optional<TextPlace> found;
+  while (!found && rows.next()) {
+    rows.visitRow([&](const ResultCell& cell) {
+      if (found || cell.kind != CellKind::Text || !spreadsheetEvaluates(cell.text)) return;
+      found =
+          TextPlace{rows.caseIndex(), fits[static_cast<std::size_t>(cell.fit)].variable, cell.text};
+    });
+  }
+  return found;
+}
+
 void refuseTableOverFiles(const fs::path& table, const fs::path& input, const fs::path& report) {
   if (namesSameFile(table, input))
     throw TableError(sameFileRefusal(RunFile::Table, table, RunFile::Input));

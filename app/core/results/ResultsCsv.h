@@ -3,6 +3,7 @@
 #ifndef APP_CORE_RESULTS_RESULTSCSV_H
 #define APP_CORE_RESULTS_RESULTSCSV_H
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -21,6 +22,23 @@ enum class CsvEncoding {
 
 /// The encoding named "utf-8", "utf-8-bom" or "cp932"; nullopt for any other name.
 std::optional<CsvEncoding> csvEncodingNamed(std::string_view name);
+
+/// Whether a spreadsheet that opens a CSV table evaluates the field `text` as
+/// a formula: it begins with "=", "+", "-" or "@" and is not a number ("-5",
+/// "+1.5e3" and "-.5" are numbers, "-inf" is not; a sign alone stays a text).
+bool spreadsheetEvaluates(std::string_view text);
+
+/// A copied text of the results: its case (0-based), its variable and the text.
+struct TextPlace {
+  std::int32_t caseIndex = 0;
+  int variable = 0;
+  std::string_view text;
+};
+
+/// The first copied text of `results`, case after case and in column order,
+/// that a spreadsheet evaluates (spreadsheetEvaluates); nullopt when there is
+/// none. Reads the copied columns' fields of every case, nothing else.
+std::optional<TextPlace> firstFormulaText(const ResultsModel& results);
 
 /// Refuses, with a TableError, a table path that is the input or the report
 /// file: the same device and inode where both files exist, else the same

@@ -106,6 +106,29 @@ TEST(CommandLine, OptionsAndOperandsAreReadAsGiven) {
   }
 }
 
+// --xlsx takes its FILE as --csv does, beside or without a table.
+TEST(CommandLine, WorkbookPathIsReadAsGiven) {
+  const struct {
+    Args args;
+    std::optional<std::string> xlsx, csv;
+  } cases[] = {
+      {{"in", "r"}, std::nullopt, std::nullopt},
+      {{"--xlsx", "w.xlsx", "in", "r"}, "w.xlsx", std::nullopt},
+      {{"in", "--xlsx=w.xlsx", "r", "--csv", "-"}, "w.xlsx", "-"},
+      {{"--xlsx", "a.xlsx", "--xlsx=b.xlsx", "in", "r"}, "b.xlsx", std::nullopt},
+      {{"--xlsx", "--csv", "in", "r"}, "--csv", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const CommandLine line = dravik::parseCommandLine(c.args);
+    ASSERT_EQ(line.action, Action::Run) << line.error.message;
+    EXPECT_EQ(line.options.xlsx, c.xlsx);
+    EXPECT_EQ(line.options.csv, c.csv);
+    EXPECT_EQ(line.options.input, "in");
+    EXPECT_EQ(line.options.report, "r");
+  }
+}
+
 // -h and -V decide as they come: nothing after them is looked at, not even
 // the operands; a fault before them decides first.
 TEST(CommandLine, HelpAndVersionDecideWhereTheyStand) {
@@ -154,6 +177,10 @@ TEST(CommandLine, UsageErrorsAreWordedExactly) {
       {{"--csv-encoding=", "a", "b"}, encodingNeeded + ", not ''\n" + kTryHelp},
       {{"--csv", "t", "--csv-encoding", "UTF-8", "a", "b"},
        encodingNeeded + ", not 'UTF-8'\n" + kTryHelp},
+      {{"a", "b", "--xlsx"}, "dravik-convert: --xlsx needs a FILE\n" + kTryHelp},
+      {{"--xlsx=", "a", "b"}, "dravik-convert: --xlsx needs a FILE\n" + kTryHelp},
+      {{"--xlsx", "-", "a", "b"},
+       "dravik-convert: --xlsx cannot write to standard output; give a FILE\n" + kTryHelp},
       {{"-x", "a", "b"}, "dravik-convert: unknown option -x\n" + kTryHelp},
       {{"--quiet=1", "a", "b"}, "dravik-convert: unknown option --quiet=1\n" + kTryHelp},
       {{"--csvx", "a", "b"}, "dravik-convert: unknown option --csvx\n" + kTryHelp},

@@ -401,3 +401,120 @@ TEST(ConvertCommandTable, ATextWithoutACodePage932FormLeavesTheOldTable) {
 }
 
 }  // namespace
+
+namespace {
+
+bool isZipFile(const fs::path& file) { return readBytes(file).substr(0, 4) == "PK\x03\x04"; }
+
+TEST(ConvertCommandWorkbook, OnlyACompletedRunWritesTheWorkbook) {
+  const struct {
+    const char* input;
+    int status;
+    bool written;
+  } cases[] = {
+      {"sample_age_sex.txt", 0, true},
+      {"stop_code_out_of_range.txt", 1, false},
+      {"stop_empty_category.txt", 1, false},
+      {"bad/value_not_a_number.txt", 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    TempDir dir;
+    fs::copy_file(fixture(c.input), dir / "in.txt");
+    writeBytes(dir / "w.xlsx", "an older workbook\n");
+    const Result r = convertLine(dir, "--xlsx w.xlsx --csv t.csv in.txt report.txt");
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(isZipFile(dir / "w.xlsx"), c.written);
+    // Nothing is left beside the files: no temporary workbook.
+    std::vector<std::string> names{"in.txt", "report.txt", "w.xlsx"};
+    if (c.written) names.insert(names.begin() + 2, "t.csv");
+    EXPECT_EQ(namesIn(dir), names);
+  }
+}
+
+TEST(ConvertCommandWorkbook, RefusedPathsWriteNothing) {
+  TempDir dir;
+  fs::copy_file(fixture("sample_age_sex.txt"), dir / "in.txt");
+  const auto shown = [&](const char* name) { return testsupport::shownPath(dir, name); };
+  const struct {
+    const char* arguments;
+    std::string err;
+  } cases[] = {
+      {"--xlsx in.txt in.txt r.txt",
+       "dravik-convert: the workbook \"" + shown("in.txt") +
+           "\" is the input data file itself; choose another name for the workbook (the input "
+           "file was left unchanged)\n"},
+      {"--xlsx ./r.txt in.txt r.txt", "dravik-convert: the workbook \"" + shown("r.txt") +
+                                          "\" is the report file itself; choose another name "
+                                          "for the workbook\n"},
+      {"--csv t.csv --xlsx ./t.csv in.txt r.txt",
+       "dravik-convert: the workbook \"" + shown("t.csv") +
+           "\" is the results table itself; choose another name for the workbook\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Result r = convertLine(dir, c.arguments);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"in.txt"});
+  }
+}
+
+// A workbook that cannot be saved fails a completed run whose report and CSV
+// table are saved, and says which of them was not.
+TEST(ConvertCommandWorkbook, AWorkbookThatCannotBeSavedLeavesTheTableSaved) {
+  TempDir dir;
+  fs::copy_file(fixture("sample_age_sex.txt"), dir / "in.txt");
+  const Result r = convertLine(dir, "--csv t.csv --xlsx nofolder/w.xlsx in.txt r.txt");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "r.txt was saved.\n");
+  EXPECT_EQ(r.err, "dravik-convert: cannot create the workbook \"" +
+                       testsupport::shownPath(dir, "nofolder/w.xlsx") +
+                       "\": a temporary file in its folder cannot be created: No such file or "
+                       "directory\ndravik-convert: the workbook was not saved\n");
+  EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"in.txt", "r.txt", "t.csv"}));
+}
+
+// A worksheet holds 1,048,575 cases below its header and 16,384 columns: a
+// run beyond either is refused once the sections are read, before the data
+// lines; the message points to the CSV table.
+TEST(ConvertCommandWorkbook, ResultsBeyondAWorksheetAreRefusedBeforeTheDataLines) {
+  std::string manyColumns = "/\n16385\n/\n";
+  for (int k = 0; k < 16385; ++k) manyColumns += "v" + std::to_string(k) + " ";
+  manyColumns += "\n/\n";
+  for (int k = 0; k < 16385; ++k) manyColumns += "1 ";
+  manyColumns += "\n/\n1\n/\n";
+  // Two variables of 8,193 categories and a numeric one: 8,192 + 8,192 + 1 columns.
+  std::string manyCategories = "/\n3\n/\na b c\n/\n8193 8193 1\n/\n1 1 1\n/\n";
+  std::string manyCases = "/\n1\n/\nid\n/\n0\n/\n";
+  for (int i = 0; i < 1048576; ++i) manyCases += "a\n";
+  manyCases += "/\n";
+  const struct {
+    const char* what;
+    std::string input;
+    const char* sizes;
+  } cases[] = {
+      {"16,385 numeric variables", manyColumns, "1 cases and 16385 columns"},
+      {"8,193 + 8,193 + 1 categories", manyCategories, "1 cases and 16385 columns"},
+      {"1,048,576 cases", manyCases, "1048576 cases and 1 columns"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeBytes(dir / "in.txt", c.input);
+    const Result r = convertLine(dir, "--xlsx w.xlsx in.txt r.txt");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "dravik-convert: cannot write the workbook \"" +
+                         testsupport::shownPath(dir, "w.xlsx") + "\": the results have " + c.sizes +
+                         "; an Excel worksheet holds at most 1048575 cases below its header row "
+                         "and 16384 columns. Save the table with --csv instead, which has no such "
+                         "limit.\ndravik-convert: the report r.txt is incomplete: it holds the "
+                         "lines written before the failure\n");
+    EXPECT_FALSE(fs::exists(dir / "w.xlsx"));
+    // Refused before the data echo.
+    EXPECT_EQ(readBytes(dir / "r.txt").find("Data..."), std::string::npos);
+  }
+}
+
+}  // namespace

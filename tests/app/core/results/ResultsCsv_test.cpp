@@ -219,3 +219,61 @@ TEST(ResultsCsv, EncodingsAreNamedAsTheCommandTakesThem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ResultsCsv, FormulaTextsAreTheTextsASpreadsheetEvaluates) {
+  const struct {
+    const char* text;
+    bool evaluated;
+  } cases[] = {
+      {"=1+1", true}, {"@SUM(A1)", true},    {"+81-3", true},  {"-x", true},      {"-inf", true},
+      {"--5", true},  {"-2024-01-01", true}, {"+", false},     {"-", false},      {"=", false},
+      {"-5", false},  {"+1.5e3", false},     {"-.5", false},   {"-1e999", false}, {"A=1", false},
+      {"", false},    {"0012", false},       {"11:14", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(dravik::spreadsheetEvaluates(c.text), c.evaluated);
+  }
+}
+
+// A table meant for spreadsheets names the first such text, once, and keeps
+// every text as it is; a plain UTF-8 table (pandas, R) says nothing.
+TEST(RunOptions, ATableForSpreadsheetsWarnsOfTheFirstFormulaText) {
+  const struct {
+    dravik::CsvEncoding encoding;
+    bool warned;
+  } cases[] = {
+      {dravik::CsvEncoding::Utf8, false},
+      {dravik::CsvEncoding::Utf8WithBom, true},
+      {dravik::CsvEncoding::Cp932, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.encoding));
+    TempDir dir;
+    dravik::RunOptions options;
+    options.csvTable = dravik::TableDestination::file(dir / "t.csv");
+    options.csvEncoding = c.encoding;
+    FakeHost host(fixture("formula_like_texts.txt"), dir / "report.txt");
+    ASSERT_EQ(dravik::runConversion(host, options), dravik::RunOutcome::Completed);
+    const std::vector<std::string> expected{
+        "warning: formula_like_texts.txt:9: variable 1 (id): the text \"=1+1\" is in the CSV table "
+        "as it is, and a spreadsheet that opens the table takes it for a formula; save the "
+        "results with --xlsx for a workbook that keeps it as text"};
+    EXPECT_EQ(host.warningLines(), c.warned ? expected : std::vector<std::string>{});
+    const std::string table = readBytes(dir / "t.csv");
+    EXPECT_NE(table.find("\r\n=1+1,2024-01-01,"), std::string::npos);
+    EXPECT_NE(table.find("\r\n\"=HYPERLINK(\"\"x\"\")\",3.10,"), std::string::npos);
+  }
+  // With no copied text that a spreadsheet evaluates: nothing.
+  TempDir dir;
+  dravik::RunOptions options;
+  options.csvTable = dravik::TableDestination::file(dir / "t.csv");
+  options.csvEncoding = dravik::CsvEncoding::Utf8WithBom;
+  FakeHost host(fixture("sample_age_sex.txt"), dir / "report.txt");
+  ASSERT_EQ(dravik::runConversion(host, options), dravik::RunOutcome::Completed);
+  EXPECT_EQ(host.warningLines(), std::vector<std::string>{});
+}
+
+}  // namespace
