@@ -69,6 +69,31 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       if (!options.csvEncoding)
         return refused("--csv-encoding needs one of utf-8, utf-8-bom, cp932" +
                        (name ? ", not '" + *name + "'" : std::string()));
+    } else if (isOption(arg, "--na-values")) {
+      const std::optional<std::string> list = optionValue("--na-values", a, args);
+      if (!list) return refused("--na-values needs a LIST of texts that mark a missing value");
+      options.run.missing.marks = missingMarksFrom(*list);
+      options.run.missing.asked = true;
+    } else if (isOption(arg, "--na-numeric")) {
+      const std::optional<std::string> name = optionValue("--na-numeric", a, args);
+      if (name && *name == "missing")
+        options.run.missing.numeric = MissingNumeric::Missing;
+      else if (name && *name == "mean")
+        options.run.missing.numeric = MissingNumeric::Mean;
+      else
+        return refused("--na-numeric needs one of missing, mean" +
+                       (name ? ", not '" + *name + "'" : std::string()));
+    } else if (isOption(arg, "--na-categorical")) {
+      const std::optional<std::string> name = optionValue("--na-categorical", a, args);
+      if (name && *name == "missing")
+        options.run.missing.categorical = MissingCategorical::Missing;
+      else if (name && *name == "mean")
+        options.run.missing.categorical = MissingCategorical::Mean;
+      else if (name && *name == "category")
+        options.run.missing.categorical = MissingCategorical::Category;
+      else
+        return refused("--na-categorical needs one of missing, mean, category" +
+                       (name ? ", not '" + *name + "'" : std::string()));
     } else {
       return refused("unknown option " + arg);
     }
@@ -108,6 +133,12 @@ std::string usageText() {
          "one line per kind: 'dravik-convert: warning: FILE:LINE: ...'. Warnings change\n"
          "neither the report nor the exit status.\n"
          "\n"
+         "A data file with missing values, read with --na-values NA,-999:\n"
+         "    / data\n"
+         "    23   M  2\n"
+         "    NA   F  1\n"
+         "    41   F  -999\n"
+         "\n"
          "Options:\n"
          "      --csv FILE            after a completed run, also save the results table as\n"
          "                            CSV in FILE: the report's column names, one row per\n"
@@ -116,6 +147,17 @@ std::string usageText() {
          "                            complete; - writes it to standard output\n"
          "      --csv-encoding ENC    the table's encoding: utf-8 (the default, no byte-order\n"
          "                            mark), utf-8-bom (for Excel) or cp932\n"
+         "      --na-values LIST      comma-separated field texts that mark a missing value,\n"
+         "                            compared exactly (such as NA,.,-999); such a field is\n"
+         "                            no number and no code, and a copied variable keeps it\n"
+         "      --na-numeric POLICY   a numeric variable's missing cases: missing (the\n"
+         "                            default: NA in the report, an empty CSV field) or mean\n"
+         "                            (0); mean and spread are those of the present values\n"
+         "      --na-categorical POLICY\n"
+         "                            a categorical variable's missing cases, one of:\n"
+         "                            missing   left out of the fit; no scores (the default)\n"
+         "                            mean      left out of the fit; scores 0\n"
+         "                            category  a category of their own, numbered p + 1\n"
          "  -q, --quiet               print nothing on standard output but a table, and no\n"
          "                            progress\n"
          "      --profile             after the run, print the time each stage took on\n"

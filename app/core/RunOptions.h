@@ -6,7 +6,10 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "app/core/results/ResultsCsv.h"
 #include "app/core/results/ResultsModel.h"
@@ -36,8 +39,44 @@ struct TableDestination {
   std::filesystem::path fileFor(const std::filesystem::path& report) const;
 };
 
+/// What a numeric variable's missing cases hold in the results.
+enum class MissingNumeric {
+  Missing,  // nothing: "NA" in the report, an empty CSV field
+  Mean,     // 0, the mean of the present values
+};
+
+/// How a categorical variable's missing cases are treated.
+enum class MissingCategorical {
+  Missing,   // left out of the counts and the decomposition; no scores
+  Mean,      // left out likewise; scores 0
+  Category,  // a category of their own, numbered p + 1
+};
+
+/// Field texts that mark a missing value, and what is done with such values.
+/// No marks (the default): every field is read as before.
+struct MissingValues {
+  /// Marks in UTF-8, compared with whole fields exactly; never empty texts.
+  std::vector<std::string> marks;
+  MissingNumeric numeric = MissingNumeric::Missing;
+  MissingCategorical categorical = MissingCategorical::Missing;
+  /// Whether the run was asked to look for marks (an empty list included):
+  /// the report then names the marks and counts each variable's missing cases.
+  bool asked = false;
+
+  bool isMark(std::string_view field) const {
+    for (const std::string& mark : marks)
+      if (field == mark) return true;
+    return false;
+  }
+};
+
+/// The marks of the comma-separated list `list` (empty items are dropped).
+std::vector<std::string> missingMarksFrom(std::string_view list);
+
 /// The options of one run. The default asks for the report alone.
 struct RunOptions {
+  /// Missing-value marks and policies; none by default.
+  MissingValues missing;
   /// Save the results table as CSV; nullopt: no table.
   std::optional<TableDestination> csvTable;
   /// The CSV table's encoding.

@@ -24,6 +24,7 @@ std::string moreText(WarningKind kind, std::int64_t more) {
     case WarningKind::DataAfterClosingMarker:
     case WarningKind::ConstantVariable:
     case WarningKind::SpreadAtRoundingLevel:
+    case WarningKind::MissingValues:
       break;
   }
   return count + " more like it";
@@ -94,6 +95,13 @@ RunWarning noCodePage932FormWarning(const InputSections& sections, std::int64_t 
                      ", which code page 932 cannot hold: the report shows \"?\" for it");
   warning.more = moreLines;
   return warning;
+}
+
+RunWarning missingValuesWarning(const InputSections& sections, std::int64_t values, int variables) {
+  return runWarning(WarningKind::MissingValues, sections.path(), 0,
+                    std::to_string(values) + (values == 1 ? " value was" : " values were") +
+                        " read as missing, in " + std::to_string(variables) +
+                        (variables == 1 ? " variable" : " variables"));
 }
 
 void RunWarnings::add(const RunWarning& warning) {

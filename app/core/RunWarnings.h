@@ -23,6 +23,7 @@ enum class WarningKind {
   ConstantVariable,        // numeric variables whose values are all equal
   SpreadAtRoundingLevel,   // a numeric variable whose spread is at the rounding level of its mean
   NoCodePage932Form,       // characters the report cannot hold, written there as "?"
+  MissingValues,           // values read as missing (only when missing-value marks are given)
 };
 
 /// One warning: where it applies and what it says.
@@ -78,6 +79,10 @@ RunWarning spreadAtRoundingLevelWarning(const InputSections& sections, int k);
 ///    `moreLines` later lines of the input have such characters too.
 RunWarning noCodePage932FormWarning(const InputSections& sections, std::int64_t line,
                                     std::uint32_t character, std::int64_t moreLines);
+
+///  - `values` fields read as missing-value marks, in `variables` numeric
+///    and categorical variables;
+RunWarning missingValuesWarning(const InputSections& sections, std::int64_t values, int variables);
 
 /// How both front ends show a warning:
 ///   warning: FILE:LINE: TEXT

@@ -52,6 +52,27 @@ struct StoredVariable {
   // at an earlier variable comes first.
   std::int32_t firstBad = -1;
   NumberStatus badStatus = NumberStatus::Ok;
+  // Numeric and categorical, when the run looks for missing-value marks: 1
+  // for each case whose field is a mark, else 0 (empty when it does not), and
+  // how many cases are missing. A missing case's value is stored as 0.0 and
+  // its code as 1, both in range, so that nothing reads them as faults.
+  std::vector<std::uint8_t> missing;
+  std::int32_t missingCount = 0;
+
+  /// Case i's field is a missing-value mark: it is no number and no code.
+  void markMissing(std::int32_t i) {
+    const auto at = static_cast<std::size_t>(i);
+    if (kind == VariableKind::Copied) return;
+    missing[at] = 1;
+    ++missingCount;
+    if (kind == VariableKind::Numeric)
+      values[at] = 0.0;
+    else if (wideCodes != nullptr)
+      wideCodes[at] = 1;
+    else
+      codes[at] = 1;
+  }
+  bool isMissing(std::size_t i) const { return !missing.empty() && missing[i] != 0; }
 
   /// Parses field `field` of case i as the variable's kind asks; a copied
   /// variable's field is not looked at.
@@ -108,6 +129,9 @@ class CaseStore {
   /// Room for `cases` cases of variables with the category counts `categories`;
   /// the numbers are unset until every case has been parsed.
   CaseStore(const std::vector<std::int32_t>& categories, std::int32_t cases);
+  /// The same, and room for a missing flag per case of every numeric and
+  /// categorical variable (1 byte per case each).
+  CaseStore(const std::vector<std::int32_t>& categories, std::int32_t cases, bool withMissing);
 
   std::int32_t caseCount() const { return cases_; }
   int variableCount() const { return static_cast<int>(variables_.size()); }

@@ -42,6 +42,12 @@ void ResultsModel::addCategorical(int k, CategoricalFit fit) {
   add(k, VariableKind::Categorical, fit.components).categorical = std::move(fit);
 }
 
+void ResultsModel::setMissing(std::int32_t cases, bool empty) {
+  VariableFit& fit = fits_.back();
+  fit.missingCases = cases;
+  fit.missingCellsEmpty = empty;
+}
+
 ResultsModel::Rows::Rows(const ResultsModel& model)
     : text_(model.sections_.text()),
       cursor_(model.sections_.dataLines()),
@@ -50,12 +56,18 @@ ResultsModel::Rows::Rows(const ResultsModel& model)
   for (std::size_t v = 0; v < model.fits_.size(); ++v) {
     const VariableFit& fit = model.fits_[v];
     if (fit.columns == 0) continue;
+    const StoredVariable& stored = model.store_.variable(fit.variable);
+    const std::uint8_t* missing = fit.missingCases > 0 ? stored.missing.data() : nullptr;
+    const std::int32_t missingCode = fit.missingCellsEmpty ? 0
+                                     : fit.kind == VariableKind::Categorical
+                                         ? fit.categorical.missingScoreRow + 1
+                                         : 1;
     for (int j = 0; j < fit.columns; ++j)
-      columns_.push_back({fit.kind, fit.variable, static_cast<int>(v), j, fit.columns,
-                          &model.store_.variable(fit.variable), fit.categorical.scores.data(),
-                          categorySlots_});
+      columns_.push_back({fit.kind, fit.variable, static_cast<int>(v), j, fit.columns, &stored,
+                          fit.categorical.scores.data(), categorySlots_,
+                          fit.categorical.scoreRows(), missing, missingCode});
     visited_.push_back(columns_[columns_.size() - static_cast<std::size_t>(fit.columns)]);
-    if (fit.kind == VariableKind::Categorical) categorySlots_ += fit.categorical.categories();
+    if (fit.kind == VariableKind::Categorical) categorySlots_ += fit.categorical.scoreRows();
   }
 }
 

@@ -41,9 +41,15 @@ struct CategoricalFit {
   // scores[c * components + j]: the score of every case of category c+1 on
   // component j.
   std::vector<double> scores;
+  // The row of `scores` that the variable's missing cases take: p - 1 when
+  // they are a category of their own (counts includes them), p when they
+  // score 0 (an added row of zeros); -1 when they have no scores.
+  int missingScoreRow = -1;
 
   int categories() const { return static_cast<int>(counts.size()); }
   bool hasWeights() const { return categories() <= kMaxCategoriesWithWeights; }
+  /// The rows of `scores`: a row per category and the added row of zeros.
+  int scoreRows() const { return categories() + (missingScoreRow == categories() ? 1 : 0); }
   const double* categoryScores(std::size_t c) const {
     return scores.data() + c * static_cast<std::size_t>(components);
   }
@@ -60,6 +66,11 @@ struct VariableFit {
   // Numeric: x became (ldexp(x, -scale) - mean) / sd.
   analysis::StandardizeOutcome numeric;
   CategoricalFit categorical;  // categorical only
+  // Numeric and categorical: the cases whose field was a missing-value mark,
+  // and whether their cells are missing (else they hold 0 or, for a category
+  // of their own, its scores).
+  std::int32_t missingCases = 0;
+  bool missingCellsEmpty = false;
 };
 
 /// What a cell of the results holds.
@@ -68,6 +79,8 @@ enum class CellKind {
   Number,      // a numeric variable's standardized value
   NotANumber,  // a numeric variable's value that is not a number (no spread)
   Score,       // a categorical variable's score of the case's category
+  Missing,     // a missing value: "NA" in the report, an empty CSV field; for a
+               // categorical variable it stands for all its columns
 };
 
 inline constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
@@ -116,6 +129,9 @@ class ResultsModel {
   void addCopied(int k);
   void addNumeric(int k, const analysis::StandardizeOutcome& fit);
   void addCategorical(int k, CategoricalFit fit);
+  /// The last variable added had `cases` missing cases, whose cells are
+  /// missing when `empty` is set.
+  void setMissing(std::int32_t cases, bool empty);
 
   std::int32_t caseCount() const { return store_.caseCount(); }
   int columnCount() const { return static_cast<int>(names_.size()); }
@@ -160,7 +176,7 @@ class ResultsModel {
     void forEachCategorySlot(F&& f) const {
       for (const Column& column : visited_) {
         if (column.kind != VariableKind::Categorical) continue;
-        for (std::int64_t c = 0; c < column.stored->categories; ++c)
+        for (std::int64_t c = 0; c < column.scoreRows; ++c)
           f(column.firstSlot + c, column.scores + c * column.components, column.components);
       }
     }
@@ -196,6 +212,11 @@ class ResultsModel {
       const StoredVariable* stored;
       const double* scores;    // categorical: the scores of category 1, then 2, ...
       std::int64_t firstSlot;  // categorical: the category slot of its code 1
+      int scoreRows;           // categorical: the rows of `scores`
+      // The missing flags of the cases when the variable has missing cases
+      // (else null), and the code a missing case takes, 0 for a missing cell.
+      const std::uint8_t* missing;
+      std::int32_t missingCode;
     };
 
     // visit(the cell of column `col` of case i), where `fields` are the
@@ -213,6 +234,9 @@ class ResultsModel {
                                   col.component, col.components, -1, nullptr, -1});
         }
         case VariableKind::Numeric: {
+          if (col.missing != nullptr && col.missing[i] != 0 && col.missingCode == 0)
+            return visit(ResultCell{CellKind::Missing, kNotANumber, std::string_view(), col.fit,
+                                    col.component, col.components, -1, nullptr, -1});
           const double value = col.stored->values[i];
           if (std::isnan(value))
             return visit(ResultCell{CellKind::NotANumber, value, std::string_view(), col.fit,
@@ -223,7 +247,13 @@ class ResultsModel {
         case VariableKind::Categorical:
           break;
       }
-      const std::int32_t c = col.stored->code(i) - 1;
+      std::int32_t c = col.stored->code(i) - 1;
+      if (col.missing != nullptr && col.missing[i] != 0) {
+        if (col.missingCode == 0)
+          return visit(ResultCell{CellKind::Missing, kNotANumber, std::string_view(), col.fit,
+                                  col.component, col.components, -1, nullptr, -1});
+        c = col.missingCode - 1;
+      }
       const double* scores =
           col.scores + static_cast<std::size_t>(c) * static_cast<std::size_t>(col.components);
       return visit(ResultCell{CellKind::Score, scores[col.component], std::string_view(), col.fit,
