@@ -144,10 +144,10 @@ TEST(MissingValues, PresentCasesGetTheResultsOfTheFileWithoutTheMissingCases) {
     ASSERT_EQ(without.outcome, RunOutcome::Completed);
     for (const bool mean : {false, true}) {
       SCOPED_TRACE("trial " + std::to_string(trial) + (mean ? ", mean" : ", missing"));
-      const Converted with = convert(fileText(labels, counts, cases, true),
-                               withMarks({"NA", "-999"},
-                                         mean ? MissingCategorical::Mean : MissingCategorical::Missing,
-                                         mean ? MissingNumeric::Mean : MissingNumeric::Missing));
+      const Converted with = convert(
+          fileText(labels, counts, cases, true),
+          withMarks({"NA", "-999"}, mean ? MissingCategorical::Mean : MissingCategorical::Missing,
+                    mean ? MissingNumeric::Mean : MissingNumeric::Missing));
       ASSERT_EQ(with.outcome, RunOutcome::Completed);
       ASSERT_EQ(with.rows.size(), cases.size());
       std::size_t r = 0;
@@ -227,10 +227,10 @@ TEST(MissingValues, OwnCategoryEqualsRecodingTheMarkAsOneCategoryMore) {
       if (c.fields[2] == "-999") c.fields[2] = std::to_string(p + 1);
     for (Case& c : recoded) c.fields[1] = "1";
     for (Case& c : cases) c.fields[1] = "1";
-    const Converted byHand = convert(fileText({"id", "x", "c"}, {0, 0, p + 1}, recoded, true),
-                               RunOptions());
+    const Converted byHand =
+        convert(fileText({"id", "x", "c"}, {0, 0, p + 1}, recoded, true), RunOptions());
     const Converted run = convert(fileText({"id", "x", "c"}, {0, 0, p}, cases, true),
-                            withMarks({"-999"}, MissingCategorical::Category));
+                                  withMarks({"-999"}, MissingCategorical::Category));
     ASSERT_EQ(run.outcome, RunOutcome::Completed);
     ASSERT_EQ(byHand.outcome, RunOutcome::Completed);
     ASSERT_EQ(run.rows.size(), byHand.rows.size());
@@ -318,8 +318,9 @@ TEST(MissingValues, EdgeCasesOfMarks) {
   }
   {
     SCOPED_TRACE("a Japanese mark");
-    const Converted run = convert("\xEF\xBB\xBF" + data("1 0", "\xE6\xAC\xA0\xE6\x90\x8D x\n1 y\n2 z\n"),
-                            withMarks({"\xE6\xAC\xA0\xE6\x90\x8D"}));  // 欠損
+    const Converted run =
+        convert("\xEF\xBB\xBF" + data("1 0", "\xE6\xAC\xA0\xE6\x90\x8D x\n1 y\n2 z\n"),
+                withMarks({"\xE6\xAC\xA0\xE6\x90\x8D"}));  // 欠損
     ASSERT_EQ(run.outcome, RunOutcome::Completed);
     EXPECT_EQ(run.rows[0][0].kind, CellKind::Missing);
   }
@@ -363,7 +364,8 @@ TEST(MissingValues, MarksListSplitsAtCommasAndDropsEmptyItems) {
   const struct {
     const char* list;
     std::vector<std::string> marks;
-  } rows[] = {{"", {}}, {"NA", {"NA"}}, {"NA,.,-999", {"NA", ".", "-999"}}, {",NA,,?,", {"NA", "?"}}};
+  } rows[] = {
+      {"", {}}, {"NA", {"NA"}}, {"NA,.,-999", {"NA", ".", "-999"}}, {",NA,,?,", {"NA", "?"}}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.list);
     EXPECT_EQ(dravik::missingMarksFrom(row.list), row.marks);
