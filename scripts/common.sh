@@ -11,9 +11,10 @@ XLSXWRITER_PACKAGES=(gcc g++ cmake ninja-build dpkg-dev zlib1g-dev python3)
 XLSXWRITER_WINDOWS_PACKAGES=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix cmake ninja-build
   dpkg-dev libz-mingw-w64-dev python3)
 # Debian packages the project builds and runs with; in the tests openpyxl reads the
-# workbooks back, and a de_DE locale compiled from the locales package has a decimal comma.
+# workbooks back, numpy checks runs with missing values, and a de_DE locale
+# compiled from the locales package has a decimal comma.
 BUILD_PACKAGES=(g++ cmake ninja-build libgtest-dev qt6-base-dev fonts-ipafont-gothic
-  "${XLSXWRITER_PACKAGES[@]}" python3-openpyxl locales)
+  "${XLSXWRITER_PACKAGES[@]}" python3-openpyxl python3-numpy locales)
 # What scripts/run needs: the compiler and build tools for the batch command, and
 # for the window Qt and a font that has the Japanese dialog titles.
 PROGRAM_PACKAGES=(g++ cmake ninja-build "${XLSXWRITER_PACKAGES[@]}")
