@@ -182,7 +182,8 @@ void Run::readDataLines() {
   progress(RunStage::DataLines, 0, cases);
   const MissingValues& missing = options_.missing;
   const bool seekMarks = !missing.marks.empty();
-  store_ = CaseStore(analysis::nCatPerVar, cases, missing.asked);
+  const MarkMatcher marks(missing.marks);
+  store_ = CaseStore(analysis::nCatPerVar, cases);
 
   DataEcho echo(fout_);
   const ReplacedCharacters& replaced = fout_.replacedCharacters();
@@ -213,8 +214,8 @@ void Run::readDataLines() {
       const std::string_view field(lineStart + begin, end - begin);
       echo.field(field);
       StoredVariable& var = store_.variable(fieldCount++);
-      if (seekMarks && missing.isMark(field))
-        var.markMissing(i);
+      if (seekMarks && marks.matches(field))
+        var.markMissing(i, cases);
       else
         var.parse(i, field);
     }));

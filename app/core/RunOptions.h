@@ -4,6 +4,8 @@
 #ifndef APP_CORE_RUNOPTIONS_H
 #define APP_CORE_RUNOPTIONS_H
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -68,6 +70,37 @@ struct MissingValues {
       if (field == mark) return true;
     return false;
   }
+};
+
+/// Tells whether a field is one of a set of marks. Most fields are numbers
+/// and codes that no mark begins like or is as long as: a table of the marks'
+/// first bytes and a mask of their lengths turn those away before any text is
+/// compared, so that looking for marks costs a run almost nothing.
+class MarkMatcher {
+ public:
+  explicit MarkMatcher(const std::vector<std::string>& marks) : marks_(marks) {
+    for (const std::string& mark : marks) {
+      if (mark.empty()) continue;
+      first_[static_cast<unsigned char>(mark[0])] = true;
+      if (mark.size() < 64)
+        lengths_ |= std::uint64_t{1} << mark.size();
+      else
+        long_ = true;
+    }
+  }
+  bool matches(std::string_view field) const {
+    if (field.empty() || !first_[static_cast<unsigned char>(field[0])]) return false;
+    if (field.size() < 64 ? ((lengths_ >> field.size()) & 1U) == 0 : !long_) return false;
+    for (const std::string& mark : marks_)
+      if (field == mark) return true;
+    return false;
+  }
+
+ private:
+  const std::vector<std::string>& marks_;
+  std::array<bool, 256> first_{};
+  std::uint64_t lengths_ = 0;
+  bool long_ = false;
 };
 
 /// The marks of the comma-separated list `list` (empty items are dropped).

@@ -33,14 +33,6 @@ CaseStore::CaseStore(const std::vector<std::int32_t>& categories, std::int32_t c
   }
 }
 
-CaseStore::CaseStore(const std::vector<std::int32_t>& categories, std::int32_t cases,
-                     bool withMissing)
-    : CaseStore(categories, cases) {
-  if (!withMissing) return;
-  for (StoredVariable& var : variables_)
-    if (var.kind != VariableKind::Copied) var.missing.assign(static_cast<std::size_t>(cases), 0);
-}
-
 void CaseStore::copyCodes(int k, std::vector<std::int32_t>& X) const {
   const StoredVariable& var = variable(k);
   resizeLarge(X, static_cast<std::size_t>(cases_));
