@@ -197,6 +197,8 @@ void Run::readDataLines() {
   const int fieldsSought = variables < std::numeric_limits<int>::max() ? variables + 1 : variables;
   std::int32_t firstLongLine = -1;  // the first case with more fields than variables
   std::int64_t longLines = 0;
+  std::int32_t firstShortLine = -1;  // the first case whose missing fields are all copied texts
+  std::int64_t shortLines = 0;
   for (std::int32_t i = 0; i < cases; ++i) {
     if (i % kProgressEvery == 0 && i > 0) {
       echo.handOver();
@@ -223,7 +225,15 @@ void Run::readDataLines() {
       if (longLines++ == 0) firstLongLine = i;
       fieldCount = variables;
     }
-    // A missing field is an empty text.
+    // A missing field is an empty text. Where only copied variables' fields
+    // are missing nothing fails, so a run that looks for missing values says
+    // so (other runs keep the warnings they have always given).
+    if (missing.asked && fieldCount < variables &&
+        store_.variable(fieldCount).kind == VariableKind::Copied) {
+      int k = fieldCount;
+      while (k < variables && store_.variable(k).kind == VariableKind::Copied) ++k;
+      if (k == variables && shortLines++ == 0) firstShortLine = i;
+    }
     for (int k = fieldCount; k < variables; ++k) {
       echo.missingField();
       store_.variable(k).parse(i, std::string_view());
@@ -234,6 +244,8 @@ void Run::readDataLines() {
   echo.finish();
   warnOfReplacedCharacters();
   if (longLines > 0) host_.warning(extraFieldsWarning(sections_, firstLongLine, longLines - 1));
+  if (shortLines > 0)
+    host_.warning(missingCopiedTextsWarning(sections_, firstShortLine, shortLines - 1));
   progress(RunStage::DataLines, cases, cases);
 }
 

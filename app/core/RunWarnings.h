@@ -24,6 +24,7 @@ enum class WarningKind {
   SpreadAtRoundingLevel,   // a numeric variable whose spread is at the rounding level of its mean
   NoCodePage932Form,       // characters the report cannot hold, written there as "?"
   MissingValues,           // values read as missing (only when missing-value marks are given)
+  MissingCopiedTexts,      // data lines whose missing last fields are copied texts, left empty
 };
 
 /// One warning: where it applies and what it says.
@@ -80,6 +81,11 @@ RunWarning spreadAtRoundingLevelWarning(const InputSections& sections, int k);
 RunWarning noCodePage932FormWarning(const InputSections& sections, std::int64_t line,
                                     std::uint32_t character, std::int64_t moreLines);
 
+///  - data lines with fewer fields than variables whose missing fields are
+///    all copied variables' texts, left empty: case i's line is the first,
+///    and `moreLines` lines after it are like it;
+RunWarning missingCopiedTextsWarning(const InputSections& sections, std::int32_t i,
+                                     std::int64_t moreLines);
 ///  - `values` fields read as missing-value marks, in `variables` numeric
 ///    and categorical variables;
 RunWarning missingValuesWarning(const InputSections& sections, std::int64_t values, int variables);
