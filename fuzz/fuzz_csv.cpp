@@ -156,6 +156,9 @@ void checkTables(const ResultsModel& results) {
         case dravik::CellKind::Score:
           checkNumber(field, cell.number);
           break;
+        case dravik::CellKind::Missing:
+          if (!field.empty()) fail("a missing value's field is not empty");
+          break;
       }
     }
   }

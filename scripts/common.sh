@@ -14,9 +14,9 @@ XLSXWRITER_WINDOWS_PACKAGES=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-pos
 # cross build reads the same headers); the tests check a model's numbers with numpy.
 MODEL_PACKAGES=(nlohmann-json3-dev)
 # Debian packages the project builds and runs with; in the tests openpyxl reads the
-# workbooks back, and a de_DE locale compiled from the locales package has a decimal comma.
-# LibreOffice Calc without its window converts a real run's workbook to CSV in the tests
-# (ctest -L libreoffice).
+# workbooks back, numpy checks model files and runs with missing values, and a de_DE locale
+# compiled from the locales package has a decimal comma. LibreOffice Calc without its window
+# converts a real run's workbook to CSV in the tests (ctest -L libreoffice).
 BUILD_PACKAGES=(g++ cmake ninja-build libgtest-dev qt6-base-dev fonts-ipafont-gothic
   "${XLSXWRITER_PACKAGES[@]}" python3-openpyxl locales libreoffice-calc-nogui "${MODEL_PACKAGES[@]}"
   python3-numpy)

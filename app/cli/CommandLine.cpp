@@ -93,6 +93,31 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       // A workbook is a zip archive written by its name: not a stream.
       if (*options.xlsx == "-")
         return refused("--xlsx cannot write to standard output; give a FILE");
+    } else if (isOption(arg, "--na-values")) {
+      const std::optional<std::string> list = optionValue("--na-values", a, args);
+      if (!list) return refused("--na-values needs a LIST of texts that mark a missing value");
+      options.run.missing.marks = missingMarksFrom(*list);
+      options.run.missing.asked = true;
+    } else if (isOption(arg, "--na-numeric")) {
+      const std::optional<std::string> name = optionValue("--na-numeric", a, args);
+      if (name && *name == "missing")
+        options.run.missing.numeric = MissingNumeric::Missing;
+      else if (name && *name == "mean")
+        options.run.missing.numeric = MissingNumeric::Mean;
+      else
+        return refused("--na-numeric needs one of missing, mean" +
+                       (name ? ", not '" + *name + "'" : std::string()));
+    } else if (isOption(arg, "--na-categorical")) {
+      const std::optional<std::string> name = optionValue("--na-categorical", a, args);
+      if (name && *name == "missing")
+        options.run.missing.categorical = MissingCategorical::Missing;
+      else if (name && *name == "mean")
+        options.run.missing.categorical = MissingCategorical::Mean;
+      else if (name && *name == "category")
+        options.run.missing.categorical = MissingCategorical::Category;
+      else
+        return refused("--na-categorical needs one of missing, mean, category" +
+                       (name ? ", not '" + *name + "'" : std::string()));
     } else {
       return refused("unknown option " + arg);
     }
@@ -108,6 +133,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     return refused(
         "--unknown says what converting with a model does with codes it has not seen; "
         "give --apply too",
+        /*showUsage=*/false, /*suggestHelp=*/false);
+  // A model converts with the missing-value settings it was fitted with.
+  if (options.applyModel && options.run.missing.asked)
+    return refused(
+        "--apply converts with the missing-value settings saved in the model; "
+        "--na-values cannot be given with it",
         /*showUsage=*/false, /*suggestHelp=*/false);
   options.input = operands[0];
   options.report = operands[1];
@@ -137,6 +168,12 @@ std::string usageText() {
          "one line per kind: 'dravik-convert: warning: FILE:LINE: ...'. Warnings change\n"
          "neither the report nor the exit status.\n"
          "\n"
+         "A data file with missing values, read with --na-values NA,-999:\n"
+         "    / data\n"
+         "    23   M  2\n"
+         "    NA   F  1\n"
+         "    41   F  -999\n"
+         "\n"
          "Options:\n"
          "      --csv FILE            after a completed run, also save the results table as\n"
          "                            CSV in FILE: the report's column names, one row per\n"
@@ -162,6 +199,17 @@ std::string usageText() {
          "                            was fitted with; FILE is replaced only once\n"
          "                            the workbook is complete; a run whose table has more\n"
          "                            than 1,048,575 cases or 16,384 columns is refused\n"
+         "      --na-values LIST      comma-separated field texts that mark a missing value,\n"
+         "                            compared exactly (such as NA,.,-999); such a field is\n"
+         "                            no number and no code, and a copied variable keeps it\n"
+         "      --na-numeric POLICY   a numeric variable's missing cases: missing (the\n"
+         "                            default: NA in the report, an empty CSV field) or mean\n"
+         "                            (0); mean and spread are those of the present values\n"
+         "      --na-categorical POLICY\n"
+         "                            a categorical variable's missing cases, one of:\n"
+         "                            missing   left out of the fit; no scores (the default)\n"
+         "                            mean      left out of the fit; scores 0\n"
+         "                            category  a category of their own, numbered p + 1\n"
          "  -q, --quiet               print nothing on standard output but a table, and no\n"
          "                            progress\n"
          "      --profile             after the run, print the time each stage took on\n"

@@ -83,10 +83,14 @@ class Run {
   RunOutcome end(RunOutcome outcome);
   void passWarnings();
   void warnOfConstantVariables();
+  void writeMissingValuesHeader();
+  void warnOfMissingValues();
+  void standardizePresentValues(StoredVariable& var, analysis::StandardizeOutcome& fit);
   void noteReplacedCharacters(std::int64_t line);
   void warnOfReplacedCharacters();
   void warnOfFormulaTexts();
-  RunStop stopAt(int k, analysis::CodingOutcome coding, const std::vector<std::int32_t>& X) const;
+  RunStop stopAt(int k, analysis::CodingOutcome coding, const std::vector<std::int32_t>& X,
+                 std::int32_t p) const;
   void progress(RunStage stage, std::int64_t done, std::int64_t total, int k = -1);
 
   RunHost& host_;
@@ -100,7 +104,8 @@ class Run {
   InputSections sections_;
   CaseStore store_;
   ResultsModel results_;
-  std::vector<std::int32_t> codeScratch_;  // X of the categorical variable being converted
+  std::vector<std::int32_t> codeScratch_;   // X of the categorical variable being converted
+  std::vector<std::int32_t> presentCodes_;  // X of its present cases, when some are missing
   int nNotUsed_ = 0;  // empty categories found; the run stops at the first variable with one
   std::optional<RunStop> stop_;  // why the run stopped, when it did
   // Characters of the input that the report cannot hold and shows as "?":
@@ -184,6 +189,9 @@ void Run::readDataLines() {
   const int variables = analysis::NCatVar;
   const std::int32_t cases = analysis::NCases;
   progress(RunStage::DataLines, 0, cases);
+  const MissingValues& missing = options_.missing;
+  const bool seekMarks = !missing.marks.empty();
+  const MarkMatcher marks(missing.marks);
   store_ = CaseStore(analysis::nCatPerVar, cases);
 
   DataEcho echo(fout_);
@@ -198,6 +206,8 @@ void Run::readDataLines() {
   const int fieldsSought = variables < std::numeric_limits<int>::max() ? variables + 1 : variables;
   std::int32_t firstLongLine = -1;  // the first case with more fields than variables
   std::int64_t longLines = 0;
+  std::int32_t firstShortLine = -1;  // the first case whose missing fields are all copied texts
+  std::int64_t shortLines = 0;
   for (std::int32_t i = 0; i < cases; ++i) {
     if (i % kProgressEvery == 0 && i > 0) {
       echo.handOver();
@@ -214,13 +224,25 @@ void Run::readDataLines() {
       }
       const std::string_view field(lineStart + begin, end - begin);
       echo.field(field);
-      store_.variable(fieldCount++).parse(i, field);
+      StoredVariable& var = store_.variable(fieldCount++);
+      if (seekMarks && marks.matches(field))
+        var.markMissing(i, cases);
+      else
+        var.parse(i, field);
     }));
     if (fieldCount > variables) {
       if (longLines++ == 0) firstLongLine = i;
       fieldCount = variables;
     }
-    // A missing field is an empty text.
+    // A missing field is an empty text. Where only copied variables' fields
+    // are missing nothing fails, so a run that looks for missing values says
+    // so (other runs keep the warnings they have always given).
+    if (missing.asked && fieldCount < variables &&
+        store_.variable(fieldCount).kind == VariableKind::Copied) {
+      int k = fieldCount;
+      while (k < variables && store_.variable(k).kind == VariableKind::Copied) ++k;
+      if (k == variables && shortLines++ == 0) firstShortLine = i;
+    }
     for (int k = fieldCount; k < variables; ++k) {
       echo.missingField();
       store_.variable(k).parse(i, std::string_view());
@@ -231,6 +253,8 @@ void Run::readDataLines() {
   echo.finish();
   warnOfReplacedCharacters();
   if (longLines > 0) host_.warning(extraFieldsWarning(sections_, firstLongLine, longLines - 1));
+  if (shortLines > 0)
+    host_.warning(missingCopiedTextsWarning(sections_, firstShortLine, shortLines - 1));
   progress(RunStage::DataLines, cases, cases);
 }
 
@@ -246,6 +270,20 @@ void Run::warnOfConstantVariables() {
     const StoredVariable& var = store_.variable(k);
     if (var.kind != VariableKind::Numeric || var.firstBad >= 0) continue;
     const double* const d = var.values;
+    if (var.missingCount > 0) {
+      // Only the present values count; fewer than two have no spread either.
+      std::int32_t first = -1;
+      bool equal = true;
+      for (std::int32_t i = 0; i < cases && equal; ++i) {
+        if (var.isMissing(static_cast<std::size_t>(i))) continue;
+        if (first < 0)
+          first = i;
+        else
+          equal = d[i] == d[first];
+      }
+      if (equal) constant.push_back(k);
+      continue;
+    }
     std::int32_t i = 1;
     while (i < cases && d[i] == d[0]) ++i;
     if (i == cases) constant.push_back(k);
@@ -255,12 +293,11 @@ void Run::warnOfConstantVariables() {
 
 // The user's account of a stop at categorical variable k with codes X: the
 // first code out of range, or every empty category.
-RunStop Run::stopAt(int k, analysis::CodingOutcome coding,
-                    const std::vector<std::int32_t>& X) const {
+RunStop Run::stopAt(int k, analysis::CodingOutcome coding, const std::vector<std::int32_t>& X,
+                    std::int32_t p) const {
   RunStop stop;
   stop.file = input_.path();
   stop.variable = sections_.variableName(k);
-  const std::int32_t p = store_.variable(k).categories;
   stop.categories = p;
   if (coding == analysis::CodingOutcome::OutOfRange) {
     stop.outcome = RunOutcome::StoppedOutOfRange;
@@ -312,6 +349,36 @@ class SteppedLines final : public analysis::ReportLines {
   int untilStep_ = kLinesPerStep;
 };
 
+// The indicator lines of a variable coded from its present cases alone, with
+// a line reading " NA" put in for every missing case at its place among the
+// cases; every other line passes unchanged. The coding writes an empty line,
+// the header line, a line per present case and an empty line.
+class MissingRowsLines final : public analysis::ReportLines {
+ public:
+  MissingRowsLines(analysis::ReportLines& to, const std::vector<std::uint8_t>& missing)
+      : to_(to), missing_(missing) {}
+
+  void writeLine(std::string_view utf8) override {
+    const std::size_t cases = missing_.size();
+    if (written_ >= 2 && next_ <= cases) {
+      while (next_ < cases && missing_[next_] != 0) {
+        to_.writeLine(" NA");
+        ++next_;
+      }
+      // This line is the row of case next_, or the empty line after the rows.
+      ++next_;
+    }
+    ++written_;
+    to_.writeLine(utf8);
+  }
+
+ private:
+  analysis::ReportLines& to_;
+  const std::vector<std::uint8_t>& missing_;
+  std::size_t written_ = 0;  // lines passed so far
+  std::size_t next_ = 0;     // the case whose row comes next
+};
+
 }  // namespace
 
 RunOutcome Run::convertCategorical(int k) {
@@ -338,22 +405,61 @@ RunOutcome Run::convertCategorical(int k) {
   };
   SteppedLines lines(fout_, step);
   CategoricalFit fit;
+  const MissingCategorical policy = options_.missing.categorical;
+  const std::int32_t missingCount = var.missingCount;
+  // Without missing cases every case is coded. With them, as their own
+  // category they take code p + 1; otherwise the variable is coded and
+  // decomposed from its present cases alone, exactly as if the missing ones
+  // were not in the file, after a code out of range among them has been
+  // looked for in place, where its case number is the file's.
+  const bool ownCategory = missingCount > 0 && policy == MissingCategorical::Category;
+  const bool leftOut = missingCount > 0 && !ownCategory;
+  const int categories = ownCategory ? p + 1 : p;
+  if (ownCategory) {
+    for (std::size_t i = 0; i < X.size(); ++i)
+      if (var.missing[i] != 0) X[i] = categories;
+    fout_.writeLine("Missing values are category " + std::to_string(categories));
+  }
+  bool inRange = true;
+  if (leftOut)
+    for (std::size_t i = 0; i < X.size() && inRange; ++i)
+      inRange = var.missing[i] != 0 || (X[i] >= 1 && X[i] <= p);
+  const bool compact = leftOut && inRange;
+  std::vector<std::int32_t>& codes = compact ? presentCodes_ : X;
+  if (compact) {
+    presentCodes_.clear();
+    presentCodes_.reserve(X.size() - static_cast<std::size_t>(missingCount));
+    for (std::size_t i = 0; i < X.size(); ++i)
+      if (var.missing[i] == 0) presentCodes_.push_back(X[i]);
+  }
+  MissingRowsLines codingLines(lines, var.missing);
+  analysis::ReportLines& codingTo = compact ? static_cast<analysis::ReportLines&>(codingLines)
+                                            : static_cast<analysis::ReportLines&>(lines);
   const analysis::CodingOutcome coding =
-      analysis::CodeCategories(lines, k, p, X, nNotUsed_, &fit.counts);
+      analysis::CodeCategories(codingTo, k, categories, codes, nNotUsed_, &fit.counts);
   if (coding != analysis::CodingOutcome::Valid) {
-    stop_ = stopAt(k, coding, X);
+    stop_ = stopAt(k, coding, codes, categories);
     return stop_->outcome;
   }
 
+  const int cases = static_cast<int>(codes.size());
   writeWeightsOpening(fout_);
   std::vector<double> GwCat;
-  analysis::CalcWeights(lines, X, analysis::NCases, p, fit.components, fit.weights, fit.eigenvalues,
-                        GwCat, step);
+  analysis::CalcWeights(lines, codes, cases, categories, fit.components, fit.weights,
+                        fit.eigenvalues, GwCat, step);
   // The scores take the place of the unscaled values: at 10,000 categories
   // each is 800 MB.
   fit.scores =
-      analysis::ScaleScores(analysis::NCases, p, fit.components, fit.eigenvalues, std::move(GwCat));
+      analysis::ScaleScores(cases, categories, fit.components, fit.eigenvalues, std::move(GwCat));
+  if (ownCategory) fit.missingScoreRow = p;
+  if (leftOut && policy == MissingCategorical::Mean) {
+    // The missing cases score 0, the mean of every component: a row of zeros.
+    fit.scores.resize(fit.scores.size() + static_cast<std::size_t>(fit.components), 0.0);
+    fit.missingScoreRow = p;
+  }
   results_.addCategorical(k, std::move(fit));
+  if (options_.missing.asked)
+    results_.setMissing(missingCount, leftOut && policy == MissingCategorical::Missing);
   return RunOutcome::Completed;
 }
 
@@ -380,7 +486,7 @@ RunOutcome Run::applyCategorical(int k) {
   if (unknown > 0 && options_.unknownCodes == UnknownCodes::Stop) {
     // Writes the report's lines of the first code out of range.
     static_cast<void>(analysis::CodeCategories(lines, k, p, X, nNotUsed_));
-    stop_ = stopAt(k, analysis::CodingOutcome::OutOfRange, X);
+    stop_ = stopAt(k, analysis::CodingOutcome::OutOfRange, X, p);
     return stop_->outcome;
   }
   analysis::WriteIndicatorLines(lines, k, p, X);
@@ -401,6 +507,59 @@ RunOutcome Run::applyCategorical(int k) {
   return RunOutcome::Completed;
 }
 
+// The present values of numeric variable `var` standardized with their own
+// mean and spread, exactly as StandardizeData does it for a variable of those
+// values alone; a missing case's value becomes 0, the mean.
+void Run::standardizePresentValues(StoredVariable& var, analysis::StandardizeOutcome& fit) {
+  std::vector<double> present;
+  present.reserve(static_cast<std::size_t>(analysis::NCases - var.missingCount));
+  const auto cases = static_cast<std::size_t>(analysis::NCases);
+  for (std::size_t i = 0; i < cases; ++i)
+    if (var.missing[i] == 0) present.push_back(var.values[i]);
+  fit = analysis::StandardizeData(present.data(), static_cast<int>(present.size()));
+  std::size_t r = 0;
+  for (std::size_t i = 0; i < cases; ++i) var.values[i] = var.missing[i] == 0 ? present[r++] : 0.0;
+}
+
+// The marks and the policies, after the report's first line, when the run
+// looks for missing values. Marks that code page 932 cannot hold are written
+// as "?" and warned of on their own.
+void Run::writeMissingValuesHeader() {
+  const MissingValues& missing = options_.missing;
+  if (!missing.asked) return;
+  warnOfReplacedCharacters();
+  std::string marks = "Missing values...";
+  for (std::size_t m = 0; m < missing.marks.size(); ++m)
+    marks += (m == 0 ? " " : ", ") + missing.marks[m];
+  fout_.writeLine(marks);
+  fout_.writeLine(std::string("Numeric: ") +
+                  (missing.numeric == MissingNumeric::Mean ? "mean" : "missing") +
+                  ",  Categorical: " +
+                  (missing.categorical == MissingCategorical::Mean       ? "mean"
+                   : missing.categorical == MissingCategorical::Category ? "category"
+                                                                         : "missing"));
+  fout_.writeLine("");
+  if (fout_.replacedCharacters().count != replacedSeen_) {
+    host_.warning(runWarning(WarningKind::NoCodePage932Form, input_.path(), 0,
+                             "a missing-value mark has characters that code page 932 cannot "
+                             "hold: the report shows \"?\" for them"));
+    fout_.forgetReplacedCharacters();
+    replacedSeen_ = 0;
+  }
+}
+
+// One warning for all values read as missing.
+void Run::warnOfMissingValues() {
+  std::int64_t values = 0;
+  int variables = 0;
+  for (int k = 0; k < analysis::NCatVar; ++k) {
+    const std::int32_t count = store_.variable(k).missingCount;
+    values += count;
+    if (count > 0) ++variables;
+  }
+  if (values > 0) host_.warning(missingValuesWarning(sections_, values, variables));
+}
+
 // Every variable's section of the report, and its columns in the results.
 RunOutcome Run::convertVariables() {
   nNotUsed_ = 0;
@@ -408,6 +567,8 @@ RunOutcome Run::convertVariables() {
     StoredVariable& var = store_.variable(k);
     progress(RunStage::Variable, 0, analysis::NCases, k);
     writeVariableHeader(fout_, k, var.categories);
+    if (options_.missing.asked && var.kind != VariableKind::Copied)
+      fout_.writeLine("Missing cases = " + std::to_string(var.missingCount));
     switch (var.kind) {
       case VariableKind::Copied:
         results_.addCopied(k);
@@ -421,10 +582,16 @@ RunOutcome Run::convertVariables() {
           results_.addNumeric(k, fit);
           break;
         }
-        const analysis::StandardizeOutcome fit =
-            analysis::StandardizeData(var.values, analysis::NCases);
+        analysis::StandardizeOutcome fit;
+        if (var.missingCount > 0)
+          standardizePresentValues(var, fit);
+        else
+          fit = analysis::StandardizeData(var.values, analysis::NCases);
         if (fit.spreadAtRoundingLevel) host_.warning(spreadAtRoundingLevelWarning(sections_, k));
         results_.addNumeric(k, fit);
+        if (options_.missing.asked)
+          results_.setMissing(var.missingCount,
+                              options_.missing.numeric == MissingNumeric::Missing);
         break;
       }
       case VariableKind::Categorical: {
@@ -494,6 +661,7 @@ RunOutcome Run::perform() {
   else
     writeRunHeader(fout_, input_.path());
   noteReplacedCharacters(0);
+  writeMissingValuesHeader();
 
   // The whole file is decoded first: an encoding fault is found before any
   // section is read.
@@ -512,6 +680,7 @@ RunOutcome Run::perform() {
   progress(RunStage::Sections, 1, 1);
 
   readDataLines();
+  warnOfMissingValues();
   // Converted with a model, equal values are standardized with its spread.
   if (model_ == nullptr) warnOfConstantVariables();
 

@@ -10,6 +10,18 @@ namespace dravik {
 
 namespace fs = std::filesystem;
 
+std::vector<std::string> missingMarksFrom(std::string_view list) {
+  std::vector<std::string> marks;
+  while (true) {
+    const std::size_t comma = list.find(',');
+    const std::string_view item = list.substr(0, comma);
+    if (!item.empty()) marks.emplace_back(item);
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return marks;
+}
+
 fs::path TableDestination::fileFor(const fs::path& report) const {
   switch (kind) {
     case Kind::File:

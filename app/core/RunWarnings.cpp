@@ -26,7 +26,11 @@ std::string moreText(WarningKind kind, std::int64_t more) {
     case WarningKind::SpreadAtRoundingLevel:
     case WarningKind::UnknownCode:
     case WarningKind::FormulaText:
+    case WarningKind::MissingValues:
       break;
+    case WarningKind::MissingCopiedTexts:
+      return more == 1 ? "1 more data line has texts left empty"
+                       : count + " more data lines have texts left empty";
   }
   return count + " more like it";
 }
@@ -105,6 +109,31 @@ RunWarning noCodePage932FormWarning(const InputSections& sections, std::int64_t 
                      ", which code page 932 cannot hold: the report shows \"?\" for it");
   warning.more = moreLines;
   return warning;
+}
+
+RunWarning missingCopiedTextsWarning(const InputSections& sections, std::int32_t i,
+                                     std::int64_t moreLines) {
+  const std::int64_t line = sections.dataLineNumber(i);
+  const int variables = sections.variableCount();
+  const auto fields = static_cast<int>(sections.fieldCount(i));
+  const std::string which = fields + 1 == variables
+                                ? "the text of " + sections.variableName(fields) + " was"
+                                : "the texts of " + sections.variableName(fields) + " to " +
+                                      sections.variableName(variables - 1) + " were";
+  RunWarning warning = runWarning(
+      WarningKind::MissingCopiedTexts, sections.path(), line,
+      fieldCountOffText(line, fields, variables) + ": " + which +
+          " left empty (two separators in a row make no empty field: a missing text needs a "
+          "text that marks it)");
+  warning.more = moreLines;
+  return warning;
+}
+
+RunWarning missingValuesWarning(const InputSections& sections, std::int64_t values, int variables) {
+  return runWarning(WarningKind::MissingValues, sections.path(), 0,
+                    std::to_string(values) + (values == 1 ? " value was" : " values were") +
+                        " read as missing, in " + std::to_string(variables) +
+                        (variables == 1 ? " variable" : " variables"));
 }
 
 void RunWarnings::add(const RunWarning& warning) {

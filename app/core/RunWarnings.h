@@ -26,6 +26,8 @@ enum class WarningKind {
   NoCodePage932Form,       // characters the report cannot hold, written there as "?"
   UnknownCode,             // codes a model has not seen, scored as the mean
   FormulaText,             // a copied text that a spreadsheet opening the CSV table evaluates
+  MissingValues,           // values read as missing (only when missing-value marks are given)
+  MissingCopiedTexts,      // data lines whose missing last fields are copied texts, left empty
 };
 
 /// One warning: where it applies and what it says.
@@ -87,6 +89,14 @@ RunWarning noCodePage932FormWarning(const InputSections& sections, std::int64_t 
 ///    variable k on case i's line, `text`.
 RunWarning formulaTextWarning(const InputSections& sections, std::int32_t i, int k,
                               std::string_view text);
+///  - data lines with fewer fields than variables whose missing fields are
+///    all copied variables' texts, left empty: case i's line is the first,
+///    and `moreLines` lines after it are like it;
+RunWarning missingCopiedTextsWarning(const InputSections& sections, std::int32_t i,
+                                     std::int64_t moreLines);
+///  - `values` fields read as missing-value marks, in `variables` numeric
+///    and categorical variables;
+RunWarning missingValuesWarning(const InputSections& sections, std::int64_t values, int variables);
 
 /// How both front ends show a warning:
 ///   warning: FILE:LINE: TEXT

@@ -52,6 +52,28 @@ struct StoredVariable {
   // at an earlier variable comes first.
   std::int32_t firstBad = -1;
   NumberStatus badStatus = NumberStatus::Ok;
+  // Numeric and categorical: 1 for each case whose field is a missing-value
+  // mark, else 0 (empty until the first such case), and how many cases are
+  // missing. A missing case's value is stored as 0.0 and
+  // its code as 1, both in range, so that nothing reads them as faults.
+  std::vector<std::uint8_t> missing;
+  std::int32_t missingCount = 0;
+
+  /// Case i of `cases` has a missing-value mark: it is no number and no code.
+  void markMissing(std::int32_t i, std::int32_t cases) {
+    const auto at = static_cast<std::size_t>(i);
+    if (kind == VariableKind::Copied) return;
+    if (missing.empty()) missing.assign(static_cast<std::size_t>(cases), 0);
+    missing[at] = 1;
+    ++missingCount;
+    if (kind == VariableKind::Numeric)
+      values[at] = 0.0;
+    else if (wideCodes != nullptr)
+      wideCodes[at] = 1;
+    else
+      codes[at] = 1;
+  }
+  bool isMissing(std::size_t i) const { return !missing.empty() && missing[i] != 0; }
 
   /// Parses field `field` of case i as the variable's kind asks; a copied
   /// variable's field is not looked at.
@@ -101,7 +123,8 @@ struct StoredVariable {
 /// after variable: few, large, aligned blocks are quickest to take into use.
 /// Memory: 8 bytes per case of a numeric variable, 1 per case of a
 /// categorical one of at most 255 categories and 2 of one of more, none for a
-/// copied one. The two-byte codes are a block of their own.
+/// copied one. The two-byte codes are a block of their own. A variable with
+/// missing values has 1 byte more per case.
 class CaseStore {
  public:
   CaseStore() = default;

@@ -224,6 +224,12 @@ void InputSections::rejectField(int k, const StoredVariable& var) const {
     else
       problem += quotedText(field) + " is not an integer: the field must be " + range;
   }
+  // A text that statistics packages write for a missing value.
+  for (const std::string_view mark : {"NA", "N/A", "NaN", ".", "-", "?", "NULL", "\"\""})
+    if (field == mark) {
+      problem += "; mark missing values with --na-values";
+      break;
+    }
   // A line with too few or too many fields: the likely cause is there.
   const std::int64_t fields = fieldsOf(line);
   if (fields != variableCount_) {

@@ -196,6 +196,10 @@ void ResultsTable::writeRows(std::int32_t end) {
           row.field(std::string_view(number, static_cast<std::size_t>(last - number)), 9);
           return;
         }
+        case CellKind::Missing:
+          // One cell per column of the variable.
+          for (int j = 0; j < cell.components; ++j) row.field("NA", 9);
+          return;
         case CellKind::Score:
           break;
       }

@@ -286,6 +286,10 @@ void writeResultsCsv(int fd, const fs::path& name, const ResultsModel& results,
           return;
         case CellKind::NotANumber:  // an empty field: missing to pandas and R
           return;
+        case CellKind::Missing:  // empty fields, one per column of the variable
+          out.room(static_cast<std::size_t>(cell.components));
+          for (int j = 1; j < cell.components; ++j) *out.p++ = ',';
+          return;
         case CellKind::Score:
           break;
       }

@@ -47,6 +47,12 @@ void ResultsModel::addFittedCategorical(int k, CategoricalFit fit) {
   add(k, VariableKind::Categorical, components).categorical = std::move(fit);
 }
 
+void ResultsModel::setMissing(std::int32_t cases, bool empty) {
+  VariableFit& fit = fits_.back();
+  fit.missingCases = cases;
+  fit.missingCellsEmpty = empty;
+}
+
 ResultsModel::Rows::Rows(const ResultsModel& model)
     : text_(model.sections_.text()),
       cursor_(model.sections_.dataLines()),
@@ -55,14 +61,18 @@ ResultsModel::Rows::Rows(const ResultsModel& model)
   for (std::size_t v = 0; v < model.fits_.size(); ++v) {
     const VariableFit& fit = model.fits_[v];
     if (fit.columns == 0) continue;
-    const std::int64_t slotCount =
-        fit.categorical.categories() + (fit.categorical.hasUnknownRow() ? 1 : 0);
+    const StoredVariable& stored = model.store_.variable(fit.variable);
+    const std::uint8_t* missing = fit.missingCases > 0 ? stored.missing.data() : nullptr;
+    const std::int32_t missingCode = fit.missingCellsEmpty ? 0
+                                     : fit.kind == VariableKind::Categorical
+                                         ? fit.categorical.missingScoreRow + 1
+                                         : 1;
     for (int j = 0; j < fit.columns; ++j)
-      columns_.push_back({fit.kind, fit.variable, static_cast<int>(v), j, fit.columns,
-                          &model.store_.variable(fit.variable), fit.categorical.scores.data(),
-                          categorySlots_, slotCount});
+      columns_.push_back({fit.kind, fit.variable, static_cast<int>(v), j, fit.columns, &stored,
+                          fit.categorical.scores.data(), categorySlots_,
+                          fit.categorical.scoreRows(), missing, missingCode});
     visited_.push_back(columns_[columns_.size() - static_cast<std::size_t>(fit.columns)]);
-    if (fit.kind == VariableKind::Categorical) categorySlots_ += slotCount;
+    if (fit.kind == VariableKind::Categorical) categorySlots_ += fit.categorical.scoreRows();
   }
 }
 

@@ -42,12 +42,22 @@ struct CategoricalFit {
   // component j. A model's conversion that scores codes it has not seen as
   // the mean adds a row of zeros after the p categories (hasUnknownRow).
   std::vector<double> scores;
+  // The row of `scores` that the variable's missing cases take: p - 1 when
+  // they are a category of their own (counts includes them), p when they
+  // score 0 (an added row of zeros); -1 when they have no scores.
+  int missingScoreRow = -1;
 
   int categories() const { return static_cast<int>(counts.size()); }
   bool hasWeights() const { return categories() <= kMaxCategoriesWithWeights; }
   /// Whether the scores end with the row of codes outside 1..p.
   bool hasUnknownRow() const {
     return scores.size() > counts.size() * static_cast<std::size_t>(components);
+  }
+  /// The rows of `scores`: a row per category, and the added row of zeros that
+  /// missing cases scored as the mean, or codes a model has not seen, read.
+  int scoreRows() const {
+    return components > 0 ? static_cast<int>(scores.size() / static_cast<std::size_t>(components))
+                          : categories();
   }
   const double* categoryScores(std::size_t c) const {
     return scores.data() + c * static_cast<std::size_t>(components);
@@ -65,6 +75,11 @@ struct VariableFit {
   // Numeric: x became (ldexp(x, -scale) - mean) / sd.
   analysis::StandardizeOutcome numeric;
   CategoricalFit categorical;  // categorical only
+  // Numeric and categorical: the cases whose field was a missing-value mark,
+  // and whether their cells are missing (else they hold 0 or, for a category
+  // of their own, its scores).
+  std::int32_t missingCases = 0;
+  bool missingCellsEmpty = false;
 };
 
 /// What a cell of the results holds.
@@ -73,6 +88,8 @@ enum class CellKind {
   Number,      // a numeric variable's standardized value
   NotANumber,  // a numeric variable's value that is not a number (no spread)
   Score,       // a categorical variable's score of the case's category
+  Missing,     // a missing value: "NA" in the report, an empty CSV field; for a
+               // categorical variable it stands for all its columns
 };
 
 inline constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
@@ -126,6 +143,9 @@ class ResultsModel {
   /// kMaxCategoriesWithWeights), with the scores of unknown codes, when any
   /// case has one, as a last row (CategoricalFit::hasUnknownRow).
   void addFittedCategorical(int k, CategoricalFit fit);
+  /// The last variable added had `cases` missing cases, whose cells are
+  /// missing when `empty` is set.
+  void setMissing(std::int32_t cases, bool empty);
 
   std::int32_t caseCount() const { return store_.caseCount(); }
   int columnCount() const { return static_cast<int>(names_.size()); }
@@ -170,7 +190,7 @@ class ResultsModel {
     void forEachCategorySlot(F&& f) const {
       for (const Column& column : visited_) {
         if (column.kind != VariableKind::Categorical) continue;
-        for (std::int64_t c = 0; c < column.slotCount; ++c)
+        for (std::int64_t c = 0; c < column.scoreRows; ++c)
           f(column.firstSlot + c, column.scores + c * column.components, column.components);
       }
     }
@@ -206,9 +226,11 @@ class ResultsModel {
       const StoredVariable* stored;
       const double* scores;    // categorical: the scores of category 1, then 2, ...
       std::int64_t firstSlot;  // categorical: the category slot of its code 1
-      // Categorical: its category slots, the categories and, with scores
-      // for codes outside them, one more.
-      std::int64_t slotCount;
+      int scoreRows;           // categorical: the rows of `scores`
+      // The missing flags of the cases when the variable has missing cases
+      // (else null), and the code a missing case takes, 0 for a missing cell.
+      const std::uint8_t* missing;
+      std::int32_t missingCode;
     };
 
     // visit(the cell of column `col` of case i), where `fields` are the
@@ -226,6 +248,9 @@ class ResultsModel {
                                   col.component, col.components, -1, nullptr, -1});
         }
         case VariableKind::Numeric: {
+          if (col.missing != nullptr && col.missing[i] != 0 && col.missingCode == 0)
+            return visit(ResultCell{CellKind::Missing, kNotANumber, std::string_view(), col.fit,
+                                    col.component, col.components, -1, nullptr, -1});
           const double value = col.stored->values[i];
           if (std::isnan(value))
             return visit(ResultCell{CellKind::NotANumber, value, std::string_view(), col.fit,
@@ -237,6 +262,12 @@ class ResultsModel {
           break;
       }
       std::int32_t c = col.stored->code(i) - 1;
+      if (col.missing != nullptr && col.missing[i] != 0) {
+        if (col.missingCode == 0)
+          return visit(ResultCell{CellKind::Missing, kNotANumber, std::string_view(), col.fit,
+                                  col.component, col.components, -1, nullptr, -1});
+        c = col.missingCode - 1;
+      }
       // A code outside 1..p, which only a model's conversion that scores it as
       // the mean lets through, reads the row after the categories.
       if (static_cast<std::uint32_t>(c) >= static_cast<std::uint32_t>(col.stored->categories))

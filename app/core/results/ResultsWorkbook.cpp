@@ -39,6 +39,7 @@ class ResultRows final : public WorkbookRows {
           cells.emplace_back(cell.number);
           break;
         case CellKind::NotANumber:
+        case CellKind::Missing:  // empty, as in the CSV table
           cells.emplace_back(std::monostate{});
           break;
       }

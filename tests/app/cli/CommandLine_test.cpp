@@ -223,9 +223,77 @@ TEST(CommandLine, ModelOptions) {
       {{"--unknown", "mean", "in", "r"},
        "dravik-convert: --unknown says what converting with a model does with codes it has not "
        "seen; give --apply too\n"},
+      {{"--apply", "m", "--na-values", "NA", "in", "r"},
+       "dravik-convert: --apply converts with the missing-value settings saved in the model; "
+       "--na-values cannot be given with it\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.back());
+    const CommandLine line = dravik::parseCommandLine(c.args);
+    ASSERT_EQ(line.action, Action::Refused);
+    EXPECT_EQ(dravik::usageErrorText(line.error), c.err);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The missing-value options: marks as a list, each policy by name; without
+// --na-values the run looks for no marks.
+TEST(CommandLine, MissingValueOptionsAreReadAsGiven) {
+  using dravik::MissingCategorical;
+  using dravik::MissingNumeric;
+  const struct {
+    Args args;
+    bool asked;
+    std::vector<std::string> marks;
+    MissingNumeric numeric;
+    MissingCategorical categorical;
+  } cases[] = {
+      {{"in", "r"}, false, {}, MissingNumeric::Missing, MissingCategorical::Missing},
+      {{"--na-values", "NA,.,-999", "in", "r"},
+       true,
+       {"NA", ".", "-999"},
+       MissingNumeric::Missing,
+       MissingCategorical::Missing},
+      {{"--na-values=", "in", "r"}, true, {}, MissingNumeric::Missing, MissingCategorical::Missing},
+      {{"--na-values=?", "--na-numeric", "mean", "--na-categorical=category", "in", "r"},
+       true,
+       {"?"},
+       MissingNumeric::Mean,
+       MissingCategorical::Category},
+      {{"--na-categorical", "mean", "--na-values", "NA", "in", "r"},
+       true,
+       {"NA"},
+       MissingNumeric::Missing,
+       MissingCategorical::Mean},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const CommandLine line = dravik::parseCommandLine(c.args);
+    ASSERT_EQ(line.action, Action::Run);
+    const dravik::MissingValues& missing = line.options.run.missing;
+    EXPECT_EQ(missing.asked, c.asked);
+    EXPECT_EQ(missing.marks, c.marks);
+    EXPECT_EQ(missing.numeric, c.numeric);
+    EXPECT_EQ(missing.categorical, c.categorical);
+  }
+
+  const struct {
+    Args args;
+    std::string err;
+  } refused[] = {
+      {{"in", "r", "--na-values"},
+       "dravik-convert: --na-values needs a LIST of texts that mark a missing value\n" + kTryHelp},
+      {{"--na-numeric", "zero", "in", "r"},
+       "dravik-convert: --na-numeric needs one of missing, mean, not 'zero'\n" + kTryHelp},
+      {{"--na-categorical=drop", "in", "r"},
+       "dravik-convert: --na-categorical needs one of missing, mean, category, not 'drop'\n" +
+           kTryHelp},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
     const CommandLine line = dravik::parseCommandLine(c.args);
     ASSERT_EQ(line.action, Action::Refused);
     EXPECT_EQ(dravik::usageErrorText(line.error), c.err);
