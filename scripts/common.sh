@@ -13,11 +13,15 @@ XLSXWRITER_WINDOWS_PACKAGES=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-pos
 # Debian packages the project builds and runs with; in the tests openpyxl reads the
 # workbooks back, and a de_DE locale compiled from the locales package has a decimal comma.
 BUILD_PACKAGES=(g++ cmake ninja-build libgtest-dev qt6-base-dev fonts-ipafont-gothic
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   "${XLSXWRITER_PACKAGES[@]}" python3-openpyxl locales)
 # What scripts/run needs: the compiler and build tools for the batch command, and
-# for the window Qt and a font that has the Japanese dialog titles.
+# for the window Qt, a font that has the Japanese dialog titles, Qt's translation
+# tools (LinguistTools for CMake, lrelease) for the window's own texts, and Qt's
+# translations of its dialogs and buttons.
 PROGRAM_PACKAGES=(g++ cmake ninja-build "${XLSXWRITER_PACKAGES[@]}")
-WINDOW_PACKAGES=(qt6-base-dev fonts-ipafont-gothic)
+WINDOW_PACKAGES=(qt6-base-dev fonts-ipafont-gothic qt6-tools-dev qt6-l10n-tools
+  qt6-translations-l10n)
 # The Windows build: the MinGW-w64 cross compiler (POSIX threads), Wine to run
 # its programs, and GoogleTest's sources to build it with that compiler.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 googletest cmake ninja-build

@@ -1,12 +1,15 @@
 // The main window: its layout, how it closes, and whole conversion runs driven
 // through scripted dialogs and through Qt's own dialogs, all offscreen.
 #include "app/gui/MyForm.h"
+#include "app/gui/Translations.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -306,6 +310,70 @@ TEST(MyFormLayout, EveryTextFitsAtAnyFontSize) {
   }
   EXPECT_GT(clientAt[2].width(), 2 * clientAt[0].width()) << "a larger font, a larger window";
   EXPECT_GT(clientAt[2].height(), 2 * clientAt[0].height());
+}
+
+/// The translations for `locale` installed while it lives, removed after.
+class Translated {
+ public:
+  explicit Translated(const QLocale& locale)
+      : found(Dravik::installTranslations(*QCoreApplication::instance(), locale)) {}
+  ~Translated() {
+    for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+      QCoreApplication::removeTranslator(translator);
+      delete translator;
+    }
+  }
+  Translated(const Translated&) = delete;
+  Translated& operator=(const Translated&) = delete;
+  const bool found;
+};
+
+// The window's own texts follow the system's language, and so do Qt's own
+// buttons and dialogs; the texts the window's users know by name (GO, Close,
+// the Japanese titles of the file dialogs, the saved line) stay as they are.
+TEST(MyFormLanguage, JapaneseOnAJapaneseSystemEnglishOtherwise) {
+  const struct {
+    QLocale locale;
+    bool translated;
+    const char* tableBox;
+    const char* yes;         // Qt's own button in the question whether to stop a run
+    const char* openButton;  // Qt's file dialog
+  } cases[] = {
+      {QLocale(QLocale::English, QLocale::UnitedStates), false,
+       "Also save the results table as CSV", "&Yes", "&Open"},
+      {QLocale(QLocale::German, QLocale::Germany), false, "Also save the results table as CSV",
+       nullptr, nullptr},
+      {QLocale(QLocale::Japanese, QLocale::Japan), true, "結果の表を CSV でも保存する", "はい(&Y)",
+       "開く(&O)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale.name().toStdString());
+    const Translated translated(c.locale);
+    EXPECT_EQ(translated.found, c.translated);
+    Scratch scratch("sample_age_sex.txt");
+    ScriptedForm form;
+    showForm(form);
+    EXPECT_EQ(button(form, "buttonGO")->text(), "GO");
+    EXPECT_EQ(button(form, "buttonClose")->text(), "Close");
+    EXPECT_EQ(tableBox(form)->text(), QString::fromUtf8(c.tableBox));
+    EXPECT_GE(tableBox(form)->width(), tableBox(form)->sizeHint().width()) << "it fits";
+    if (c.yes != nullptr) {
+      QMessageBox question(QMessageBox::Question, QString(), QString(),
+                           QMessageBox::Yes | QMessageBox::No);
+      EXPECT_EQ(question.button(QMessageBox::Yes)->text(), QString::fromUtf8(c.yes));
+      QFileDialog dialog;
+      dialog.setOption(QFileDialog::DontUseNativeDialog);
+      const auto* box = dialog.findChild<QDialogButtonBox*>();
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->button(QDialogButtonBox::Open)->text(), QString::fromUtf8(c.openButton));
+    }
+    // The file dialogs keep their Japanese titles in every language.
+    form.answers = {scratch.input, std::nullopt};
+    form.clickGo();
+    ASSERT_EQ(form.dialogs.size(), 2u);
+    EXPECT_EQ(form.dialogs[0].title, kInputTitle);
+    EXPECT_EQ(form.dialogs[1].title, kReportTitle);
+  }
 }
 
 TEST(MyFormClosing, NoMessageWhileNoReportExists) {
