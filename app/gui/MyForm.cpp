@@ -166,6 +166,9 @@ void MyForm::done(int result) {
 void MyForm::buttonGO_Click() {
   if (runThread_ != nullptr) return;
   options_ = runOptions();
+  // A failure of an earlier attempt, before its report existed, is no part of this run.
+  failure_.reset();
+  reportWhole_ = false;
   runFailure_ = nullptr;
   runClosesWindow_ = false;
   stopRequested_ = false;

@@ -680,6 +680,16 @@ TEST(MyFormRun, FailureBeforeTheReportExistsKeepsGoEnabled) {
     closeBy("Close button", form);
     EXPECT_EQ(form.messages.size(), 1u) << "no saved message without a report";
   }
+  // A run after such a failed attempt is what it would be without it.
+  ScriptedForm form;
+  showForm(form);
+  form.answers = {missingInput, scratch.input, scratch.report};
+  form.clickGo();
+  form.clickGo();
+  EXPECT_FALSE(form.isVisible());
+  ASSERT_EQ(form.messages.size(), 2u);
+  EXPECT_EQ(form.messages[1].text, scratch.report + " was saved.");
+  EXPECT_EQ(form.messages[1].icon, QMessageBox::NoIcon);
 }
 
 // A report whose last lines cannot reach the disk (the device is full) is never
