@@ -6,11 +6,10 @@
 # With "table" as third argument the check box that also saves the results
 # table is checked first (from the keyboard), and the table is checked too.
 # With "stop" (and the test program as fourth argument, to read pixels) the
-# input is a long one written here and the table box is checked: while the run
-# goes on, a red window is put over the program's and removed, and the program
-# must have painted its own pixels back; Esc then asks whether to stop the run,
-# Alt+Y says yes, and the closing message must come with the report cut short,
-# no table and exit status 0.
+# input is a long one written here and the table box is checked: Esc during the
+# run asks whether to stop it; meanwhile a red window is put over the program's
+# and removed, and the program must have painted its own pixels back; Alt+Y
+# says yes, and the closing message must come with no table and exit status 0.
 #   dravik_under_xvfb.sh PATH_TO_DRAVIK INPUT_FILE [table | stop PATH_TO_GUI_TESTS]
 # Exits 77 (skipped) when Xvfb or xdotool is not installed.
 set -u
@@ -58,10 +57,11 @@ unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 input="$work/input.txt"
 report="$work/report.txt"
 if [ "$mode" = "stop" ]; then
-  # Five million cases: a run of several seconds before its table is saved.
+  # Ten million cases: a run of several seconds before its table is saved,
+  # even on a fast machine.
   {
     printf 'long run\n/\n3\n/\nid x group\n/\n0 1 7\n/\n'
-    awk 'BEGIN { for (i = 0; i < 5000000; i++) printf "C%d %d %d\n", i, (i * 37) % 1000, i % 7 + 1 }'
+    awk 'BEGIN { for (i = 0; i < 10000000; i++) printf "C%d %d %d\n", i, (i * 37) % 1000, i % 7 + 1 }'
     printf '/\n'
   } >"$input"
 else
@@ -121,8 +121,11 @@ answer_file_dialog "入力データファイル名 ?" "$input"
 answer_file_dialog "出力データファイル名 ?" "$report"
 
 if [ "$mode" = "stop" ]; then
-  sleep 0.3
-  kill -0 "$dravik_pid" 2>/dev/null || fail "the program ended during the run"
+  # Esc at once asks whether to stop the run; while the question is up the run
+  # goes on, and the window under it must still repaint.
+  xdotool windowfocus --sync "$main"
+  xdotool key Escape
+  question="$(window_titled "Dravik")" || exit 1
   # A red window over the program's, then removed: a window whose thread is
   # busy with the run would keep the red pixels.
   xmessage -bg red -fg red -geometry 1024x768+0+0 "cover" &
@@ -134,9 +137,6 @@ if [ "$mode" = "stop" ]; then
   red="$("$gui_tests" --count-pixels="$main,ff0000")" || fail "cannot read the window's pixels"
   [ "$red" -eq 0 ] || fail "the window did not repaint while the run went on: $red red pixels"
   [ -e "$work/report.csv" ] && fail "the run ended too soon to be stopped"
-  xdotool windowfocus --sync "$main"
-  xdotool key Escape
-  question="$(window_titled "Dravik")" || exit 1
   xdotool windowfocus --sync "$question"
   xdotool key alt+y
   # The question closes, then the closing message comes under the same title.
