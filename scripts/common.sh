@@ -18,12 +18,16 @@ MODEL_PACKAGES=(nlohmann-json3-dev)
 # compiled from the locales package has a decimal comma. LibreOffice Calc without its window
 # converts a real run's workbook to CSV in the tests (ctest -L libreoffice).
 BUILD_PACKAGES=(g++ cmake ninja-build libgtest-dev qt6-base-dev fonts-ipafont-gothic
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   "${XLSXWRITER_PACKAGES[@]}" python3-openpyxl locales libreoffice-calc-nogui "${MODEL_PACKAGES[@]}"
   python3-numpy)
 # What scripts/run needs: the compiler and build tools for the batch command, and
-# for the window Qt and a font that has the Japanese dialog titles.
+# for the window Qt, a font that has the Japanese dialog titles, Qt's translation
+# tools (LinguistTools for CMake, lrelease) for the window's own texts, and Qt's
+# translations of its dialogs and buttons.
 PROGRAM_PACKAGES=(g++ cmake ninja-build "${XLSXWRITER_PACKAGES[@]}" "${MODEL_PACKAGES[@]}")
-WINDOW_PACKAGES=(qt6-base-dev fonts-ipafont-gothic)
+WINDOW_PACKAGES=(qt6-base-dev fonts-ipafont-gothic qt6-tools-dev qt6-l10n-tools
+  qt6-translations-l10n)
 # The Windows build: the MinGW-w64 cross compiler (POSIX threads), Wine to run
 # its programs, and GoogleTest's sources to build it with that compiler.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 googletest cmake ninja-build

@@ -10,13 +10,10 @@
 #include <vector>
 
 #include "app/core/ConversionRun.h"
+#include "app/core/ProgressText.h"
 #include "app/core/report/ReportWriter.h"
 
 namespace dravik {
-
-/// The text that names where a run stands: the stage (and the variable, 1-based,
-/// with the count) and the share of it done, in percent.
-std::string progressText(const RunProgress& where);
 
 /// The progress of a run on one line of a terminal, rewritten in place with a
 /// carriage return. Nothing is shown before `delay` has passed since start(),

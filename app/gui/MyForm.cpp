@@ -1,20 +1,33 @@
 #include "app/gui/MyForm.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QMetaObject>
+#include <QProgressBar>
 #include <QPushButton>
-#include <QRect>
+#include <QSize>
 #include <QStringList>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <exception>
 #include <string>
 #include <utility>
 
+#include "app/core/ProgressText.h"
 #include "app/core/RunMessages.h"
+#include "app/core/platform/FileOutput.h"
 #include "app/core/text/MessageText.h"
 
 namespace Dravik {
+
+const char* const kProgramName = "Dravik";
 
 namespace {
 
@@ -26,12 +39,26 @@ const char* const kTextFileFilter = "Text File (*.txt)";
 constexpr int kDesignCharWidth = 6;
 constexpr int kDesignCharHeight = 12;
 
+// How long a run goes on before its progress is shown, and how often the
+// shown progress is brought up to date: a short run leaves no trace.
+constexpr int kProgressDelayMs = 500;
+constexpr int kProgressRefreshMs = 100;
+
+/// Raised from the run's progress report once the user has asked to stop the
+/// run: it leaves the run as an interrupt does the batch command's.
+class StoppedOnRequest : public std::exception {
+ public:
+  const char* what() const noexcept override { return "stopped on request"; }
+};
+
 // Through UTF-16, never the local 8-bit code page: on Windows that is the ANSI
 // code page, which cannot hold every name; on Linux the path gets the UTF-8
 // bytes that QFile::encodeName gives too.
 std::filesystem::path toPath(const QString& path) {
   return std::filesystem::path(path.toStdU16String());
 }
+
+QString shown(const std::string& utf8) { return QString::fromStdString(dravik::visibleText(utf8)); }
 
 }  // namespace
 
@@ -40,90 +67,222 @@ MyForm::MyForm(QWidget* parent) : QDialog(parent) {
   InitializeComponent();
 }
 
-MyForm::~MyForm() = default;
+MyForm::~MyForm() {
+  // A window released during a run (its program ends) stops the run first:
+  // the run uses the window as its host.
+  if (runThread_ != nullptr) {
+    stopRequested_ = true;
+    runThread_->wait();
+  }
+}
 
 void MyForm::InitializeComponent() {
   setObjectName(QStringLiteral("MyForm"));
   setWindowTitle(QStringLiteral("MyForm"));
 
-  // Scale the design layout by the font the window actually uses, so it keeps
+  // The design layout scaled by the font the window actually uses, so it keeps
   // its proportions with large fonts and high font resolutions.
   const QFontMetrics metrics(font());
   const double scaleX = static_cast<double>(metrics.averageCharWidth()) / kDesignCharWidth;
   const double scaleY = static_cast<double>(metrics.height()) / kDesignCharHeight;
-  const auto scaled = [scaleX, scaleY](int left, int top, int width, int height) {
-    return QRect(qRound(left * scaleX), qRound(top * scaleY), qRound(width * scaleX),
-                 qRound(height * scaleY));
-  };
+  const auto x = [scaleX](int design) { return qRound(design * scaleX); };
+  const auto y = [scaleY](int design) { return qRound(design * scaleY); };
 
   buttonGO = new QPushButton(this);
   buttonGO->setObjectName(QStringLiteral("buttonGO"));
   buttonGO->setText(QStringLiteral("GO"));
-  buttonGO->setGeometry(scaled(39, 97, 75, 23));
+  buttonGO->setMinimumSize(x(75), y(23));
 
   buttonClose = new QPushButton(this);
   buttonClose->setObjectName(QStringLiteral("buttonClose"));
   buttonClose->setText(QStringLiteral("Close"));
-  buttonClose->setGeometry(scaled(177, 97, 75, 23));
+  buttonClose->setMinimumSize(x(75), y(23));
 
   checkBoxCsv = new QCheckBox(this);
   checkBoxCsv->setObjectName(QStringLiteral("checkBoxCsv"));
-  checkBoxCsv->setText(QStringLiteral("Also save the results table as CSV"));
-  checkBoxCsv->setGeometry(scaled(39, 135, 213, 17));
+  checkBoxCsv->setText(tr("Also save the results table as CSV"));
   checkBoxCsv->setChecked(false);
+
+  progressBar = new QProgressBar(this);
+  progressBar->setObjectName(QStringLiteral("progressBar"));
+  progressBar->setRange(0, 100);
+  progressBar->hide();
+  labelStage = new QLabel(this);
+  labelStage->setObjectName(QStringLiteral("labelStage"));
+  labelStage->hide();
+
+  // The margins and gaps of the design: at the design size GO and Close stand
+  // at (39, 97) and (177, 97), the check box at (39, 135); a wider text or a
+  // larger font widens the row and the window with it.
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(x(63));
+  buttons->addWidget(buttonGO);
+  buttons->addStretch(1);
+  buttons->addWidget(buttonClose);
+  auto* form = new QVBoxLayout(this);
+  form->setContentsMargins(x(39), y(97), x(32), y(12));
+  form->setSpacing(y(15));
+  form->addLayout(buttons);
+  form->addWidget(checkBoxCsv);
+  form->addWidget(progressBar);
+  form->addWidget(labelStage);
+  form->addStretch(1);
 
   setTabOrder(buttonGO, buttonClose);
   setTabOrder(buttonClose, checkBoxCsv);
-  resize(scaled(0, 0, 284, 262).size());  // the client area; the frame is the platform's
+  // The client area of the design, or more where the content needs it; the
+  // frame is the platform's.
+  resize(QSize(x(284), y(262)).expandedTo(sizeHint()));
+
+  progressTimer_ = new QTimer(this);
+  progressTimer_->setInterval(kProgressRefreshMs);
 
   connect(buttonGO, &QPushButton::clicked, this, &MyForm::buttonGO_Click);
   connect(buttonClose, &QPushButton::clicked, this, &MyForm::buttonClose_Click);
+  connect(progressTimer_, &QTimer::timeout, this, &MyForm::showProgress);
   // The closing event is done(), which every way of closing a QDialog reaches.
 }
 
 void MyForm::done(int result) {
+  if (runThread_ != nullptr) {
+    if (stopRequested_ || stopQuestion_) return;  // the window closes once the run has ended
+    QMessageBox question(QMessageBox::Question, QString::fromUtf8(kProgramName),
+                         tr("A conversion is running. Stop it and close the window?"),
+                         QMessageBox::Yes | QMessageBox::No, this);
+    question.setDefaultButton(QMessageBox::No);
+    stopQuestion_ = &question;
+    const int answer = execMessageBox(question);
+    stopQuestion_ = nullptr;
+    if (runThread_ != nullptr) {
+      if (answer == QMessageBox::Yes) stopRequested_ = true;
+      return;
+    }
+    // The run ended while the question was shown: the window closes as asked.
+  }
   MyForm_FormClosing();
   QDialog::done(result);
 }
 
 void MyForm::buttonGO_Click() {
-  try {
-    // The outcome needs no answer here: a completed or stopped run has already
-    // closed the window, a cancelled one leaves it as it was.
-    options_ = runOptions();
-    static_cast<void>(dravik::runConversion(*this, options_));
-  } catch (const std::exception& e) {
-    // What was written stays in the report, which stays open until the window
-    // closes; GO stays disabled once the report exists, enabled before. The run
-    // closes the report itself only when a stop rule ends it, so a failure that
-    // leaves it closed is that close failing: lines were lost.
-    if (fout && !fout->isOpen()) reportIncomplete_ = true;
-    showWarning(QString::fromStdString(dravik::visibleText(dravik::failureMessage(e))));
+  if (runThread_ != nullptr) return;
+  options_ = runOptions();
+  // A failure of an earlier attempt, before its report existed, is no part of this run.
+  failure_.reset();
+  reportWhole_ = false;
+  runFailure_ = nullptr;
+  runClosesWindow_ = false;
+  stopRequested_ = false;
+  // The run's own thread keeps the window's thread free to paint and to take
+  // Close; what the run raises is passed back and shown by finishRun.
+  runThread_ = QThread::create([this] {
+    try {
+      static_cast<void>(dravik::runConversion(*this, options_));
+    } catch (...) {
+      runFailure_ = std::current_exception();
+    }
+  });
+  connect(runThread_, &QThread::finished, this, &MyForm::finishRun);
+  runThread_->start();
+}
+
+void MyForm::finishRun() {
+  runThread_->wait();
+  delete runThread_;
+  runThread_ = nullptr;
+  progressTimer_->stop();
+  progressBar->hide();
+  labelStage->hide();
+
+  if (runFailure_) {
+    try {
+      std::rethrow_exception(std::exchange(runFailure_, nullptr));
+    } catch (const StoppedOnRequest&) {
+      stoppedOnRequest_ = true;
+    } catch (const std::exception& e) {
+      // What was written stays in the report, which stays open until the
+      // window closes; GO stays disabled once the report exists, enabled
+      // before. A table that cannot be saved fails a run whose report is whole.
+      failure_ = shown(dravik::failureMessage(e));
+      reportWhole_ = dynamic_cast<const dravik::TableError*>(&e) != nullptr;
+    }
   }
+  if (stopQuestion_) {
+    // The user is being asked whether to stop the run and close the window:
+    // the run has ended, so the window closes.
+    stopQuestion_->done(QMessageBox::Yes);
+  } else if (runClosesWindow_ || stoppedOnRequest_) {
+    reject();
+  } else if (failure_) {
+    showWarning(*failure_);
+  }
+  emit runEnded();
+}
+
+void MyForm::showProgress() {
+  if (!runClock_.isValid() || runClock_.elapsed() < kProgressDelayMs) return;
+  QString text;
+  int percent = 0;
+  {
+    const std::lock_guard<std::mutex> lock(progressMutex_);
+    text = progressText_;
+    percent = progressPercent_;
+  }
+  progressBar->setValue(percent);
+  labelStage->setText(text);
+  progressBar->show();
+  labelStage->show();
+}
+
+template <typename Call>
+void MyForm::onWindowThread(Call&& call) {
+  if (QThread::currentThread() == thread()) {
+    call();
+    return;
+  }
+  QMetaObject::invokeMethod(this, std::forward<Call>(call), Qt::BlockingQueuedConnection);
 }
 
 void MyForm::buttonClose_Click() { reject(); }
 
 void MyForm::MyForm_FormClosing() {
   if (!fout) return;
+  // The report is whole after a completed run, one stopped by a rule, and one
+  // where only the table failed, unless its last lines cannot be written.
+  bool whole = !stoppedOnRequest_ && (!failure_ || reportWhole_);
+  QStringList failures;
+  if (failure_) failures << *failure_;
   try {
     fout->close();  // does nothing when a stop rule has already closed it
   } catch (const std::exception& e) {
     // The last lines could not be written: saying "was saved." would be false.
-    reportIncomplete_ = true;
-    showWarning(QString::fromStdString(dravik::visibleText(dravik::failureMessage(e))));
-    return;
+    // A write error the run met stays with the writer, and is said once.
+    whole = false;
+    const QString error = shown(dravik::failureMessage(e));
+    if (!failures.contains(error)) failures << error;
   }
-  if (reportIncomplete_) return;  // its write error has been shown; it was not saved whole
-  QString text = saveFileDialog1.fileName + " was saved.";
-  if (savedTable_) text += "\n" + *savedTable_ + " was saved.";
-  if (stop_)
-    text += "\n" + QString::fromStdString(dravik::visibleText(dravik::stopMessage(*stop_)));
-  for (const std::string& line : warnings_.lines())
-    text += "\n" + QString::fromStdString(dravik::visibleText(line));
-  QMessageBox saved(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, this);
-  saved.setTextFormat(Qt::PlainText);  // texts from the input are never markup
-  execMessageBox(saved);
+  const QString report = saveFileDialog1.fileName;
+  QStringList lines;
+  if (whole) {
+    lines << report + " was saved.";
+    if (savedTable_) lines << *savedTable_ + " was saved.";
+    lines << failures;
+    if (stop_) lines << shown(dravik::stopMessage(*stop_));
+  } else if (stoppedOnRequest_) {
+    lines << tr("the run was stopped before it ended") << failures
+          << tr("the report %1 is incomplete: it holds the lines written before the run was "
+                "stopped")
+                 .arg(report);
+  } else {
+    lines << failures
+          << tr("the report %1 is incomplete: it holds the lines written before the failure")
+                 .arg(report);
+  }
+  for (const std::string& line : warnings_.lines()) lines << shown(line);
+  QMessageBox message(whole ? QMessageBox::NoIcon : QMessageBox::Warning,
+                      QString::fromUtf8(kProgramName), lines.join(QLatin1Char('\n')),
+                      QMessageBox::Ok, this);
+  message.setTextFormat(Qt::PlainText);  // texts from the input are never markup
+  execMessageBox(message);
 }
 
 std::optional<QString> MyForm::execFileDialog(QFileDialog& dialog) {
@@ -133,7 +292,7 @@ std::optional<QString> MyForm::execFileDialog(QFileDialog& dialog) {
   return chosen.front();
 }
 
-void MyForm::execMessageBox(QMessageBox& box) { box.exec(); }
+int MyForm::execMessageBox(QMessageBox& box) { return box.exec(); }
 
 bool MyForm::showFileDialog(FileDialog& settings) {
   QFileDialog dialog(this, settings.title);
@@ -146,54 +305,91 @@ bool MyForm::showFileDialog(FileDialog& settings) {
   } else {
     dialog.setAcceptMode(QFileDialog::AcceptSave);  // asks before replacing a file
     dialog.setFileMode(QFileDialog::AnyFile);
+    // Qt's dialog adds it before it asks about replacing a file.
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
   }
   if (!settings.fileName.isEmpty()) dialog.selectFile(settings.fileName);
   std::optional<QString> chosen = execFileDialog(dialog);
   if (!chosen) return false;
+  // A platform's own dialog may give the name as typed: a report is a text file.
+  // As Qt's own dialog does it, but only for a file not there yet: an existing
+  // file the user chose is the file meant.
+  const QFileInfo file(*chosen);
+  if (settings.mode == FileDialog::Mode::Save && !file.fileName().contains(QLatin1Char('.')) &&
+      !file.exists())
+    *chosen += QStringLiteral(".txt");
   settings.fileName = std::move(*chosen);
   return true;
 }
 
 void MyForm::showWarning(const QString& text) {
-  QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+  QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kProgramName), text, QMessageBox::Ok,
+                  this);
+  box.setTextFormat(Qt::PlainText);
   execMessageBox(box);
 }
 
 std::optional<std::filesystem::path> MyForm::chooseInputFile() {
-  openFileDialog1.title = QString::fromUtf8(kInputTitle);
-  openFileDialog1.filter = QString::fromUtf8(kTextFileFilter);
-  openFileDialog1.fileName.clear();
-  if (!showFileDialog(openFileDialog1)) return std::nullopt;
-  return toPath(openFileDialog1.fileName);
+  std::optional<std::filesystem::path> path;
+  onWindowThread([this, &path] {
+    openFileDialog1.title = QString::fromUtf8(kInputTitle);
+    openFileDialog1.filter = QString::fromUtf8(kTextFileFilter);
+    openFileDialog1.fileName.clear();
+    if (showFileDialog(openFileDialog1)) path = toPath(openFileDialog1.fileName);
+  });
+  return path;
 }
 
 std::optional<std::filesystem::path> MyForm::chooseReportFile() {
-  saveFileDialog1.title = QString::fromUtf8(kReportTitle);
-  saveFileDialog1.filter = QString::fromUtf8(kTextFileFilter);
-  saveFileDialog1.fileName.clear();
-  if (!showFileDialog(saveFileDialog1)) return std::nullopt;
-  return toPath(saveFileDialog1.fileName);
+  std::optional<std::filesystem::path> path;
+  onWindowThread([this, &path] {
+    saveFileDialog1.title = QString::fromUtf8(kReportTitle);
+    saveFileDialog1.filter = QString::fromUtf8(kTextFileFilter);
+    saveFileDialog1.fileName.clear();
+    if (showFileDialog(saveFileDialog1)) path = toPath(saveFileDialog1.fileName);
+  });
+  return path;
 }
 
 dravik::ReportWriter& MyForm::createReport(const std::filesystem::path& path, int inputFd) {
   auto writer = std::make_unique<dravik::ReportWriter>();
   writer->open(path,
                inputFd);  // raises when the file cannot be created: no report, fout stays unset
+  // The window's thread reads fout only once the run's thread has ended.
   fout = std::move(writer);
   return *fout;
 }
 
-void MyForm::disableGo() { buttonGO->setEnabled(false); }
+void MyForm::disableGo() {
+  onWindowThread([this] {
+    buttonGO->setEnabled(false);
+    // The run proper starts: its progress is shown once it has taken a while.
+    runClock_.start();
+    progressTimer_->start();
+  });
+}
 
 void MyForm::closeWindow() {
-  // The run closes the window once it has ended: a completed run (no stop)
-  // has saved the table the options asked for.
+  // The run closes the window once it has ended (finishRun): a completed run
+  // (no stop) has saved the table the options asked for.
   if (!stop_ && options_.csvTable) {
     const std::filesystem::path table =
         options_.csvTable->fileFor(toPath(saveFileDialog1.fileName));
     savedTable_ = QString::fromStdU16String(table.u16string());
   }
-  reject();
+  runClosesWindow_ = true;
+}
+
+void MyForm::progress(const dravik::RunProgress& where) {
+  // The end of saving the tables is the end of a completed run: a stop asked
+  // for then would leave the saved table behind.
+  const bool tablesSaved =
+      where.stage == dravik::RunStage::ResultsSaved && where.done == where.total;
+  if (stopRequested_ && !tablesSaved) throw StoppedOnRequest();
+  const QString text = QString::fromStdString(dravik::progressText(where));
+  const std::lock_guard<std::mutex> lock(progressMutex_);
+  progressText_ = text;
+  progressPercent_ = static_cast<int>(dravik::progressPercent(where));
 }
 
 dravik::RunOptions MyForm::runOptions() const {

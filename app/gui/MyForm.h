@@ -3,9 +3,14 @@
 #define APP_GUI_MYFORM_H
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QString>
+#include <atomic>
+#include <exception>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "app/core/ConversionRun.h"
@@ -15,10 +20,17 @@
 
 class QCheckBox;
 class QFileDialog;
+class QLabel;
 class QMessageBox;
+class QProgressBar;
 class QPushButton;
+class QThread;
+class QTimer;
 
 namespace Dravik {
+
+/// The program's name, the title of every message box the window shows.
+extern const char* const kProgramName;
 
 /// What the window keeps of an open-file or save-file dialog between showings:
 /// the run sets the title, the filter and the initial file name before each
@@ -35,21 +47,28 @@ struct FileDialog {
 };
 
 /// The tool's one window, shown modally by `main`. GO performs one conversion
-/// run (runConversion) with the window as its host: the window's file dialogs
-/// choose the two files, `fout` holds the report, and the run disables GO once
-/// the report exists and closes the window when it ends. Close closes the window.
+/// run (runConversion) with the window as its host, on a thread of its own so
+/// that the window keeps painting: the window's file dialogs choose the two
+/// files (shown on the window's thread while the run waits), `fout` holds the
+/// report, and the run disables GO once the report exists and closes the window
+/// when it ends. While a run takes longer than half a second, a progress bar and
+/// the stage's name show where it stands. Close closes the window; during a run
+/// it asks first whether to stop the run, and a stopped run ends at its next
+/// progress report as an interrupted batch run does: the report keeps the lines
+/// written so far, no table is saved, and the window closes saying so.
 /// The check box below the buttons, unchecked at first, has a completed run
 /// also save the results table as CSV next to the report (the report's name
 /// with the extension .csv, UTF-8 with a byte-order mark, for Excel).
 ///
 /// Every way the window closes (Close, Esc, the frame's close button, the run)
 /// passes through done() and so through MyForm_FormClosing, which closes the
-/// report, if one was created, and names it in the saved message.
+/// report, if one was created, and says what became of it.
 ///
-/// Layout: positions and sizes are given at a design font whose average
-/// character cell is 6 x 12 pixels and scaled by the window's own font when it
-/// is built, horizontally by average character width / 6 and vertically by line
-/// height / 12.
+/// Layout: the design places the buttons at (39, 97) and (177, 97), 75 x 23,
+/// and the check box 15 below them, in a client area of 284 x 262, in pixels of
+/// a font whose average character cell is 6 x 12 pixels, scaled by the window's
+/// own font. Layouts hold them: the window is never smaller than the design,
+/// and grows where a text needs more room (a larger font, a longer translation).
 class MyForm : public QDialog, private dravik::RunHost {
   Q_OBJECT
 
@@ -57,50 +76,81 @@ class MyForm : public QDialog, private dravik::RunHost {
   explicit MyForm(QWidget* parent = nullptr);
   ~MyForm() override;
 
-  /// Runs MyForm_FormClosing, then closes the window; never refuses to close.
+  /// Runs MyForm_FormClosing, then closes the window. During a run it asks
+  /// first whether to stop it; when the user agrees, the window closes once
+  /// the run has ended.
   void done(int result) override;
+
+  /// Whether a run is under way (from GO until runEnded).
+  bool running() const { return runThread_ != nullptr; }
+
+ signals:
+  /// A run started by GO has ended, however it ended (a dialog cancelled
+  /// included), and the window has done what follows it.
+  void runEnded();
 
  protected:
   /// Shows the configured Qt dialog modally and returns the chosen full path,
   /// or nullopt when the user cancelled. Tests override it to script the answer
   /// (and to look at the dialog the window built).
   virtual std::optional<QString> execFileDialog(QFileDialog& dialog);
-  /// Shows `box` modally until the user confirms it. Tests override it to read
-  /// the message instead.
-  virtual void execMessageBox(QMessageBox& box);
+  /// Shows `box` modally until the user answers it and returns the button
+  /// chosen (QMessageBox::StandardButton). Tests override it to read the
+  /// message and answer it instead.
+  virtual int execMessageBox(QMessageBox& box);
 
  private:
   void InitializeComponent();
   void buttonGO_Click();
   void buttonClose_Click();
-  /// If a report was created: closes it and shows "<path> was saved." with an
-  /// OK button and no caption, and on a second line the same for the results
-  /// table when one was saved; under them, why the run stopped when a code out of
-  /// range or an empty category stopped it, and the run's warnings, one line
-  /// per kind, as the batch command words them. A report whose last lines could not be written
-  /// (its close failed, here or in the run) is not called saved: the write
-  /// error is shown instead. Does nothing when no report exists.
+  /// If a report was created: closes it and shows a message box titled with the
+  /// program's name. After a completed run or one stopped by a rule:
+  /// "<path> was saved.", and on a second line the same for the results table
+  /// when one was saved; under them, why the run stopped when a code out of
+  /// range or an empty category stopped it. After a failed run: the failure,
+  /// and that the report is incomplete (or, when only the table failed, that
+  /// the report was saved); after a run stopped on request: that it was
+  /// stopped and the report is incomplete. Last the run's warnings, one line
+  /// per kind, as the batch command words them. A report whose last lines
+  /// could not be written (its close failed) is never called saved. Does
+  /// nothing when no report exists.
   void MyForm_FormClosing();
+
+  /// On the window's thread once the run's thread has ended: shows the
+  /// failure, or closes the window when the run or the user asked for it.
+  void finishRun();
+  /// Shows the stage and percent the run last reported, once it has taken
+  /// half a second.
+  void showProgress();
+  /// Calls `call` on the window's thread and waits for it.
+  template <typename Call>
+  void onWindowThread(Call&& call);
 
   /// The run's options: the check box asks for the results table.
   dravik::RunOptions runOptions() const;
   /// Builds a Qt file dialog from `settings`, shows it and stores the chosen
-  /// path in settings.fileName; false when the user cancelled.
+  /// path in settings.fileName; false when the user cancelled. A file saved
+  /// under a name without an extension gets .txt.
   bool showFileDialog(FileDialog& settings);
   void showWarning(const QString& text);
 
-  // dravik::RunHost: how the conversion run sees this window.
+  // dravik::RunHost: how the conversion run sees this window; called on the
+  // run's thread.
   std::optional<std::filesystem::path> chooseInputFile() override;
   std::optional<std::filesystem::path> chooseReportFile() override;
   dravik::ReportWriter& createReport(const std::filesystem::path& path, int inputFd) override;
   void disableGo() override;
   void closeWindow() override;
+  /// Ends the run (by an exception) once the user has asked to stop it.
+  void progress(const dravik::RunProgress& where) override;
   void warning(const dravik::RunWarning& found) override;
   void stopped(const dravik::RunStop& stop) override;
 
   QPushButton* buttonGO = nullptr;
   QPushButton* buttonClose = nullptr;
   QCheckBox* checkBoxCsv = nullptr;
+  QProgressBar* progressBar = nullptr;
+  QLabel* labelStage = nullptr;
   FileDialog openFileDialog1{FileDialog::Mode::Open};
   FileDialog saveFileDialog1{FileDialog::Mode::Save};
   /// The report writer; unset until a run has created the report file.
@@ -109,11 +159,31 @@ class MyForm : public QDialog, private dravik::RunHost {
   /// in the closing message.
   dravik::RunOptions options_;
   std::optional<QString> savedTable_;
-  /// Set when closing the report failed during the run: lines were lost.
-  bool reportIncomplete_ = false;
+  /// Why the run failed, for the closing message; `reportWhole_`: the failure
+  /// came after the report's last line (only a table could not be saved).
+  std::optional<QString> failure_;
+  bool reportWhole_ = false;
+  /// The run ended because the user asked to stop it.
+  bool stoppedOnRequest_ = false;
   /// What the run found to warn of, and why it stopped, for the closing message.
   dravik::RunWarnings warnings_;
   std::optional<dravik::RunStop> stop_;
+
+  // The run under way: its thread, what it raised, whether it asked to close
+  // the window, and the user's request to stop it (read by the run's thread).
+  QThread* runThread_ = nullptr;
+  std::exception_ptr runFailure_;
+  bool runClosesWindow_ = false;
+  std::atomic<bool> stopRequested_{false};
+  /// The question whether to stop the run, while it is shown.
+  QPointer<QMessageBox> stopQuestion_;
+  // Progress: the last text and percent the run reported (under the mutex),
+  // when the report was created, and the timer that shows them.
+  std::mutex progressMutex_;
+  QString progressText_;
+  int progressPercent_ = 0;
+  QElapsedTimer runClock_;
+  QTimer* progressTimer_ = nullptr;
 };
 
 }  // namespace Dravik

@@ -1,11 +1,13 @@
 // The window program: shows the main window modally and ends when it closes.
 #include <QApplication>
 #include <QByteArray>
+#include <QLocale>
 #include <cstring>
 #include <iostream>
 #include <memory>
 
 #include "app/gui/MyForm.h"
+#include "app/gui/Translations.h"
 
 namespace {
 
@@ -39,6 +41,8 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   QApplication app(argc, argv);
+  // The window's texts and Qt's dialogs in the language of the system.
+  Dravik::installTranslations(app, QLocale::system());
   // Released when the window has closed, and also should an error escape exec().
   const auto form = std::make_unique<Dravik::MyForm>();
   form->exec();

@@ -1,25 +1,32 @@
 // The main window: its layout, how it closes, and whole conversion runs driven
 // through scripted dialogs and through Qt's own dialogs, all offscreen.
 #include "app/gui/MyForm.h"
+#include "app/gui/Translations.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFont>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -30,6 +37,7 @@ namespace {
 
 const QString kInputTitle = QString::fromUtf8("入力データファイル名 ?");
 const QString kReportTitle = QString::fromUtf8("出力データファイル名 ?");
+const QString kProgramName = QStringLiteral("Dravik");
 
 QString fixture(const char* name) { return QStringLiteral(GUI_TEST_DATA_DIR "/") + name; }
 
@@ -102,12 +110,23 @@ class ScriptedForm : public Dravik::MyForm {
  public:
   /// One answer per file dialog, in order; nullopt cancels it.
   std::deque<std::optional<QString>> answers;
+  /// The answers to the question whether to stop a run, in order; Yes when none is left.
+  std::deque<QMessageBox::StandardButton> replies;
   /// The file whose bytes are recorded whenever a message box is shown.
   QString report;
   std::vector<SeenDialog> dialogs;
   std::vector<SeenMessage> messages;
 
-  void clickGo() { QTest::mouseClick(button(*this, "buttonGO"), Qt::LeftButton); }
+  /// Clicks GO and, when that started a run, waits until the run has ended
+  /// and the window has done what follows it.
+  void clickGo() {
+    QSignalSpy ended(this, &Dravik::MyForm::runEnded);
+    QTest::mouseClick(button(*this, "buttonGO"), Qt::LeftButton);
+    if (!running()) return;  // GO was disabled
+    // A safety net, not a measurement.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0; }, 120000))
+        << "the run never ended";
+  }
 
  protected:
   std::optional<QString> execFileDialog(QFileDialog& dialog) override {
@@ -120,8 +139,15 @@ class ScriptedForm : public Dravik::MyForm {
     answers.pop_front();
     return answer;
   }
-  void execMessageBox(QMessageBox& box) override {
-    messages.push_back(describe(box, *this, report));
+  int execMessageBox(QMessageBox& box) override {
+    // The report is not read while a run writes it: the question is answered at once.
+    messages.push_back(
+        describe(box, *this, box.icon() == QMessageBox::Question ? QString() : report));
+    if (box.icon() != QMessageBox::Question) return QMessageBox::Ok;
+    if (replies.empty()) return QMessageBox::Yes;
+    const QMessageBox::StandardButton reply = replies.front();
+    replies.pop_front();
+    return reply;
   }
 };
 
@@ -246,34 +272,108 @@ TEST(MyFormLayout, NamesTextsAndTabOrder) {
   EXPECT_EQ(QApplication::focusWidget(), go) << "only the buttons and the box take the focus";
 }
 
-// The design layout is in pixels of a font with a 6 x 12 character cell; the
-// window scales it by the metrics of its own font.
-TEST(MyFormLayout, DesignGeometryScaledByTheFontInUse) {
+// The design places the controls in pixels of a font with a 6 x 12 character
+// cell, scaled by the window's own font; layouts hold them, so at every font
+// size each text fits and the window grows with its content.
+TEST(MyFormLayout, EveryTextFitsAtAnyFontSize) {
   const QFont standard = QApplication::font();
-  QFont large = standard;
-  large.setPixelSize(3 * QFontMetrics(standard).height());
-  QSize clientAt[2];
-  const QFont fonts[] = {standard, large};
-  for (int f = 0; f < 2; ++f) {
-    SCOPED_TRACE(f == 0 ? "standard font" : "large font");
-    QApplication::setFont(fonts[f]);
+  QSize clientAt[3];
+  for (int factor = 1; factor <= 3; ++factor) {
+    SCOPED_TRACE("font size factor " + std::to_string(factor));
+    QFont font = standard;
+    if (factor > 1) font.setPixelSize(factor * QFontMetrics(standard).height());
+    QApplication::setFont(font);
     Dravik::MyForm form;
     QApplication::setFont(standard);
     const QFontMetrics metrics(form.font());
     const double sx = metrics.averageCharWidth() / 6.0;
     const double sy = metrics.height() / 12.0;
-    const auto at = [&](int left, int top, int width, int height) {
-      return QRect(qRound(left * sx), qRound(top * sy), qRound(width * sx), qRound(height * sy));
-    };
     showForm(form);
-    EXPECT_EQ(form.size(), at(0, 0, 284, 262).size()) << "client area";
-    EXPECT_EQ(button(form, "buttonGO")->geometry(), at(39, 97, 75, 23));
-    EXPECT_EQ(button(form, "buttonClose")->geometry(), at(177, 97, 75, 23));
-    EXPECT_EQ(tableBox(form)->geometry(), at(39, 135, 213, 17)) << "below the two buttons";
-    clientAt[f] = form.size();
+    EXPECT_GE(form.width(), qRound(284 * sx)) << "never smaller than the design";
+    EXPECT_GE(form.height(), qRound(262 * sy));
+    QPushButton* go = button(form, "buttonGO");
+    QPushButton* close = button(form, "buttonClose");
+    QCheckBox* table = tableBox(form);
+    for (QWidget* control :
+         {static_cast<QWidget*>(go), static_cast<QWidget*>(close), static_cast<QWidget*>(table)}) {
+      SCOPED_TRACE(control->objectName().toStdString());
+      EXPECT_GE(control->width(), control->sizeHint().width()) << "its text is clipped";
+      EXPECT_GE(control->height(), control->sizeHint().height());
+      EXPECT_TRUE(form.rect().contains(control->geometry())) << "it lies inside the window";
+    }
+    EXPECT_GE(go->width(), qRound(75 * sx));
+    EXPECT_EQ(go->y(), close->y()) << "GO and Close on one row";
+    EXPECT_LT(go->geometry().right(), close->x()) << "GO left of Close";
+    EXPECT_GE(table->y(), go->geometry().bottom()) << "the box below the buttons";
+    EXPECT_EQ(go->pos(), QPoint(qRound(39 * sx), qRound(97 * sy))) << "GO where the design has it";
+    clientAt[factor - 1] = form.size();
   }
-  EXPECT_GT(clientAt[1].width(), 2 * clientAt[0].width()) << "a larger font, a larger window";
-  EXPECT_GT(clientAt[1].height(), 2 * clientAt[0].height());
+  EXPECT_GT(clientAt[2].width(), 2 * clientAt[0].width()) << "a larger font, a larger window";
+  EXPECT_GT(clientAt[2].height(), 2 * clientAt[0].height());
+}
+
+/// The translations for `locale` installed while it lives, removed after.
+class Translated {
+ public:
+  explicit Translated(const QLocale& locale)
+      : found(Dravik::installTranslations(*QCoreApplication::instance(), locale)) {}
+  ~Translated() {
+    for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+      QCoreApplication::removeTranslator(translator);
+      delete translator;
+    }
+  }
+  Translated(const Translated&) = delete;
+  Translated& operator=(const Translated&) = delete;
+  const bool found;
+};
+
+// The window's own texts follow the system's language, and so do Qt's own
+// buttons and dialogs; the texts the window's users know by name (GO, Close,
+// the Japanese titles of the file dialogs, the saved line) stay as they are.
+TEST(MyFormLanguage, JapaneseOnAJapaneseSystemEnglishOtherwise) {
+  const struct {
+    QLocale locale;
+    bool translated;
+    const char* tableBox;
+    const char* yes;         // Qt's own button in the question whether to stop a run
+    const char* openButton;  // Qt's file dialog
+  } cases[] = {
+      {QLocale(QLocale::English, QLocale::UnitedStates), false,
+       "Also save the results table as CSV", "&Yes", "&Open"},
+      {QLocale(QLocale::German, QLocale::Germany), false, "Also save the results table as CSV",
+       nullptr, nullptr},
+      {QLocale(QLocale::Japanese, QLocale::Japan), true, "結果の表を CSV でも保存する", "はい(&Y)",
+       "開く(&O)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale.name().toStdString());
+    const Translated translated(c.locale);
+    EXPECT_EQ(translated.found, c.translated);
+    Scratch scratch("sample_age_sex.txt");
+    ScriptedForm form;
+    showForm(form);
+    EXPECT_EQ(button(form, "buttonGO")->text(), "GO");
+    EXPECT_EQ(button(form, "buttonClose")->text(), "Close");
+    EXPECT_EQ(tableBox(form)->text(), QString::fromUtf8(c.tableBox));
+    EXPECT_GE(tableBox(form)->width(), tableBox(form)->sizeHint().width()) << "it fits";
+    if (c.yes != nullptr) {
+      QMessageBox question(QMessageBox::Question, QString(), QString(),
+                           QMessageBox::Yes | QMessageBox::No);
+      EXPECT_EQ(question.button(QMessageBox::Yes)->text(), QString::fromUtf8(c.yes));
+      QFileDialog dialog;
+      dialog.setOption(QFileDialog::DontUseNativeDialog);
+      const auto* box = dialog.findChild<QDialogButtonBox*>();
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->button(QDialogButtonBox::Open)->text(), QString::fromUtf8(c.openButton));
+    }
+    // The file dialogs keep their Japanese titles in every language.
+    form.answers = {scratch.input, std::nullopt};
+    form.clickGo();
+    ASSERT_EQ(form.dialogs.size(), 2u);
+    EXPECT_EQ(form.dialogs[0].title, kInputTitle);
+    EXPECT_EQ(form.dialogs[1].title, kReportTitle);
+  }
 }
 
 TEST(MyFormClosing, NoMessageWhileNoReportExists) {
@@ -378,7 +478,7 @@ TEST(MyFormRun, FinishedRunsCloseTheWindowAndNameTheReport) {
     const SeenMessage& saved = form.messages[0];
     EXPECT_EQ(saved.text, scratch.report + " was saved." +
                               (c.stop ? "\n" + QString::fromUtf8(c.stop) : QString()));
-    EXPECT_EQ(saved.title, "") << "no caption";
+    EXPECT_EQ(saved.title, kProgramName);
     EXPECT_EQ(saved.icon, QMessageBox::NoIcon);
     EXPECT_EQ(saved.buttons, QMessageBox::Ok);
     EXPECT_TRUE(saved.windowVisible) << "the message comes while the window closes";
@@ -447,7 +547,8 @@ TEST(MyFormRun, ATableThatCannotBeSavedIsShownAsAFailure) {
   EXPECT_TRUE(form.isVisible());
   closeBy("Close button", form);
   ASSERT_EQ(form.messages.size(), 2u);
-  EXPECT_EQ(form.messages[1].text, scratch.report + " was saved.");
+  EXPECT_EQ(form.messages[1].text, scratch.report + " was saved.\n" + form.messages[0].text)
+      << "the report is whole; only the table failed";
   EXPECT_TRUE(contents(scratch.report).endsWith("  -0.44721         M\r\n"));
   EXPECT_EQ(QDir(scratch.dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2)
       << "no temporary table is left";
@@ -497,14 +598,16 @@ TEST(MyFormRun, WarningsFollowTheSavedLine) {
       QStringLiteral("warning_then_failure.txt:10: variable 1 (year): \"x\" is not a number"));
   closeBy("Close button", form);
   ASSERT_EQ(form.messages.size(), 2u);
-  EXPECT_EQ(
-      form.messages[1].text.toStdString(),
-      (scratch.report + " was saved.\n" + "warning: warning_then_failure.txt" + extraFields(9))
-          .toStdString());
+  EXPECT_EQ(form.messages[1].text.toStdString(),
+            (form.messages[0].text + "\nthe report " + scratch.report +
+             " is incomplete: it holds the lines written before the failure\n" +
+             "warning: warning_then_failure.txt" + extraFields(9))
+                .toStdString());
 }
 
 // A failure after the report exists is shown and leaves the window open with GO
-// disabled; the report, cut short, is closed and named whenever the window closes.
+// disabled; the report, cut short, is closed whenever the window closes, and the
+// closing message says it is incomplete, never that it was saved.
 TEST(MyFormRun, FailureAfterTheReportExistsKeepsTheWindowOpen) {
   for (const char* how : kWaysToClose) {
     SCOPED_TRACE(how);
@@ -518,7 +621,7 @@ TEST(MyFormRun, FailureAfterTheReportExistsKeepsTheWindowOpen) {
     ASSERT_EQ(form.messages.size(), 1u);
     const SeenMessage& failure = form.messages[0];
     EXPECT_EQ(failure.icon, QMessageBox::Warning);
-    EXPECT_EQ(failure.title, "MyForm");
+    EXPECT_EQ(failure.title, kProgramName);
     EXPECT_TRUE(failure.text.contains("malformed_count_line.txt")) << failure.text.toStdString();
     EXPECT_TRUE(failure.text.contains(":3:")) << "names the line: " << failure.text.toStdString();
     EXPECT_TRUE(form.isVisible());
@@ -531,11 +634,14 @@ TEST(MyFormRun, FailureAfterTheReportExistsKeepsTheWindowOpen) {
     closeBy(how, form);
     EXPECT_FALSE(form.isVisible());
     ASSERT_EQ(form.messages.size(), 2u);
-    const SeenMessage& saved = form.messages[1];
-    EXPECT_EQ(saved.text, scratch.report + " was saved.");
-    EXPECT_EQ(saved.title, "");
-    EXPECT_EQ(saved.reportOnDisk, contents(scratch.report));
-    EXPECT_TRUE(saved.reportOnDisk.startsWith("Data file..." + scratch.input.toUtf8() + "\r\n"))
+    const SeenMessage& closing = form.messages[1];
+    EXPECT_EQ(closing.text, failure.text + "\nthe report " + scratch.report +
+                                " is incomplete: it holds the lines written before the failure");
+    EXPECT_FALSE(closing.text.contains("was saved"));
+    EXPECT_EQ(closing.icon, QMessageBox::Warning);
+    EXPECT_EQ(closing.title, kProgramName);
+    EXPECT_EQ(closing.reportOnDisk, contents(scratch.report));
+    EXPECT_TRUE(closing.reportOnDisk.startsWith("Data file..." + scratch.input.toUtf8() + "\r\n"))
         << "what was written before the failure is kept";
   }
 }
@@ -574,6 +680,16 @@ TEST(MyFormRun, FailureBeforeTheReportExistsKeepsGoEnabled) {
     closeBy("Close button", form);
     EXPECT_EQ(form.messages.size(), 1u) << "no saved message without a report";
   }
+  // A run after such a failed attempt is what it would be without it.
+  ScriptedForm form;
+  showForm(form);
+  form.answers = {missingInput, scratch.input, scratch.report};
+  form.clickGo();
+  form.clickGo();
+  EXPECT_FALSE(form.isVisible());
+  ASSERT_EQ(form.messages.size(), 2u);
+  EXPECT_EQ(form.messages[1].text, scratch.report + " was saved.");
+  EXPECT_EQ(form.messages[1].icon, QMessageBox::NoIcon);
 }
 
 // A report whose last lines cannot reach the disk (the device is full) is never
@@ -598,10 +714,122 @@ TEST(MyFormRun, ReportThatCannotBeWrittenIsNotCalledSaved) {
     EXPECT_EQ(form.isVisible(), !c.windowClosedByRun);
     if (form.isVisible()) closeBy("Close button", form);
     EXPECT_FALSE(form.isVisible());
+    // The run's failure when the run closed the report, then the closing message.
+    ASSERT_EQ(form.messages.size(), c.windowClosedByRun ? 1u : 2u);
+    for (const SeenMessage& message : form.messages) {
+      EXPECT_EQ(message.icon, QMessageBox::Warning);
+      EXPECT_TRUE(message.text.contains("/dev/full")) << message.text.toStdString();
+      EXPECT_FALSE(message.text.contains("was saved."));
+    }
+    EXPECT_TRUE(form.messages.back().text.endsWith(
+        "the report /dev/full is incomplete: it holds the lines written before the failure"))
+        << form.messages.back().text.toStdString();
+    EXPECT_EQ(form.messages.back().text.count(QStringLiteral("cannot write the report file")), 1)
+        << "the write error is said once: " << form.messages.back().text.toStdString();
+  }
+}
+
+// A report named without an extension is saved as a text file, and the table
+// beside it follows its name; a name with an extension is kept as it is.
+TEST(MyFormRun, TheReportGetsTxtWhenItsNameHasNoExtension) {
+  const struct {
+    const char* typed;
+    const char* report;
+    const char* table;
+  } cases[] = {
+      {"report", "report.txt", "report.csv"},
+      {"report.txt", "report.txt", "report.csv"},
+      {"results.out", "results.out", "results.csv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Scratch scratch("sample_age_sex.txt");
+    const QString report = scratch.dir.filePath(QString::fromLatin1(c.report));
+    const QString table = scratch.dir.filePath(QString::fromLatin1(c.table));
+    ScriptedForm form;
+    showForm(form);
+    tableBox(form)->setChecked(true);
+    form.answers = {scratch.input, scratch.dir.filePath(QString::fromLatin1(c.typed))};
+    form.clickGo();
     ASSERT_EQ(form.messages.size(), 1u);
-    EXPECT_EQ(form.messages[0].icon, QMessageBox::Warning);
-    EXPECT_TRUE(form.messages[0].text.contains("/dev/full")) << form.messages[0].text.toStdString();
-    EXPECT_FALSE(form.messages[0].text.contains("was saved."));
+    EXPECT_EQ(form.messages[0].text, report + " was saved.\n" + table + " was saved.");
+    EXPECT_TRUE(contents(report).endsWith("  -0.44721         M\r\n"));
+    EXPECT_TRUE(QFile::exists(table));
+    EXPECT_EQ(QDir(scratch.dir.path()).entryList(QDir::Files).size(), 3)
+        << "the input, the report and the table, nothing under the typed name";
+  }
+}
+
+/// Writes an input whose run takes a second or more before its table is saved:
+/// `cases` cases of a copied, a numeric and a categorical variable of
+/// `categories` categories.
+void writeLongInput(const QString& path, int cases, int categories) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  QByteArray text =
+      "long run\n/\n3\n/\nid x group\n/\n0 1 " + QByteArray::number(categories) + "\n/\n";
+  text.reserve(cases * 20);
+  for (int i = 0; i < cases; ++i)
+    text += "C" + QByteArray::number(i) + ' ' + QByteArray::number((i * 37) % 1000) + ' ' +
+            QByteArray::number(i % categories + 1) + '\n';
+  text += "/\n";
+  ASSERT_EQ(file.write(text), text.size());
+}
+
+// The run goes on its own thread: the window takes events during it, shows
+// where the run stands once it takes a while, and Close asks whether to stop
+// it. "No" lets it go on; "Yes" ends it as an interrupt does: the report keeps
+// the lines written so far, no table is saved, and the closing message says
+// the run was stopped and the report is incomplete.
+TEST(MyFormRun, CloseDuringALongRunAsksAndStopsIt) {
+  for (const char* how : kWaysToClose) {
+    SCOPED_TRACE(how);
+    QTemporaryDir dir;
+    const QString input = dir.filePath(QStringLiteral("long.txt"));
+    writeLongInput(input, 2000000, 7);
+    const QString report = dir.filePath(QStringLiteral("report.txt"));
+    ScriptedForm form;
+    form.report = report;
+    showForm(form);
+    tableBox(form)->setChecked(true);
+    form.answers = {input, report};
+    form.replies = {QMessageBox::No, QMessageBox::Yes};
+    QSignalSpy ended(&form, &Dravik::MyForm::runEnded);
+    QTest::mouseClick(button(form, "buttonGO"), Qt::LeftButton);
+
+    auto* bar = form.findChild<QProgressBar*>(QStringLiteral("progressBar"));
+    auto* stage = form.findChild<QLabel*>(QStringLiteral("labelStage"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(stage, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible() || ended.count() > 0; }, 60000));
+    ASSERT_EQ(ended.count(), 0) << "the run ended before its progress was shown";
+    EXPECT_FALSE(button(form, "buttonGO")->isEnabled());
+    EXPECT_TRUE(stage->isVisible());
+    EXPECT_TRUE(stage->text().endsWith(QString::number(bar->value()) + "%"))
+        << stage->text().toStdString();
+
+    closeBy(how, form);  // answered "No": the run goes on
+    ASSERT_EQ(form.messages.size(), 1u);
+    EXPECT_EQ(form.messages[0].icon, QMessageBox::Question);
+    EXPECT_EQ(form.messages[0].title, kProgramName);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.running());
+
+    closeBy(how, form);  // answered "Yes"
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0; }, 60000));
+    EXPECT_FALSE(form.isVisible());
+    ASSERT_EQ(form.messages.size(), 3u);
+    const SeenMessage& closing = form.messages[2];
+    EXPECT_EQ(closing.icon, QMessageBox::Warning);
+    EXPECT_EQ(closing.title, kProgramName);
+    EXPECT_EQ(closing.text.toStdString(),
+              ("the run was stopped before it ended\nthe report " + report +
+               " is incomplete: it holds the lines written before the run was stopped")
+                  .toStdString());
+    EXPECT_EQ(closing.reportOnDisk, contents(report)) << "the report was closed before";
+    EXPECT_TRUE(closing.reportOnDisk.startsWith("Data file..." + input.toUtf8() + "\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2)
+        << "the input and the report: no table, nothing temporary";
   }
 }
 
@@ -618,7 +846,9 @@ TEST(MyFormRealDialogs, CancelThenRunThroughQtDialogs) {
       EXPECT_EQ(modal.windowTitle(), kInputTitle);
       QTest::keyClick(&modal, Qt::Key_Escape);
     }});
+    QSignalSpy ended(&form, &Dravik::MyForm::runEnded);
     QTest::mouseClick(go, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0; }, 60000));
     EXPECT_TRUE(cancel.allStepsTaken());
   }
   EXPECT_TRUE(go->isEnabled());
@@ -636,12 +866,14 @@ TEST(MyFormRealDialogs, CancelThenRunThroughQtDialogs) {
                      saved = describe(*box, form, scratch.report);
                      QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
                    }});
+  QSignalSpy ended(&form, &Dravik::MyForm::runEnded);
   QTest::mouseClick(go, Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0; }, 60000));
   EXPECT_TRUE(run.allStepsTaken());
   EXPECT_FALSE(form.isVisible());
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ(saved->text, scratch.report + " was saved.");
-  EXPECT_EQ(saved->title, "");
+  EXPECT_EQ(saved->title, kProgramName);
   const QByteArray report = contents(scratch.report);
   EXPECT_EQ(saved->reportOnDisk, report);
   EXPECT_TRUE(report.startsWith("Data file..." + scratch.input.toUtf8() + "\r\n"));

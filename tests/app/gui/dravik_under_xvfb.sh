@@ -5,14 +5,22 @@
 # the report, that it was complete before the message came, and exit status 0.
 # With "table" as third argument the check box that also saves the results
 # table is checked first (from the keyboard), and the table is checked too.
-#   dravik_under_xvfb.sh PATH_TO_DRAVIK INPUT_FILE [table]
+# With "stop" (and the test program as fourth argument, to read pixels) the
+# input is a long one written here and the table box is checked: Esc during the
+# run asks whether to stop it; meanwhile a red window is put over the program's
+# and removed, and the program must have painted its own pixels back; Alt+Y
+# says yes, and the closing message must come with no table and exit status 0.
+#   dravik_under_xvfb.sh PATH_TO_DRAVIK INPUT_FILE [table | stop PATH_TO_GUI_TESTS]
 # Exits 77 (skipped) when Xvfb or xdotool is not installed.
 set -u
 dravik="$1"
 fixture="$2"
 mode="${3:-}"
+gui_tests="${4:-}"
 
-for tool in Xvfb xdotool; do
+tools="Xvfb xdotool"
+[ "$mode" = "stop" ] && tools="$tools xmessage"
+for tool in $tools; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIP: $tool is not installed"
     exit 77
@@ -48,7 +56,17 @@ unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 input="$work/input.txt"
 report="$work/report.txt"
-cp "$fixture" "$input"
+if [ "$mode" = "stop" ]; then
+  # Ten million cases: a run of several seconds before its table is saved,
+  # even on a fast machine.
+  {
+    printf 'long run\n/\n3\n/\nid x group\n/\n0 1 7\n/\n'
+    awk 'BEGIN { for (i = 0; i < 10000000; i++) printf "C%d %d %d\n", i, (i * 37) % 1000, i % 7 + 1 }'
+    printf '/\n'
+  } >"$input"
+else
+  cp "$fixture" "$input"
+fi
 
 "$dravik" >"$work/dravik.log" 2>&1 &
 dravik_pid=$!
@@ -93,7 +111,7 @@ answer_file_dialog() {
 
 main="$(window_titled "MyForm")" || exit 1
 xdotool windowfocus --sync "$main"
-if [ "$mode" = "table" ]; then
+if [ "$mode" = "table" ] || [ "$mode" = "stop" ]; then
   # GO has the focus when the window opens; Close and the check box follow.
   xdotool key Tab Tab space shift+Tab shift+Tab
 fi
@@ -102,8 +120,51 @@ xdotool key space  # GO
 answer_file_dialog "入力データファイル名 ?" "$input"
 answer_file_dialog "出力データファイル名 ?" "$report"
 
-# The saved message has no caption of its own; X11 shows the program's name.
-box="$(window_titled "dravik")" || exit 1
+if [ "$mode" = "stop" ]; then
+  # Esc at once asks whether to stop the run; while the question is up the run
+  # goes on, and the window under it must still repaint.
+  xdotool windowfocus --sync "$main"
+  xdotool key Escape
+  question="$(window_titled "Dravik")" || exit 1
+  # A red window over the program's, then removed: a window whose thread is
+  # busy with the run would keep the red pixels.
+  xmessage -bg red -fg red -geometry 1024x768+0+0 "cover" &
+  cover_pid=$!
+  sleep 0.5
+  kill "$cover_pid"
+  wait "$cover_pid" 2>/dev/null
+  sleep 0.5
+  red="$("$gui_tests" --count-pixels="$main,ff0000")" || fail "cannot read the window's pixels"
+  [ "$red" -eq 0 ] || fail "the window did not repaint while the run went on: $red red pixels"
+  [ -e "$work/report.csv" ] && fail "the run ended too soon to be stopped"
+  xdotool windowfocus --sync "$question"
+  xdotool key alt+y
+  # The question closes, then the closing message comes under the same title.
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --pid "$dravik_pid" 2>/dev/null | grep -qx "$question" || break
+    sleep 0.1
+  done
+  box="$(window_titled "Dravik")" || exit 1
+  [ -f "$report" ] || fail "no report after the run was stopped"
+  [ -e "$work/report.csv" ] && fail "a results table was saved by a stopped run"
+  head -n 1 "$report" | grep -qF "Data file...$input" || fail "the report does not name the input file"
+  xdotool windowfocus --sync "$box"
+  xdotool key Return
+  for _ in $(seq 300); do
+    kill -0 "$dravik_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$dravik_pid" 2>/dev/null && fail "the program did not end after the closing message"
+  wait "$dravik_pid"
+  status=$?
+  dravik_pid=""
+  [ "$status" -eq 0 ] || fail "exit status $status"
+  echo "PASS: the window repainted during the run, Esc and Yes stopped it, no table, exit status 0"
+  exit 0
+fi
+
+# The saved message carries the program's name as its title.
+box="$(window_titled "Dravik")" || exit 1
 [ -f "$report" ] || fail "no report at $report while the saved message is shown"
 tail_expected="$(printf '  -0.44721         M\r\n' | od -An -c)"
 tail_actual="$(tail -c 22 "$report" | od -An -c)"
