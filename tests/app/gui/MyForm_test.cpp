@@ -760,18 +760,28 @@ TEST(MyFormRun, TheReportGetsTxtWhenItsNameHasNoExtension) {
   }
 }
 
-/// Writes an input whose run takes a second or more before its table is saved:
-/// `cases` cases of a copied, a numeric and a categorical variable of
-/// `categories` categories.
-void writeLongInput(const QString& path, int cases, int categories) {
+/// Writes an input whose run takes seconds however fast the machine: an id and
+/// five categorical variables of 250 categories with equal counts (2,500
+/// cases), each of whose decompositions is the literal solver's slowest case
+/// (about a second each on an idle machine), while the input and the report
+/// stay small. The run reports its progress within each decomposition.
+void writeLongInput(const QString& path) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  QByteArray text =
-      "long run\n/\n3\n/\nid x group\n/\n0 1 " + QByteArray::number(categories) + "\n/\n";
-  text.reserve(cases * 20);
-  for (int i = 0; i < cases; ++i)
-    text += "C" + QByteArray::number(i) + ' ' + QByteArray::number((i * 37) % 1000) + ' ' +
-            QByteArray::number(i % categories + 1) + '\n';
+  constexpr int kVariables = 5;
+  constexpr int kCategories = 250;
+  constexpr int kCases = 2500;
+  QByteArray text = "long run\n/\n" + QByteArray::number(kVariables + 1) + "\n/\nid";
+  for (int k = 0; k < kVariables; ++k) text += " g" + QByteArray::number(k);
+  text += "\n/\n0";
+  for (int k = 0; k < kVariables; ++k) text += ' ' + QByteArray::number(kCategories);
+  text += "\n/\n";
+  for (int i = 0; i < kCases; ++i) {
+    text += "C" + QByteArray::number(i);
+    for (int k = 0; k < kVariables; ++k)
+      text += ' ' + QByteArray::number((i + 37 * k) % kCategories + 1);
+    text += '\n';
+  }
   text += "/\n";
   ASSERT_EQ(file.write(text), text.size());
 }
@@ -786,7 +796,7 @@ TEST(MyFormRun, CloseDuringALongRunAsksAndStopsIt) {
     SCOPED_TRACE(how);
     QTemporaryDir dir;
     const QString input = dir.filePath(QStringLiteral("long.txt"));
-    writeLongInput(input, 2000000, 7);
+    writeLongInput(input);
     const QString report = dir.filePath(QStringLiteral("report.txt"));
     ScriptedForm form;
     form.report = report;
