@@ -57,11 +57,12 @@ unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 input="$work/input.txt"
 report="$work/report.txt"
 if [ "$mode" = "stop" ]; then
-  # Ten million cases: a run of several seconds before its table is saved,
-  # even on a fast machine.
+  # Eight variables of 250 categories with equal counts, whose decompositions
+  # are the slowest the solver has: a run of several seconds before its table
+  # is saved, however fast the machine, from a small input.
   {
-    printf 'long run\n/\n3\n/\nid x group\n/\n0 1 7\n/\n'
-    awk 'BEGIN { for (i = 0; i < 10000000; i++) printf "C%d %d %d\n", i, (i * 37) % 1000, i % 7 + 1 }'
+    printf 'long run\n/\n9\n/\nid g0 g1 g2 g3 g4 g5 g6 g7\n/\n0 250 250 250 250 250 250 250 250\n/\n'
+    awk 'BEGIN { for (i = 0; i < 2500; i++) { printf "C%d", i; for (k = 0; k < 8; k++) printf " %d", (i + 37 * k) % 250 + 1; printf "\n" } }'
     printf '/\n'
   } >"$input"
 else
