@@ -1,7 +1,7 @@
 // The system's code page 932 converter: glibc iconv ("CP932", Microsoft's
 // table) on Linux, the code page functions of Windows there. Both give the
 // same bytes: the Windows side is held to what iconv does where the two
-// tables differ (see PlatformCp932.cpp), and a test compares both with one
+// tables differ (see PlatformCp932_windows.cpp), and a test compares both with one
 // fixture over every character.
 #ifndef APP_CORE_PLATFORM_PLATFORMCP932_H
 #define APP_CORE_PLATFORM_PLATFORMCP932_H
