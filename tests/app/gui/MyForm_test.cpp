@@ -619,7 +619,8 @@ TEST(MyFormRun, FailureAfterTheReportExistsKeepsTheWindowOpen) {
     form.clickGo();
 
     ASSERT_EQ(form.messages.size(), 1u);
-    const SeenMessage& failure = form.messages[0];
+    // A copy: closing the window adds a message, which may move the others.
+    const SeenMessage failure = form.messages[0];
     EXPECT_EQ(failure.icon, QMessageBox::Warning);
     EXPECT_EQ(failure.title, kProgramName);
     EXPECT_TRUE(failure.text.contains("malformed_count_line.txt")) << failure.text.toStdString();
