@@ -24,6 +24,19 @@ inline VariableKind kindOf(std::int32_t categories) {
                           : VariableKind::Copied;
 }
 
+/// The kind's name as the model file and the workbook give it.
+inline const char* kindName(VariableKind kind) {
+  switch (kind) {
+    case VariableKind::Copied:
+      return "copied";
+    case VariableKind::Numeric:
+      return "numeric";
+    case VariableKind::Categorical:
+      break;
+  }
+  return "categorical";
+}
+
 // Every code in range fits in the one or two bytes a case's code is stored in.
 inline constexpr std::int32_t kMaxNarrowCode = 255;
 inline constexpr std::int32_t kMaxWideCode = 65535;

@@ -22,18 +22,6 @@ namespace fs = std::filesystem;
 // format first and each variable's label before its numbers.
 using Json = nlohmann::ordered_json;
 
-const char* kindName(VariableKind kind) {
-  switch (kind) {
-    case VariableKind::Copied:
-      return "copied";
-    case VariableKind::Numeric:
-      return "numeric";
-    case VariableKind::Categorical:
-      break;
-  }
-  return "categorical";
-}
-
 // A number, or null for not-a-number (a numeric variable without values has
 // neither mean nor spread). nlohmann writes a double as the shortest text
 // that reads back as the same double.

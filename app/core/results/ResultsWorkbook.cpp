@@ -51,18 +51,6 @@ class ResultRows final : public WorkbookRows {
   ResultsModel::Rows rows_;
 };
 
-const char* kindName(VariableKind kind) {
-  switch (kind) {
-    case VariableKind::Copied:
-      return "copied";
-    case VariableKind::Numeric:
-      return "numeric";
-    case VariableKind::Categorical:
-      break;
-  }
-  return "categorical";
-}
-
 WorkbookValue number(double value) { return value; }
 WorkbookValue number(std::int64_t value) { return static_cast<double>(value); }
 
