@@ -13,8 +13,8 @@ struct Moments {
   double sq = 0.0;
 };
 
-// Steps 1 to 3 of the formula: the mean and the sum of squared deviations,
-// sums from 0.0 in index order.
+// The mean and the sum of squared deviations from it, each sum from 0.0 in
+// index order.
 Moments moments(const double* x, int n) {
   Moments m;
   double sum = 0.0;

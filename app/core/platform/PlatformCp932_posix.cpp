@@ -16,16 +16,6 @@ namespace dravik {
 
 namespace {
 
-// The character a "?" stands for: the code point at the start of `s`, whose
-// well-formed sequence has `len` bytes, or U+FFFD for a byte that starts none.
-std::uint32_t replacedCharacter(std::string_view s, std::size_t len) {
-  return len == 0 ? 0xFFFD : utf8Value(s, len);
-}
-
-}  // namespace
-
-namespace {
-
 const char* const kCp932 = "CP932";
 
 iconv_t openConverter(const char* to, const char* from) {

@@ -12,15 +12,6 @@ namespace dravik {
 
 namespace {
 
-// The character a "?" stands for: the code point at the start of `s`, whose
-// well-formed sequence has `len` bytes, or U+FFFD for a byte that starts none.
-std::uint32_t replacedCharacter(std::string_view s, std::size_t len) {
-  return len == 0 ? 0xFFFD : utf8Value(s, len);
-}
-
-}  // namespace
-namespace {
-
 constexpr UINT kCodePage932 = 932;
 
 bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }

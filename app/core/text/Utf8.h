@@ -32,6 +32,13 @@ std::size_t utf8Length(std::string_view text);
 /// utf8SequenceLength gives it) at the start of `s`.
 std::uint32_t utf8Value(std::string_view s, std::size_t len);
 
+/// The character an encoder's "?" stands for: the code point at the start of
+/// `s`, whose well-formed sequence has `len` bytes, or U+FFFD for a byte that
+/// starts none (len 0).
+inline std::uint32_t replacedCharacter(std::string_view s, std::size_t len) {
+  return len == 0 ? 0xFFFD : utf8Value(s, len);
+}
+
 /// The end of the run of ASCII bytes of `data` (n bytes) that starts at `i`.
 /// Inline: the codecs call it for every stretch of text they convert.
 // Eight bytes at a time while none of them has its high bit set.
