@@ -55,6 +55,18 @@ QPushButton* button(QWidget& form, const char* name) {
 QCheckBox* tableBox(QWidget& form) {
   return form.findChild<QCheckBox*>(QStringLiteral("checkBoxCsv"));
 }
+QCheckBox* modelBox(QWidget& form) {
+  return form.findChild<QCheckBox*>(QStringLiteral("checkBoxModel"));
+}
+QCheckBox* workbookBox(QWidget& form) {
+  return form.findChild<QCheckBox*>(QStringLiteral("checkBoxXlsx"));
+}
+QLineEdit* missingField(QWidget& form) {
+  return form.findChild<QLineEdit*>(QStringLiteral("textBoxMissing"));
+}
+QLabel* missingLabel(QWidget& form) {
+  return form.findChild<QLabel*>(QStringLiteral("labelMissing"));
+}
 
 /// A scratch directory holding a copy of one input fixture, and the place for
 /// the report.
@@ -257,6 +269,20 @@ TEST(MyFormLayout, NamesTextsAndTabOrder) {
   EXPECT_EQ(table->text(), "Also save the results table as CSV");
   EXPECT_FALSE(table->isChecked()) << "unchecked at first";
   EXPECT_TRUE(table->isEnabled());
+  QCheckBox* model = modelBox(form);
+  QCheckBox* workbook = workbookBox(form);
+  QLineEdit* missing = missingField(form);
+  ASSERT_NE(model, nullptr);
+  ASSERT_NE(workbook, nullptr);
+  ASSERT_NE(missing, nullptr);
+  ASSERT_NE(missingLabel(form), nullptr);
+  EXPECT_EQ(model->text(), "Also save the conversion as a model");
+  EXPECT_EQ(workbook->text(), "Also save the results as an Excel workbook");
+  EXPECT_EQ(missingLabel(form)->text(), "Missing values:");
+  EXPECT_EQ(missingLabel(form)->buddy(), missing);
+  EXPECT_FALSE(model->isChecked());
+  EXPECT_FALSE(workbook->isChecked());
+  EXPECT_TRUE(missing->text().isEmpty()) << "empty at first";
 
   showForm(form);
   form.activateWindow();
@@ -269,7 +295,16 @@ TEST(MyFormLayout, NamesTextsAndTabOrder) {
   QTest::keyClick(table, Qt::Key_Space);
   EXPECT_TRUE(table->isChecked()) << "the space bar checks it";
   QTest::keyClick(table, Qt::Key_Tab);
-  EXPECT_EQ(QApplication::focusWidget(), go) << "only the buttons and the box take the focus";
+  EXPECT_EQ(QApplication::focusWidget(), model);
+  QTest::keyClick(model, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), workbook);
+  QTest::keyClick(workbook, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), missing);
+  QTest::keyClicks(missing, "NA,-999");
+  EXPECT_EQ(missing->text(), "NA,-999");
+  QTest::keyClick(missing, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), go)
+      << "only the buttons, the boxes and the field take the focus";
 }
 
 // The design places the controls in pixels of a font with a 6 x 12 character
@@ -294,8 +329,11 @@ TEST(MyFormLayout, EveryTextFitsAtAnyFontSize) {
     QPushButton* go = button(form, "buttonGO");
     QPushButton* close = button(form, "buttonClose");
     QCheckBox* table = tableBox(form);
-    for (QWidget* control :
-         {static_cast<QWidget*>(go), static_cast<QWidget*>(close), static_cast<QWidget*>(table)}) {
+    for (QWidget* control : {static_cast<QWidget*>(go), static_cast<QWidget*>(close),
+                             static_cast<QWidget*>(table), static_cast<QWidget*>(modelBox(form)),
+                             static_cast<QWidget*>(workbookBox(form)),
+                             static_cast<QWidget*>(missingLabel(form)),
+                             static_cast<QWidget*>(missingField(form))}) {
       SCOPED_TRACE(control->objectName().toStdString());
       EXPECT_GE(control->width(), control->sizeHint().width()) << "its text is clipped";
       EXPECT_GE(control->height(), control->sizeHint().height());
@@ -305,6 +343,11 @@ TEST(MyFormLayout, EveryTextFitsAtAnyFontSize) {
     EXPECT_EQ(go->y(), close->y()) << "GO and Close on one row";
     EXPECT_LT(go->geometry().right(), close->x()) << "GO left of Close";
     EXPECT_GE(table->y(), go->geometry().bottom()) << "the box below the buttons";
+    EXPECT_GT(modelBox(form)->y(), table->geometry().bottom()) << "the boxes one under another";
+    EXPECT_GT(workbookBox(form)->y(), modelBox(form)->geometry().bottom());
+    EXPECT_GT(missingField(form)->y(), workbookBox(form)->geometry().bottom());
+    EXPECT_LT(missingLabel(form)->geometry().right(), missingField(form)->x())
+        << "the label left of its field";
     EXPECT_EQ(go->pos(), QPoint(qRound(39 * sx), qRound(97 * sy))) << "GO where the design has it";
     clientAt[factor - 1] = form.size();
   }
@@ -336,14 +379,20 @@ TEST(MyFormLanguage, JapaneseOnAJapaneseSystemEnglishOtherwise) {
     QLocale locale;
     bool translated;
     const char* tableBox;
+    const char* modelBox;
+    const char* workbookBox;
+    const char* missingLabel;
     const char* yes;         // Qt's own button in the question whether to stop a run
     const char* openButton;  // Qt's file dialog
   } cases[] = {
       {QLocale(QLocale::English, QLocale::UnitedStates), false,
-       "Also save the results table as CSV", "&Yes", "&Open"},
+       "Also save the results table as CSV", "Also save the conversion as a model",
+       "Also save the results as an Excel workbook", "Missing values:", "&Yes", "&Open"},
       {QLocale(QLocale::German, QLocale::Germany), false, "Also save the results table as CSV",
-       nullptr, nullptr},
-      {QLocale(QLocale::Japanese, QLocale::Japan), true, "結果の表を CSV でも保存する", "はい(&Y)",
+       "Also save the conversion as a model", "Also save the results as an Excel workbook",
+       "Missing values:", nullptr, nullptr},
+      {QLocale(QLocale::Japanese, QLocale::Japan), true, "結果の表を CSV でも保存する",
+       "変換をモデルとしても保存する", "結果を Excel ブックでも保存する", "欠損値:", "はい(&Y)",
        "開く(&O)"},
   };
   for (const auto& c : cases) {
@@ -356,7 +405,17 @@ TEST(MyFormLanguage, JapaneseOnAJapaneseSystemEnglishOtherwise) {
     EXPECT_EQ(button(form, "buttonGO")->text(), "GO");
     EXPECT_EQ(button(form, "buttonClose")->text(), "Close");
     EXPECT_EQ(tableBox(form)->text(), QString::fromUtf8(c.tableBox));
-    EXPECT_GE(tableBox(form)->width(), tableBox(form)->sizeHint().width()) << "it fits";
+    EXPECT_EQ(modelBox(form)->text(), QString::fromUtf8(c.modelBox));
+    EXPECT_EQ(workbookBox(form)->text(), QString::fromUtf8(c.workbookBox));
+    EXPECT_EQ(missingLabel(form)->text(), QString::fromUtf8(c.missingLabel));
+    EXPECT_TRUE(missingField(form)->toolTip().contains(QStringLiteral("NA,-999")));
+    for (QWidget* control : {static_cast<QWidget*>(tableBox(form)),
+                             static_cast<QWidget*>(modelBox(form)),
+                             static_cast<QWidget*>(workbookBox(form)),
+                             static_cast<QWidget*>(missingLabel(form))}) {
+      SCOPED_TRACE(control->objectName().toStdString());
+      EXPECT_GE(control->width(), control->sizeHint().width()) << "it fits";
+    }
     if (c.yes != nullptr) {
       QMessageBox question(QMessageBox::Question, QString(), QString(),
                            QMessageBox::Yes | QMessageBox::No);
