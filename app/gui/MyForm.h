@@ -112,8 +112,9 @@ class MyForm : public QDialog, private dravik::RunHost {
   /// If a report was created: closes it and shows a message box titled with the
   /// program's name. After a completed run or one stopped by a rule:
   /// "<path> was saved.", and a line the same for each file a completed run
-  /// saved beside it (the results table, the model, the workbook); under them, why the run stopped when a code out of
-  /// range or an empty category stopped it. After a failed run: the failure,
+  /// saved beside it (the results table, the model, the workbook); under
+  /// them, why the run stopped when a code out of range or an empty category
+  /// stopped it. After a failed run: the failure,
   /// and that the report is incomplete (or, when only the table failed, that
   /// the report was saved); after a run stopped on request: that it was
   /// stopped and the report is incomplete. Last the run's warnings, one line
