@@ -334,11 +334,10 @@ TEST(MyFormLayout, EveryTextFitsAtAnyFontSize) {
     QPushButton* go = button(form, "buttonGO");
     QPushButton* close = button(form, "buttonClose");
     QCheckBox* table = tableBox(form);
-    for (QWidget* control : {static_cast<QWidget*>(go), static_cast<QWidget*>(close),
-                             static_cast<QWidget*>(table), static_cast<QWidget*>(modelBox(form)),
-                             static_cast<QWidget*>(workbookBox(form)),
-                             static_cast<QWidget*>(missingLabel(form)),
-                             static_cast<QWidget*>(missingField(form))}) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(go), static_cast<QWidget*>(close), static_cast<QWidget*>(table),
+          static_cast<QWidget*>(modelBox(form)), static_cast<QWidget*>(workbookBox(form)),
+          static_cast<QWidget*>(missingLabel(form)), static_cast<QWidget*>(missingField(form))}) {
       SCOPED_TRACE(control->objectName().toStdString());
       EXPECT_GE(control->width(), control->sizeHint().width()) << "its text is clipped";
       EXPECT_GE(control->height(), control->sizeHint().height());
@@ -414,10 +413,9 @@ TEST(MyFormLanguage, JapaneseOnAJapaneseSystemEnglishOtherwise) {
     EXPECT_EQ(workbookBox(form)->text(), QString::fromUtf8(c.workbookBox));
     EXPECT_EQ(missingLabel(form)->text(), QString::fromUtf8(c.missingLabel));
     EXPECT_TRUE(missingField(form)->toolTip().contains(QStringLiteral("NA,-999")));
-    for (QWidget* control : {static_cast<QWidget*>(tableBox(form)),
-                             static_cast<QWidget*>(modelBox(form)),
-                             static_cast<QWidget*>(workbookBox(form)),
-                             static_cast<QWidget*>(missingLabel(form))}) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(tableBox(form)), static_cast<QWidget*>(modelBox(form)),
+          static_cast<QWidget*>(workbookBox(form)), static_cast<QWidget*>(missingLabel(form))}) {
       SCOPED_TRACE(control->objectName().toStdString());
       EXPECT_GE(control->width(), control->sizeHint().width()) << "it fits";
     }
@@ -604,8 +602,8 @@ testsupport::CommandResult convertCommand(std::vector<std::string> options, cons
 
 /// The batch command's options that ask for what the window's boxes and field
 /// ask for, its files named as the window names them beside `report`.
-std::vector<std::string> batchOptions(const QString& report, bool table, bool model,
-                                      bool workbook, const QString& missing) {
+std::vector<std::string> batchOptions(const QString& report, bool table, bool model, bool workbook,
+                                      const QString& missing) {
   const std::string base = report.chopped(4).toStdString();  // without ".txt"
   std::vector<std::string> options;
   if (table) options.insert(options.end(), {"--csv", base + ".csv", "--csv-encoding", "utf-8-bom"});
@@ -689,9 +687,9 @@ TEST(MyFormRun, OptionsSaveWhatTheBatchCommandSaves) {
     // The batch command, with the same input and options, into a folder of its own.
     const testsupport::TempDir batchDir;
     const QString batchReport = QString::fromStdString((batchDir / "report.txt").string());
-    const testsupport::CommandResult batch = convertCommand(
-        batchOptions(batchReport, c.table, c.model, c.workbook, missing), scratch.input,
-        batchReport);
+    const testsupport::CommandResult batch =
+        convertCommand(batchOptions(batchReport, c.table, c.model, c.workbook, missing),
+                       scratch.input, batchReport);
     ASSERT_EQ(batch.status, 0) << batch.err;
     EXPECT_EQ(commandLines(batch.err),
               c.summary != nullptr ? QStringList{QString::fromUtf8(c.summary)} : QStringList{})
@@ -770,9 +768,9 @@ TEST(MyFormRun, FailedOrStoppedRunsSaveAndNameNoOtherFile) {
       closeBy("Close button", form);
       ASSERT_EQ(form.messages.size(), 2u);
       // The batch command, asked for the same files, fails with the same words.
-      const testsupport::CommandResult batch = convertCommand(
-          batchOptions(scratch.report, true, true, true, QStringLiteral("NA")), scratch.input,
-          scratch.report);
+      const testsupport::CommandResult batch =
+          convertCommand(batchOptions(scratch.report, true, true, true, QStringLiteral("NA")),
+                         scratch.input, scratch.report);
       EXPECT_EQ(batch.status, 2);
       ASSERT_FALSE(commandLines(batch.err).isEmpty()) << batch.err;
       EXPECT_EQ(failure.toStdString(), commandLines(batch.err).front().toStdString());
