@@ -986,34 +986,44 @@ TEST(MyFormRun, ReportThatCannotBeWrittenIsNotCalledSaved) {
   }
 }
 
-// A report named without an extension is saved as a text file, and the table
-// beside it follows its name; a name with an extension is kept as it is.
+// A report named without an extension is saved as a text file, and the table,
+// the model and the workbook beside it follow its name by one rule; a name
+// with an extension is kept as it is.
 TEST(MyFormRun, TheReportGetsTxtWhenItsNameHasNoExtension) {
   const struct {
     const char* typed;
     const char* report;
     const char* table;
+    const char* model;
+    const char* workbook;
   } cases[] = {
-      {"report", "report.txt", "report.csv"},
-      {"report.txt", "report.txt", "report.csv"},
-      {"results.out", "results.out", "results.csv"},
+      {"report", "report.txt", "report.csv", "report.model.json", "report.xlsx"},
+      {"report.txt", "report.txt", "report.csv", "report.model.json", "report.xlsx"},
+      {"results.out", "results.out", "results.csv", "results.model.json", "results.xlsx"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     Scratch scratch("sample_age_sex.txt");
     const QString report = scratch.dir.filePath(QString::fromLatin1(c.report));
     const QString table = scratch.dir.filePath(QString::fromLatin1(c.table));
+    const QString model = scratch.dir.filePath(QString::fromLatin1(c.model));
+    const QString workbook = scratch.dir.filePath(QString::fromLatin1(c.workbook));
     ScriptedForm form;
     showForm(form);
     tableBox(form)->setChecked(true);
+    modelBox(form)->setChecked(true);
+    workbookBox(form)->setChecked(true);
     form.answers = {scratch.input, scratch.dir.filePath(QString::fromLatin1(c.typed))};
     form.clickGo();
     ASSERT_EQ(form.messages.size(), 1u);
-    EXPECT_EQ(form.messages[0].text, report + " was saved.\n" + table + " was saved.");
+    EXPECT_EQ(form.messages[0].text, report + " was saved.\n" + table + " was saved.\n" + model +
+                                         " was saved.\n" + workbook + " was saved.");
     EXPECT_TRUE(contents(report).endsWith("  -0.44721         M\r\n"));
-    EXPECT_TRUE(QFile::exists(table));
-    EXPECT_EQ(QDir(scratch.dir.path()).entryList(QDir::Files).size(), 3)
-        << "the input, the report and the table, nothing under the typed name";
+    for (const QString& file : {table, model, workbook})
+      EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+    EXPECT_EQ(QDir(scratch.dir.path()).entryList(QDir::Files).size(), 5)
+        << "the input, the report, the table, the model and the workbook, nothing under the "
+           "typed name";
   }
 }
 
