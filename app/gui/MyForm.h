@@ -114,10 +114,10 @@ class MyForm : public QDialog, private dravik::RunHost {
   /// "<path> was saved.", and a line the same for each file a completed run
   /// saved beside it (the results table, the model, the workbook); under
   /// them, why the run stopped when a code out of range or an empty category
-  /// stopped it. After a failed run: the failure,
-  /// and that the report is incomplete (or, when only the table failed, that
-  /// the report was saved); after a run stopped on request: that it was
-  /// stopped and the report is incomplete. Last the run's warnings, one line
+  /// stopped it. After a failed run: the failure, and that the report is
+  /// incomplete (or, when only a file beside it failed, that the report was
+  /// saved), naming no other file; after a run stopped on request: that it
+  /// was stopped and the report is incomplete. Last the run's warnings, one line
   /// per kind, as the batch command words them. A report whose last lines
   /// could not be written (its close failed) is never called saved. Does
   /// nothing when no report exists.
@@ -179,7 +179,8 @@ class MyForm : public QDialog, private dravik::RunHost {
   /// message: the results table, the model, the workbook, as asked for.
   QStringList savedFiles_;
   /// Why the run failed, for the closing message; `reportWhole_`: the failure
-  /// came after the report's last line (only a table could not be saved).
+  /// came after the report's last line (only a file beside it could not be
+  /// saved: the table, the workbook or the model).
   std::optional<QString> failure_;
   bool reportWhole_ = false;
   /// The run ended because the user asked to stop it.
