@@ -723,19 +723,29 @@ void writeTooWideInput(const QString& path) {
   ASSERT_EQ(file.write(text), text.size());
 }
 
-// A run that fails or stops saves nothing beside the report, and its closing
-// message names no file but a whole report. A workbook the results cannot fit
-// into is refused, in the batch command's words, before the data lines.
+// A run that fails or stops names no file but a whole report in its closing
+// message, and saves nothing beside the report unless only the last file
+// failed (the model, saved after the table and the workbook). A workbook the
+// results cannot fit into is refused, in the batch command's words, before the
+// data lines. Each failure is shown as the batch command words it.
 TEST(MyFormRun, FailedOrStoppedRunsSaveAndNameNoOtherFile) {
   const struct {
     const char* what;
     const char* fixture;  // nullptr: the input too wide for a workbook
     bool fails;           // a failure shown before the window closes
     bool reportWhole;
+    const char* folder;  // made a folder before the run, or nullptr
+    QStringList alsoOnDisk;
   } cases[] = {
-      {"malformed input", "malformed_count_line.txt", true, false},
-      {"stopped by a rule", "stop_empty_category.txt", false, true},
-      {"too many columns for a workbook", nullptr, true, false},
+      {"malformed input", "malformed_count_line.txt", true, false, nullptr, {}},
+      {"stopped by a rule", "stop_empty_category.txt", false, true, nullptr, {}},
+      {"too many columns for a workbook", nullptr, true, false, nullptr, {}},
+      {"a model that cannot be saved",
+       "sample_age_sex.txt",
+       true,
+       true,
+       "report.model.json",
+       {"report.csv", "report.xlsx"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -743,6 +753,9 @@ TEST(MyFormRun, FailedOrStoppedRunsSaveAndNameNoOtherFile) {
     if (c.fixture == nullptr) {
       QFile::remove(scratch.input);
       writeTooWideInput(scratch.input);
+    }
+    if (c.folder != nullptr) {
+      ASSERT_TRUE(QDir(scratch.dir.path()).mkdir(c.folder));
     }
     ScriptedForm form;
     showForm(form);
@@ -753,8 +766,9 @@ TEST(MyFormRun, FailedOrStoppedRunsSaveAndNameNoOtherFile) {
     QStringList onDisk = QDir(scratch.dir.path()).entryList(QDir::Files | QDir::Hidden);
     onDisk.sort();
     QStringList wanted{QFileInfo(scratch.input).fileName(), QStringLiteral("report.txt")};
+    wanted << c.alsoOnDisk;
     wanted.sort();
-    EXPECT_EQ(onDisk, wanted) << "the input and the report, nothing else";
+    EXPECT_EQ(onDisk, wanted) << "the input, the report and what was saved before a failure";
     if (c.fails) {
       EXPECT_TRUE(form.isVisible());
       EXPECT_EQ(form.messages[0].icon, QMessageBox::Warning);
