@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QProgressBar>
@@ -60,6 +61,10 @@ std::filesystem::path toPath(const QString& path) {
 
 QString shown(const std::string& utf8) { return QString::fromStdString(dravik::visibleText(utf8)); }
 
+QString fromPath(const std::filesystem::path& path) {
+  return QString::fromStdU16String(path.u16string());
+}
+
 }  // namespace
 
 MyForm::MyForm(QWidget* parent) : QDialog(parent) {
@@ -103,6 +108,25 @@ void MyForm::InitializeComponent() {
   checkBoxCsv->setText(tr("Also save the results table as CSV"));
   checkBoxCsv->setChecked(false);
 
+  checkBoxModel = new QCheckBox(this);
+  checkBoxModel->setObjectName(QStringLiteral("checkBoxModel"));
+  checkBoxModel->setText(tr("Also save the conversion as a model"));
+  checkBoxModel->setChecked(false);
+
+  checkBoxXlsx = new QCheckBox(this);
+  checkBoxXlsx->setObjectName(QStringLiteral("checkBoxXlsx"));
+  checkBoxXlsx->setText(tr("Also save the results as an Excel workbook"));
+  checkBoxXlsx->setChecked(false);
+
+  labelMissing = new QLabel(this);
+  labelMissing->setObjectName(QStringLiteral("labelMissing"));
+  labelMissing->setText(tr("Missing values:"));
+  textBoxMissing = new QLineEdit(this);
+  textBoxMissing->setObjectName(QStringLiteral("textBoxMissing"));
+  textBoxMissing->setToolTip(
+      tr("Field texts that mark a missing value, separated by commas, such as NA,-999"));
+  labelMissing->setBuddy(textBoxMissing);  // also names the field for a screen reader
+
   progressBar = new QProgressBar(this);
   progressBar->setObjectName(QStringLiteral("progressBar"));
   progressBar->setRange(0, 100);
@@ -112,8 +136,9 @@ void MyForm::InitializeComponent() {
   labelStage->hide();
 
   // The margins and gaps of the design: at the design size GO and Close stand
-  // at (39, 97) and (177, 97), the check box at (39, 135); a wider text or a
-  // larger font widens the row and the window with it.
+  // at (39, 97) and (177, 97), the first check box at (39, 135), the other
+  // options close under it; a wider text or a larger font widens the rows and
+  // the window with them.
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(x(63));
   buttons->addWidget(buttonGO);
@@ -123,13 +148,25 @@ void MyForm::InitializeComponent() {
   form->setContentsMargins(x(39), y(97), x(32), y(12));
   form->setSpacing(y(15));
   form->addLayout(buttons);
-  form->addWidget(checkBoxCsv);
+  auto* missing = new QHBoxLayout;
+  missing->addWidget(labelMissing);
+  missing->addWidget(textBoxMissing, 1);
+  auto* outputs = new QVBoxLayout;
+  outputs->setSpacing(y(4));
+  outputs->addWidget(checkBoxCsv);
+  outputs->addWidget(checkBoxModel);
+  outputs->addWidget(checkBoxXlsx);
+  outputs->addLayout(missing);
+  form->addLayout(outputs);
   form->addWidget(progressBar);
   form->addWidget(labelStage);
   form->addStretch(1);
 
   setTabOrder(buttonGO, buttonClose);
   setTabOrder(buttonClose, checkBoxCsv);
+  setTabOrder(checkBoxCsv, checkBoxModel);
+  setTabOrder(checkBoxModel, checkBoxXlsx);
+  setTabOrder(checkBoxXlsx, textBoxMissing);
   // The client area of the design, or more where the content needs it; the
   // frame is the platform's.
   resize(QSize(x(284), y(262)).expandedTo(sizeHint()));
@@ -166,6 +203,11 @@ void MyForm::done(int result) {
 void MyForm::buttonGO_Click() {
   if (runThread_ != nullptr) return;
   options_ = runOptions();
+  modelFile_.reset();
+  workbookFile_.reset();
+  if (checkBoxModel->isChecked())
+    modelFile_ = dravik::TableDestination::besideReport(".model.json");
+  if (checkBoxXlsx->isChecked()) workbookFile_ = dravik::TableDestination::besideReport(".xlsx");
   // A failure of an earlier attempt, before its report existed, is no part of this run.
   failure_.reset();
   reportWhole_ = false;
@@ -264,7 +306,7 @@ void MyForm::MyForm_FormClosing() {
   QStringList lines;
   if (whole) {
     lines << report + " was saved.";
-    if (savedTable_) lines << *savedTable_ + " was saved.";
+    for (const QString& file : savedFiles_) lines << file + " was saved.";
     lines << failures;
     if (stop_) lines << shown(dravik::stopMessage(*stop_));
   } else if (stoppedOnRequest_) {
@@ -346,7 +388,12 @@ std::optional<std::filesystem::path> MyForm::chooseReportFile() {
     saveFileDialog1.title = QString::fromUtf8(kReportTitle);
     saveFileDialog1.filter = QString::fromUtf8(kTextFileFilter);
     saveFileDialog1.fileName.clear();
-    if (showFileDialog(saveFileDialog1)) path = toPath(saveFileDialog1.fileName);
+    if (!showFileDialog(saveFileDialog1)) return;
+    path = toPath(saveFileDialog1.fileName);
+    // Under the report's name, as the table: the run reads these options
+    // only from now on.
+    if (modelFile_) options_.saveModel = modelFile_->fileFor(*path);
+    if (workbookFile_) options_.workbook = workbookFile_->fileFor(*path);
   });
   return path;
 }
@@ -371,11 +418,12 @@ void MyForm::disableGo() {
 
 void MyForm::closeWindow() {
   // The run closes the window once it has ended (finishRun): a completed run
-  // (no stop) has saved the table the options asked for.
-  if (!stop_ && options_.csvTable) {
-    const std::filesystem::path table =
-        options_.csvTable->fileFor(toPath(saveFileDialog1.fileName));
-    savedTable_ = QString::fromStdU16String(table.u16string());
+  // (no stop) has saved every file the options asked for.
+  if (!stop_) {
+    if (options_.csvTable)
+      savedFiles_ << fromPath(options_.csvTable->fileFor(toPath(saveFileDialog1.fileName)));
+    if (options_.saveModel) savedFiles_ << fromPath(*options_.saveModel);
+    if (options_.workbook) savedFiles_ << fromPath(*options_.workbook);
   }
   runClosesWindow_ = true;
 }
@@ -398,6 +446,13 @@ dravik::RunOptions MyForm::runOptions() const {
   if (checkBoxCsv->isChecked()) {
     options.csvTable = dravik::TableDestination::besideReport(".csv");
     options.csvEncoding = dravik::CsvEncoding::Utf8WithBom;
+  }
+  // The marks as the batch command's --na-values takes them, with its default
+  // policies; an empty field asks for none.
+  const QString marks = textBoxMissing->text();
+  if (!marks.isEmpty()) {
+    options.missing.marks = dravik::missingMarksFrom(marks.toStdString());
+    options.missing.asked = true;
   }
   return options;
 }

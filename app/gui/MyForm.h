@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <exception>
 #include <filesystem>
@@ -21,6 +22,7 @@
 class QCheckBox;
 class QFileDialog;
 class QLabel;
+class QLineEdit;
 class QMessageBox;
 class QProgressBar;
 class QPushButton;
@@ -56,9 +58,13 @@ struct FileDialog {
 /// it asks first whether to stop the run, and a stopped run ends at its next
 /// progress report as an interrupted batch run does: the report keeps the lines
 /// written so far, no table is saved, and the window closes saying so.
-/// The check box below the buttons, unchecked at first, has a completed run
-/// also save the results table as CSV next to the report (the report's name
-/// with the extension .csv, UTF-8 with a byte-order mark, for Excel).
+/// The check boxes below the buttons, unchecked at first, have a completed run
+/// also save, next to the report under its name, the results table as CSV
+/// (.csv, UTF-8 with a byte-order mark, for Excel), the fitted conversion as a
+/// model file (.model.json) and the results as an Excel workbook (.xlsx), as
+/// the batch command's --csv, --save-model and --xlsx do. The field under them,
+/// empty at first, takes the comma-separated texts that mark a missing value,
+/// as --na-values does; empty, no field is read as missing.
 ///
 /// Every way the window closes (Close, Esc, the frame's close button, the run)
 /// passes through done() and so through MyForm_FormClosing, which closes the
@@ -105,12 +111,13 @@ class MyForm : public QDialog, private dravik::RunHost {
   void buttonClose_Click();
   /// If a report was created: closes it and shows a message box titled with the
   /// program's name. After a completed run or one stopped by a rule:
-  /// "<path> was saved.", and on a second line the same for the results table
-  /// when one was saved; under them, why the run stopped when a code out of
-  /// range or an empty category stopped it. After a failed run: the failure,
-  /// and that the report is incomplete (or, when only the table failed, that
-  /// the report was saved); after a run stopped on request: that it was
-  /// stopped and the report is incomplete. Last the run's warnings, one line
+  /// "<path> was saved.", and a line the same for each file a completed run
+  /// saved beside it (the results table, the model, the workbook); under
+  /// them, why the run stopped when a code out of range or an empty category
+  /// stopped it. After a failed run: the failure, and that the report is
+  /// incomplete (or, when only a file beside it failed, that the report was
+  /// saved), naming no other file; after a run stopped on request: that it
+  /// was stopped and the report is incomplete. Last the run's warnings, one line
   /// per kind, as the batch command words them. A report whose last lines
   /// could not be written (its close failed) is never called saved. Does
   /// nothing when no report exists.
@@ -126,7 +133,9 @@ class MyForm : public QDialog, private dravik::RunHost {
   template <typename Call>
   void onWindowThread(Call&& call);
 
-  /// The run's options: the check box asks for the results table.
+  /// The run's options: the check box asks for the results table, the field
+  /// gives the missing-value marks. The model and the workbook go beside the
+  /// report, whose name is chosen later (chooseReportFile).
   dravik::RunOptions runOptions() const;
   /// Builds a Qt file dialog from `settings`, shows it and stores the chosen
   /// path in settings.fileName; false when the user cancelled. A file saved
@@ -149,18 +158,29 @@ class MyForm : public QDialog, private dravik::RunHost {
   QPushButton* buttonGO = nullptr;
   QPushButton* buttonClose = nullptr;
   QCheckBox* checkBoxCsv = nullptr;
+  QCheckBox* checkBoxModel = nullptr;
+  QCheckBox* checkBoxXlsx = nullptr;
+  QLabel* labelMissing = nullptr;
+  QLineEdit* textBoxMissing = nullptr;
   QProgressBar* progressBar = nullptr;
   QLabel* labelStage = nullptr;
   FileDialog openFileDialog1{FileDialog::Mode::Open};
   FileDialog saveFileDialog1{FileDialog::Mode::Save};
   /// The report writer; unset until a run has created the report file.
   std::unique_ptr<dravik::ReportWriter> fout;
-  /// The options of the run under way, and the results table it saved, named
-  /// in the closing message.
+  /// The options of the run under way. The run reads them by reference, and
+  /// only once the report is chosen: chooseReportFile completes them with the
+  /// model and the workbook beside the report that the check boxes asked for
+  /// at GO (`modelFile_`, `workbookFile_`: their extensions).
   dravik::RunOptions options_;
-  std::optional<QString> savedTable_;
+  std::optional<dravik::TableDestination> modelFile_;
+  std::optional<dravik::TableDestination> workbookFile_;
+  /// The files a completed run saved beside its report, named in the closing
+  /// message: the results table, the model, the workbook, as asked for.
+  QStringList savedFiles_;
   /// Why the run failed, for the closing message; `reportWhole_`: the failure
-  /// came after the report's last line (only a table could not be saved).
+  /// came after the report's last line (only a file beside it could not be
+  /// saved: the table, the workbook or the model).
   std::optional<QString> failure_;
   bool reportWhole_ = false;
   /// The run ended because the user asked to stop it.

@@ -8,6 +8,22 @@
         <translation>結果の表を CSV でも保存する</translation>
     </message>
     <message>
+        <source>Also save the conversion as a model</source>
+        <translation>変換をモデルとしても保存する</translation>
+    </message>
+    <message>
+        <source>Also save the results as an Excel workbook</source>
+        <translation>結果を Excel ブックでも保存する</translation>
+    </message>
+    <message>
+        <source>Missing values:</source>
+        <translation>欠損値:</translation>
+    </message>
+    <message>
+        <source>Field texts that mark a missing value, separated by commas, such as NA,-999</source>
+        <translation>欠損値を表すフィールドの文字列をコンマで区切って指定します (例: NA,-999)</translation>
+    </message>
+    <message>
         <source>A conversion is running. Stop it and close the window?</source>
         <translation>変換を実行中です。変換を中止してウィンドウを閉じますか?</translation>
     </message>

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
@@ -27,11 +28,15 @@
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "tests/support/ConvertCommand.h"
 
 namespace {
 
@@ -54,6 +59,18 @@ QPushButton* button(QWidget& form, const char* name) {
 
 QCheckBox* tableBox(QWidget& form) {
   return form.findChild<QCheckBox*>(QStringLiteral("checkBoxCsv"));
+}
+QCheckBox* modelBox(QWidget& form) {
+  return form.findChild<QCheckBox*>(QStringLiteral("checkBoxModel"));
+}
+QCheckBox* workbookBox(QWidget& form) {
+  return form.findChild<QCheckBox*>(QStringLiteral("checkBoxXlsx"));
+}
+QLineEdit* missingField(QWidget& form) {
+  return form.findChild<QLineEdit*>(QStringLiteral("textBoxMissing"));
+}
+QLabel* missingLabel(QWidget& form) {
+  return form.findChild<QLabel*>(QStringLiteral("labelMissing"));
 }
 
 /// A scratch directory holding a copy of one input fixture, and the place for
@@ -257,6 +274,20 @@ TEST(MyFormLayout, NamesTextsAndTabOrder) {
   EXPECT_EQ(table->text(), "Also save the results table as CSV");
   EXPECT_FALSE(table->isChecked()) << "unchecked at first";
   EXPECT_TRUE(table->isEnabled());
+  QCheckBox* model = modelBox(form);
+  QCheckBox* workbook = workbookBox(form);
+  QLineEdit* missing = missingField(form);
+  ASSERT_NE(model, nullptr);
+  ASSERT_NE(workbook, nullptr);
+  ASSERT_NE(missing, nullptr);
+  ASSERT_NE(missingLabel(form), nullptr);
+  EXPECT_EQ(model->text(), "Also save the conversion as a model");
+  EXPECT_EQ(workbook->text(), "Also save the results as an Excel workbook");
+  EXPECT_EQ(missingLabel(form)->text(), "Missing values:");
+  EXPECT_EQ(missingLabel(form)->buddy(), missing);
+  EXPECT_FALSE(model->isChecked());
+  EXPECT_FALSE(workbook->isChecked());
+  EXPECT_TRUE(missing->text().isEmpty()) << "empty at first";
 
   showForm(form);
   form.activateWindow();
@@ -269,7 +300,16 @@ TEST(MyFormLayout, NamesTextsAndTabOrder) {
   QTest::keyClick(table, Qt::Key_Space);
   EXPECT_TRUE(table->isChecked()) << "the space bar checks it";
   QTest::keyClick(table, Qt::Key_Tab);
-  EXPECT_EQ(QApplication::focusWidget(), go) << "only the buttons and the box take the focus";
+  EXPECT_EQ(QApplication::focusWidget(), model);
+  QTest::keyClick(model, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), workbook);
+  QTest::keyClick(workbook, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), missing);
+  QTest::keyClicks(missing, "NA,-999");
+  EXPECT_EQ(missing->text(), "NA,-999");
+  QTest::keyClick(missing, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), go)
+      << "only the buttons, the boxes and the field take the focus";
 }
 
 // The design places the controls in pixels of a font with a 6 x 12 character
@@ -295,7 +335,9 @@ TEST(MyFormLayout, EveryTextFitsAtAnyFontSize) {
     QPushButton* close = button(form, "buttonClose");
     QCheckBox* table = tableBox(form);
     for (QWidget* control :
-         {static_cast<QWidget*>(go), static_cast<QWidget*>(close), static_cast<QWidget*>(table)}) {
+         {static_cast<QWidget*>(go), static_cast<QWidget*>(close), static_cast<QWidget*>(table),
+          static_cast<QWidget*>(modelBox(form)), static_cast<QWidget*>(workbookBox(form)),
+          static_cast<QWidget*>(missingLabel(form)), static_cast<QWidget*>(missingField(form))}) {
       SCOPED_TRACE(control->objectName().toStdString());
       EXPECT_GE(control->width(), control->sizeHint().width()) << "its text is clipped";
       EXPECT_GE(control->height(), control->sizeHint().height());
@@ -305,6 +347,11 @@ TEST(MyFormLayout, EveryTextFitsAtAnyFontSize) {
     EXPECT_EQ(go->y(), close->y()) << "GO and Close on one row";
     EXPECT_LT(go->geometry().right(), close->x()) << "GO left of Close";
     EXPECT_GE(table->y(), go->geometry().bottom()) << "the box below the buttons";
+    EXPECT_GT(modelBox(form)->y(), table->geometry().bottom()) << "the boxes one under another";
+    EXPECT_GT(workbookBox(form)->y(), modelBox(form)->geometry().bottom());
+    EXPECT_GT(missingField(form)->y(), workbookBox(form)->geometry().bottom());
+    EXPECT_LT(missingLabel(form)->geometry().right(), missingField(form)->x())
+        << "the label left of its field";
     EXPECT_EQ(go->pos(), QPoint(qRound(39 * sx), qRound(97 * sy))) << "GO where the design has it";
     clientAt[factor - 1] = form.size();
   }
@@ -336,14 +383,20 @@ TEST(MyFormLanguage, JapaneseOnAJapaneseSystemEnglishOtherwise) {
     QLocale locale;
     bool translated;
     const char* tableBox;
+    const char* modelBox;
+    const char* workbookBox;
+    const char* missingLabel;
     const char* yes;         // Qt's own button in the question whether to stop a run
     const char* openButton;  // Qt's file dialog
   } cases[] = {
       {QLocale(QLocale::English, QLocale::UnitedStates), false,
-       "Also save the results table as CSV", "&Yes", "&Open"},
+       "Also save the results table as CSV", "Also save the conversion as a model",
+       "Also save the results as an Excel workbook", "Missing values:", "&Yes", "&Open"},
       {QLocale(QLocale::German, QLocale::Germany), false, "Also save the results table as CSV",
-       nullptr, nullptr},
-      {QLocale(QLocale::Japanese, QLocale::Japan), true, "結果の表を CSV でも保存する", "はい(&Y)",
+       "Also save the conversion as a model", "Also save the results as an Excel workbook",
+       "Missing values:", nullptr, nullptr},
+      {QLocale(QLocale::Japanese, QLocale::Japan), true, "結果の表を CSV でも保存する",
+       "変換をモデルとしても保存する", "結果を Excel ブックでも保存する", "欠損値:", "はい(&Y)",
        "開く(&O)"},
   };
   for (const auto& c : cases) {
@@ -356,7 +409,16 @@ TEST(MyFormLanguage, JapaneseOnAJapaneseSystemEnglishOtherwise) {
     EXPECT_EQ(button(form, "buttonGO")->text(), "GO");
     EXPECT_EQ(button(form, "buttonClose")->text(), "Close");
     EXPECT_EQ(tableBox(form)->text(), QString::fromUtf8(c.tableBox));
-    EXPECT_GE(tableBox(form)->width(), tableBox(form)->sizeHint().width()) << "it fits";
+    EXPECT_EQ(modelBox(form)->text(), QString::fromUtf8(c.modelBox));
+    EXPECT_EQ(workbookBox(form)->text(), QString::fromUtf8(c.workbookBox));
+    EXPECT_EQ(missingLabel(form)->text(), QString::fromUtf8(c.missingLabel));
+    EXPECT_TRUE(missingField(form)->toolTip().contains(QStringLiteral("NA,-999")));
+    for (QWidget* control :
+         {static_cast<QWidget*>(tableBox(form)), static_cast<QWidget*>(modelBox(form)),
+          static_cast<QWidget*>(workbookBox(form)), static_cast<QWidget*>(missingLabel(form))}) {
+      SCOPED_TRACE(control->objectName().toStdString());
+      EXPECT_GE(control->width(), control->sizeHint().width()) << "it fits";
+    }
     if (c.yes != nullptr) {
       QMessageBox question(QMessageBox::Question, QString(), QString(),
                            QMessageBox::Yes | QMessageBox::No);
@@ -526,6 +588,214 @@ TEST(MyFormRun, TheCheckedBoxSavesTheTableNextToTheReport) {
               "\xEF\xBB\xBF"
               "age-0,sex-0\r\n-1.3416407864998738,M\r\n0.4472135954999579,F\r\n"
               "1.3416407864998738,F\r\n-0.4472135954999579,M\r\n");
+  }
+}
+
+/// The batch command run on `input` with `options`, its report at `report`.
+testsupport::CommandResult convertCommand(std::vector<std::string> options, const QString& input,
+                                          const QString& report) {
+  const testsupport::TempDir cwd;
+  options.push_back(input.toStdString());
+  options.push_back(report.toStdString());
+  return testsupport::convert(cwd, options);
+}
+
+/// The batch command's options that ask for what the window's boxes and field
+/// ask for, its files named as the window names them beside `report`.
+std::vector<std::string> batchOptions(const QString& report, bool table, bool model, bool workbook,
+                                      const QString& missing) {
+  const std::string base = report.chopped(4).toStdString();  // without ".txt"
+  std::vector<std::string> options;
+  if (table) options.insert(options.end(), {"--csv", base + ".csv", "--csv-encoding", "utf-8-bom"});
+  if (model) options.insert(options.end(), {"--save-model", base + ".model.json"});
+  if (workbook) options.insert(options.end(), {"--xlsx", base + ".xlsx"});
+  if (!missing.isEmpty()) options.push_back("--na-values=" + missing.toStdString());
+  return options;
+}
+
+/// The batch command's lines on standard error, without its name.
+QStringList commandLines(const std::string& err) {
+  QStringList lines = QString::fromStdString(err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  for (QString& line : lines) line.remove(0, QStringLiteral("dravik-convert: ").size());
+  return lines;
+}
+
+/// Checks the boxes and fills the field as a user would.
+void chooseOptions(ScriptedForm& form, bool table, bool model, bool workbook,
+                   const QString& missing) {
+  if (table) QTest::mouseClick(tableBox(form), Qt::LeftButton);
+  if (model) QTest::mouseClick(modelBox(form), Qt::LeftButton);
+  if (workbook) QTest::mouseClick(workbookBox(form), Qt::LeftButton);
+  QTest::keyClicks(missingField(form), missing);
+  ASSERT_EQ(missingField(form)->text(), missing);
+}
+
+// The options save what the batch command's --csv, --save-model, --xlsx and
+// --na-values save for the same input: the same report, table and model, byte
+// for byte, and a workbook with the same cells, each beside the report under
+// its name. The closing message names every file, then the summary of the
+// values read as missing in the batch command's words. Unchecked boxes and an
+// empty field give the report alone, as the command without options does.
+TEST(MyFormRun, OptionsSaveWhatTheBatchCommandSaves) {
+  const struct {
+    const char* fixture;
+    bool table, model, workbook;
+    const char* missing;  // the field's text
+    const char* summary;  // the closing message's last line, or nullptr
+  } cases[] = {
+      {"sample_age_sex.txt", false, false, false, "", nullptr},
+      {"sample_age_sex.txt", false, true, false, "", nullptr},
+      {"sample_age_sex.txt", false, false, true, "", nullptr},
+      {"missing_values_marked.txt", true, true, true, "NA,-999",
+       "warning: missing_values_marked.txt: 4 values were read as missing, in 3 variables"},
+      // The list is read as the command reads it: the empty item is dropped.
+      {"missing_values_marked.txt", false, false, false, "NA,,-999",
+       "warning: missing_values_marked.txt: 4 values were read as missing, in 3 variables"},
+      {"missing_values_marked.txt", true, false, true, "NA",
+       "warning: missing_values_marked.txt: 3 values were read as missing, in 2 variables"},
+  };
+  for (const auto& c : cases) {
+    const QString missing = QString::fromUtf8(c.missing);
+    SCOPED_TRACE(std::string(c.fixture) + " table " + std::to_string(c.table) + " model " +
+                 std::to_string(c.model) + " workbook " + std::to_string(c.workbook) +
+                 " missing '" + c.missing + "'");
+    Scratch scratch(c.fixture);
+    ScriptedForm form;
+    showForm(form);
+    chooseOptions(form, c.table, c.model, c.workbook, missing);
+    form.answers = {scratch.input, scratch.report};
+    form.clickGo();
+    EXPECT_FALSE(form.isVisible());
+    ASSERT_EQ(form.messages.size(), 1u);
+
+    QStringList files{QStringLiteral("report.txt")};
+    if (c.table) files << QStringLiteral("report.csv");
+    if (c.model) files << QStringLiteral("report.model.json");
+    if (c.workbook) files << QStringLiteral("report.xlsx");
+    QStringList expected;
+    for (const QString& file : files) expected << scratch.dir.filePath(file) + " was saved.";
+    if (c.summary != nullptr) expected << QString::fromUtf8(c.summary);
+    EXPECT_EQ(form.messages[0].text.toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(form.messages[0].icon, QMessageBox::NoIcon);
+    QStringList onDisk = QDir(scratch.dir.path()).entryList(QDir::Files | QDir::Hidden);
+    QStringList wanted = files;
+    wanted << QString::fromLatin1(c.fixture);
+    onDisk.sort();
+    wanted.sort();
+    EXPECT_EQ(onDisk, wanted) << "the named files and the input, nothing else";
+
+    // The batch command, with the same input and options, into a folder of its own.
+    const testsupport::TempDir batchDir;
+    const QString batchReport = QString::fromStdString((batchDir / "report.txt").string());
+    const testsupport::CommandResult batch =
+        convertCommand(batchOptions(batchReport, c.table, c.model, c.workbook, missing),
+                       scratch.input, batchReport);
+    ASSERT_EQ(batch.status, 0) << batch.err;
+    EXPECT_EQ(commandLines(batch.err),
+              c.summary != nullptr ? QStringList{QString::fromUtf8(c.summary)} : QStringList{})
+        << "the same summary on the command's standard error";
+    for (const QString& file : files) {
+      SCOPED_TRACE(file.toStdString());
+      const QByteArray mine = contents(scratch.dir.filePath(file));
+      ASSERT_FALSE(mine.isEmpty());
+      if (file.endsWith(QStringLiteral(".xlsx"))) {
+#ifdef XLSX_SAME_CELLS
+        const std::string compare = std::string(DRAVIK_PYTHON3 " " XLSX_SAME_CELLS " '") +
+                                    scratch.dir.filePath(file).toStdString() + "' '" +
+                                    (batchDir / file.toStdString()).string() + "'";
+        EXPECT_EQ(std::system(compare.c_str()), 0) << "the workbooks hold different cells";
+#else
+        EXPECT_TRUE(mine.startsWith("PK\x03\x04")) << "a zip archive, as a workbook is";
+#endif
+        continue;
+      }
+      EXPECT_EQ(mine.toStdString(), testsupport::readBytes(batchDir / file.toStdString()));
+    }
+  }
+}
+
+/// An input whose results have more columns than a worksheet holds: two
+/// variables of 8,193 categories and a numeric one, 16,385 columns.
+void writeTooWideInput(const QString& path) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  const QByteArray text = "/\n3\n/\na b c\n/\n8193 8193 1\n/\n1 1 1\n/\n";
+  ASSERT_EQ(file.write(text), text.size());
+}
+
+// A run that fails or stops names no file but a whole report in its closing
+// message, and saves nothing beside the report unless only the last file
+// failed (the model, saved after the table and the workbook). A workbook the
+// results cannot fit into is refused, in the batch command's words, before the
+// data lines. Each failure is shown as the batch command words it.
+TEST(MyFormRun, FailedOrStoppedRunsSaveAndNameNoOtherFile) {
+  const struct {
+    const char* what;
+    const char* fixture;  // nullptr: the input too wide for a workbook
+    bool fails;           // a failure shown before the window closes
+    bool reportWhole;
+    const char* folder;  // made a folder before the run, or nullptr
+    QStringList alsoOnDisk;
+  } cases[] = {
+      {"malformed input", "malformed_count_line.txt", true, false, nullptr, {}},
+      {"stopped by a rule", "stop_empty_category.txt", false, true, nullptr, {}},
+      {"too many columns for a workbook", nullptr, true, false, nullptr, {}},
+      {"a model that cannot be saved",
+       "sample_age_sex.txt",
+       true,
+       true,
+       "report.model.json",
+       {"report.csv", "report.xlsx"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch scratch(c.fixture != nullptr ? c.fixture : "sample_age_sex.txt");
+    if (c.fixture == nullptr) {
+      QFile::remove(scratch.input);
+      writeTooWideInput(scratch.input);
+    }
+    if (c.folder != nullptr) {
+      ASSERT_TRUE(QDir(scratch.dir.path()).mkdir(c.folder));
+    }
+    ScriptedForm form;
+    showForm(form);
+    chooseOptions(form, true, true, true, QStringLiteral("NA"));
+    form.answers = {scratch.input, scratch.report};
+    form.clickGo();
+    ASSERT_EQ(form.messages.size(), 1u);
+    QStringList onDisk = QDir(scratch.dir.path()).entryList(QDir::Files | QDir::Hidden);
+    onDisk.sort();
+    QStringList wanted{QFileInfo(scratch.input).fileName(), QStringLiteral("report.txt")};
+    wanted << c.alsoOnDisk;
+    wanted.sort();
+    EXPECT_EQ(onDisk, wanted) << "the input, the report and what was saved before a failure";
+    if (c.fails) {
+      EXPECT_TRUE(form.isVisible());
+      EXPECT_EQ(form.messages[0].icon, QMessageBox::Warning);
+      const QString failure = form.messages[0].text;
+      if (c.fixture == nullptr) {
+        EXPECT_TRUE(failure.startsWith("cannot write the workbook \"" +
+                                       scratch.dir.filePath(QStringLiteral("report.xlsx")) +
+                                       "\": the results have 1 cases and 16385 columns"))
+            << failure.toStdString();
+      }
+      closeBy("Close button", form);
+      ASSERT_EQ(form.messages.size(), 2u);
+      // The batch command, asked for the same files, fails with the same words.
+      const testsupport::CommandResult batch =
+          convertCommand(batchOptions(scratch.report, true, true, true, QStringLiteral("NA")),
+                         scratch.input, scratch.report);
+      EXPECT_EQ(batch.status, 2);
+      ASSERT_FALSE(commandLines(batch.err).isEmpty()) << batch.err;
+      EXPECT_EQ(failure.toStdString(), commandLines(batch.err).front().toStdString());
+    }
+    EXPECT_FALSE(form.isVisible());
+    const QString closing = form.messages.back().text;
+    EXPECT_EQ(closing.count(QStringLiteral(" was saved.")), c.reportWhole ? 1 : 0)
+        << closing.toStdString();
+    if (c.reportWhole) {
+      EXPECT_TRUE(closing.startsWith(scratch.report + " was saved.\n")) << closing.toStdString();
+    }
   }
 }
 
@@ -730,34 +1000,44 @@ TEST(MyFormRun, ReportThatCannotBeWrittenIsNotCalledSaved) {
   }
 }
 
-// A report named without an extension is saved as a text file, and the table
-// beside it follows its name; a name with an extension is kept as it is.
+// A report named without an extension is saved as a text file, and the table,
+// the model and the workbook beside it follow its name by one rule; a name
+// with an extension is kept as it is.
 TEST(MyFormRun, TheReportGetsTxtWhenItsNameHasNoExtension) {
   const struct {
     const char* typed;
     const char* report;
     const char* table;
+    const char* model;
+    const char* workbook;
   } cases[] = {
-      {"report", "report.txt", "report.csv"},
-      {"report.txt", "report.txt", "report.csv"},
-      {"results.out", "results.out", "results.csv"},
+      {"report", "report.txt", "report.csv", "report.model.json", "report.xlsx"},
+      {"report.txt", "report.txt", "report.csv", "report.model.json", "report.xlsx"},
+      {"results.out", "results.out", "results.csv", "results.model.json", "results.xlsx"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     Scratch scratch("sample_age_sex.txt");
     const QString report = scratch.dir.filePath(QString::fromLatin1(c.report));
     const QString table = scratch.dir.filePath(QString::fromLatin1(c.table));
+    const QString model = scratch.dir.filePath(QString::fromLatin1(c.model));
+    const QString workbook = scratch.dir.filePath(QString::fromLatin1(c.workbook));
     ScriptedForm form;
     showForm(form);
     tableBox(form)->setChecked(true);
+    modelBox(form)->setChecked(true);
+    workbookBox(form)->setChecked(true);
     form.answers = {scratch.input, scratch.dir.filePath(QString::fromLatin1(c.typed))};
     form.clickGo();
     ASSERT_EQ(form.messages.size(), 1u);
-    EXPECT_EQ(form.messages[0].text, report + " was saved.\n" + table + " was saved.");
+    EXPECT_EQ(form.messages[0].text, report + " was saved.\n" + table + " was saved.\n" + model +
+                                         " was saved.\n" + workbook + " was saved.");
     EXPECT_TRUE(contents(report).endsWith("  -0.44721         M\r\n"));
-    EXPECT_TRUE(QFile::exists(table));
-    EXPECT_EQ(QDir(scratch.dir.path()).entryList(QDir::Files).size(), 3)
-        << "the input, the report and the table, nothing under the typed name";
+    for (const QString& file : {table, model, workbook})
+      EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+    EXPECT_EQ(QDir(scratch.dir.path()).entryList(QDir::Files).size(), 5)
+        << "the input, the report, the table, the model and the workbook, nothing under the "
+           "typed name";
   }
 }
 

@@ -10,16 +10,27 @@
 # run asks whether to stop it; meanwhile a red window is put over the program's
 # and removed, and the program must have painted its own pixels back; Alt+Y
 # says yes, and the closing message must come with no table and exit status 0.
-#   dravik_under_xvfb.sh PATH_TO_DRAVIK INPUT_FILE [table | stop PATH_TO_GUI_TESTS]
+# With "options" (and the batch command as fourth argument) every check box is
+# checked and NA,-999 typed into the missing-values field, all from the
+# keyboard: the report, the table, the model and the workbook beside it must be
+# what the batch command writes with the same options (the workbook compared
+# cell by cell: it stores its creation time).
+#   dravik_under_xvfb.sh PATH_TO_DRAVIK INPUT_FILE
+#       [table | stop PATH_TO_GUI_TESTS | options PATH_TO_DRAVIK_CONVERT]
 # Exits 77 (skipped) when Xvfb or xdotool is not installed.
 set -u
 dravik="$1"
 fixture="$2"
 mode="${3:-}"
 gui_tests="${4:-}"
+convert="${4:-}"
 
 tools="Xvfb xdotool"
 [ "$mode" = "stop" ] && tools="$tools xmessage"
+if [ "$mode" = "options" ] && ! /usr/bin/python3 -c "import openpyxl" 2>/dev/null; then
+  echo "SKIP: Debian's python3 with openpyxl is not installed"
+  exit 77
+fi
 for tool in $tools; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIP: $tool is not installed"
@@ -115,6 +126,11 @@ xdotool windowfocus --sync "$main"
 if [ "$mode" = "table" ] || [ "$mode" = "stop" ]; then
   # GO has the focus when the window opens; Close and the check box follow.
   xdotool key Tab Tab space shift+Tab shift+Tab
+elif [ "$mode" = "options" ]; then
+  # Then the model's and the workbook's boxes, then the missing-values field.
+  xdotool key Tab Tab space Tab space Tab space Tab
+  xdotool type --delay 10 "NA,-999"
+  xdotool key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
 fi
 xdotool key space  # GO
 
@@ -166,6 +182,37 @@ fi
 
 # The saved message carries the program's name as its title.
 box="$(window_titled "Dravik")" || exit 1
+if [ "$mode" = "options" ]; then
+  # While the message is shown every file is complete: the batch command's,
+  # from the same input and options, must be the same.
+  mkdir "$work/batch"
+  "$convert" --quiet --csv "$work/batch/report.csv" --csv-encoding utf-8-bom \
+    --save-model "$work/batch/report.model.json" --xlsx "$work/batch/report.xlsx" \
+    --na-values NA,-999 "$input" "$work/batch/report.txt" 2>"$work/convert.log" ||
+    fail "the batch command failed: $(cat "$work/convert.log")"
+  for file in report.txt report.csv report.model.json; do
+    [ -f "$work/$file" ] || fail "no $file beside the report while the saved message is shown"
+    cmp "$work/$file" "$work/batch/$file" || fail "$file differs from the batch command's"
+  done
+  [ -f "$work/report.xlsx" ] || fail "no workbook beside the report while the saved message is shown"
+  /usr/bin/python3 "$(dirname "$0")/xlsx_same_cells.py" "$work/report.xlsx" \
+    "$work/batch/report.xlsx" || fail "the workbook differs from the batch command's"
+  grep -q "4 values were read as missing, in 3 variables" "$work/convert.log" ||
+    fail "the batch command read other values as missing: $(cat "$work/convert.log")"
+  xdotool windowfocus --sync "$box"
+  xdotool key Return
+  for _ in $(seq 300); do
+    kill -0 "$dravik_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$dravik_pid" 2>/dev/null && fail "the program did not end after the saved message"
+  wait "$dravik_pid"
+  status=$?
+  dravik_pid=""
+  [ "$status" -eq 0 ] || fail "exit status $status"
+  echo "PASS: report, table, model and workbook as the batch command writes them, exit status 0"
+  exit 0
+fi
 [ -f "$report" ] || fail "no report at $report while the saved message is shown"
 tail_expected="$(printf '  -0.44721         M\r\n' | od -An -c)"
 tail_actual="$(tail -c 22 "$report" | od -An -c)"
