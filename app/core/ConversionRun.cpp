@@ -350,7 +350,7 @@ RunOutcome runConversion(RunHost& host, const RunOptions& options,
   // The input file is opened before the report is asked for.
   const std::optional<fs::path> inputPath = host.chooseInputFile();
   if (!inputPath) return RunOutcome::Cancelled;
-  InputFile input(*inputPath);
+  InputFile input(*inputPath, options.maxInputBytes);
 
   const std::optional<fs::path> reportPath = host.chooseReportFile();
   if (!reportPath) return RunOutcome::Cancelled;
