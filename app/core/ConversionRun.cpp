@@ -16,6 +16,7 @@
 #include "app/core/RunCost.h"
 #include "app/core/RunSteps.h"
 #include "app/core/input/CaseStore.h"
+#include "app/core/input/InputError.h"
 #include "app/core/input/InputFile.h"
 #include "app/core/input/InputSections.h"
 #include "app/core/model/ConversionModel.h"
@@ -339,6 +340,22 @@ void refuseOverModelFiles(const RunOptions& options, const fs::path& inputPath,
         "\" is the input, the report or the model converted with; choose another name");
 }
 
+// A run beyond its bounds of work and memory is refused before the report is
+// created: the declarations and the count of the data lines are all the
+// estimates need. An input whose sections cannot be read that far is left to
+// the run, which reports the fault in the report as it reads.
+void refuseRunBeyondCost(InputFile& input) {
+  if (!input.decode()) return;
+  InputSections sections(input);
+  try {
+    sections.readDeclarations();
+    sections.countDataLines();
+  } catch (const InputError&) {
+    return;
+  }
+  sections.refuseBeyondCost();
+}
+
 }  // namespace
 
 RunOutcome runConversion(RunHost& host, const RunOptions& options) {
@@ -350,7 +367,7 @@ RunOutcome runConversion(RunHost& host, const RunOptions& options,
   // The input file is opened before the report is asked for.
   const std::optional<fs::path> inputPath = host.chooseInputFile();
   if (!inputPath) return RunOutcome::Cancelled;
-  InputFile input(*inputPath);
+  InputFile input(*inputPath, options.maxInputBytes);
 
   const std::optional<fs::path> reportPath = host.chooseReportFile();
   if (!reportPath) return RunOutcome::Cancelled;
@@ -363,6 +380,7 @@ RunOutcome runConversion(RunHost& host, const RunOptions& options,
   // compared with the still open input: nothing done to the report's name
   // meanwhile can make its emptying reach the input.
   input.read();
+  refuseRunBeyondCost(input);
   ReportWriter& fout = host.createReport(*reportPath, input.descriptor());
   host.disableGo();
 

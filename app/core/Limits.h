@@ -28,6 +28,17 @@ inline constexpr std::int32_t kMaxCategories = 10000;
 /// categories ask for hours.
 inline constexpr double kMaxRunSeconds = 600.0;
 
+/// The most memory one run takes on, in bytes, as estimateMemoryBytes
+/// (app/core/RunCost.h) estimates it from the input's size, the category
+/// counts and the number of cases: 4 GiB. The largest input of the
+/// benchmark's shape (2 GiB, some 3.7 GiB of memory) and one variable of
+/// kMaxCategories categories (1.8 GB measured) fit; without it a short file
+/// of many copied variables (about 400 bytes of memory each) or of tens of
+/// variables above 250 categories (their scores and cells, about 18 bytes a
+/// category squared each, kept until the results are written) ran out of
+/// memory.
+inline constexpr std::uint64_t kMaxRunMemoryBytes = std::uint64_t{4} << 30;
+
 /// Largest input data file, in bytes. The run holds the whole file in memory,
 /// with a few bytes a case beside it (80 MiB in all for a 42 MB file of a
 /// million cases), and writes a report about ten times the file's size; 2 GiB

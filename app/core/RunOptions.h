@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/Limits.h"
 #include "app/core/results/ResultsCsv.h"
 #include "app/core/results/ResultsModel.h"
 
@@ -136,6 +137,9 @@ struct RunOptions {
   std::optional<std::filesystem::path> applyModel;
   /// With applyModel: codes the model has not seen.
   UnknownCodes unknownCodes = UnknownCodes::Stop;
+  /// The most bytes of input one run reads (kMaxInputBytes); the front ends
+  /// keep the default, tests lower it to reach the bound quickly.
+  std::uint64_t maxInputBytes = kMaxInputBytes;
 
   /// Whether a completed run saves anything besides its report.
   bool savesTables() const { return csvTable.has_value() || workbook.has_value(); }

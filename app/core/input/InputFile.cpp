@@ -109,8 +109,17 @@ void InputFile::read() {
   } else {
     // A device or a pipe has no size to check up front: it is read a piece at
     // a time and only what arrived is kept, so that memory follows the bytes
-    // read and reading stops at the bound instead of filling the memory.
+    // read and reading stops at the bound instead of filling the memory. The
+    // buffer doubles up to 1 MiB; beyond, it is given its largest size at
+    // once (the bound, one byte, and the room for decoding in place), whose
+    // pages the system provides only as the bytes arrive. A buffer doubled
+    // up to the bound would, while its bytes are copied, hold about twice
+    // the bound, and the smaller buffers it leaves behind would stay with
+    // the allocator.
     constexpr std::size_t kPiece = std::size_t{1} << 16;
+    const std::size_t largest =
+        static_cast<std::size_t>(most) + static_cast<std::size_t>(most / 16) + (1 << 16);
+    const std::size_t lastDoubling = std::min<std::size_t>(std::size_t{1} << 20, largest / 4);
     const std::unique_ptr<char[]> piece(new char[kPiece]);
     bytes.reserve(kPiece);
     for (;;) {
@@ -122,8 +131,14 @@ void InputFile::read() {
         break;
       }
       if (got == 0) break;
-      bytes.append(piece.get(), static_cast<std::size_t>(got));
-      size += static_cast<std::size_t>(got);
+      const auto count = static_cast<std::size_t>(got);
+      if (size + count > bytes.capacity()) {
+        const std::size_t doubled = std::max(bytes.capacity() * 2, size + count);
+        bytes.reserve(doubled <= lastDoubling ? doubled : largest);
+        if (bytes.capacity() >= largest) adviseHugePages(bytes.data(), bytes.capacity());
+      }
+      bytes.append(piece.get(), count);
+      size += count;
       if (size > maxBytes_) {
         readProblem_ = tooLargeProblem(maxBytes_);
         break;
@@ -136,6 +151,20 @@ void InputFile::read() {
     bytes.resize(size);
   else
     bytes = std::string();  // the memory goes back before the report is opened
+  // Too large is known before the report is asked for: refused now, so that
+  // an existing report stays as it was.
+  if (size > maxBytes_) throw InputError(path_, 0, readProblem_);
+}
+
+bool InputFile::decode() {
+  read();
+  if (!readProblem_.empty()) return false;
+  if (!decodeDone_) {
+    decodeDone_ = true;
+    decoded_ = decodeInput(std::move(bytes_));
+    bytes_ = std::string();
+  }
+  return decoded_.valid;
 }
 
 void InputFile::load() {
@@ -145,10 +174,7 @@ void InputFile::load() {
   if (!readProblem_.empty()) {
     throw InputError(path_, 0, readProblem_);
   }
-  std::string bytes = std::move(bytes_);
-
-  decoded_ = decodeInput(std::move(bytes));
-  if (decoded_.valid) return;
+  if (decode()) return;
   const std::int64_t line = lineAfter(decoded_.text);
   const char* name = encodingName(decoded_.encoding);
   std::string problem;

@@ -32,10 +32,19 @@ class InputFile {
 
   /// Reads the whole file into memory and keeps it open, so that the report
   /// can be compared with it (descriptor()) before anything is written. A
-  /// failure to read is kept and raised by load(). Reading again does nothing.
+  /// stream (or a file growing while it is read) beyond the bound raises
+  /// InputError here, having held at most the bound, one 64 KiB piece and the
+  /// room for decoding; any other failure to read is kept and raised by
+  /// load(). Reading again does nothing.
   void read();
   /// The open file, or -1 once load() has closed it.
   int descriptor() const { return fd_; }
+
+  /// Decodes the bytes read (reading them first unless read() has) and keeps
+  /// the file open: false when reading failed or the bytes are not valid in
+  /// the file's encoding, which load() then raises. Decoding again does
+  /// nothing.
+  bool decode();
 
   /// Reads the whole file unless read() has, closes it and decodes it (TextCodec). Raises
   /// InputError when reading fails or when the bytes are not valid in the
@@ -52,6 +61,7 @@ class InputFile {
   std::uint64_t maxBytes_;
   int fd_ = -1;
   bool read_ = false;
+  bool decodeDone_ = false;
   std::string bytes_;
   // The failure of read(), raised by load(): empty when the bytes are whole.
   std::string readProblem_;

@@ -169,12 +169,6 @@ void InputSections::countDataLines() {
                          intText(std::numeric_limits<std::int32_t>::max()) + " cases");
   caseCount_ = static_cast<std::int32_t>(cases);
 
-  // The total work of the run, bounded as well as each variable's: the
-  // category counts and the case count are all it needs.
-  const double seconds = estimateConversionSeconds(categoryCounts_, caseCount_);
-  if (seconds > kMaxRunSeconds)
-    throw InputError(input_.path(), declarationsEndLine_, runTooLongText(seconds, caseCount_));
-
   // What follows the closing line is not read. Lines there with something
   // besides separators, other than marker lines, most often mean that a data
   // line whose text begins with "/" closed the section early; they are then
@@ -192,6 +186,18 @@ void InputSections::countDataLines() {
                           : "the " + intText(notRead) + " non-empty lines after it were") +
             " not read: any line beginning with \"/\" closes the data section, so a text at the "
             "start of a data line must not begin with \"/\""));
+}
+
+void InputSections::refuseBeyondCost() const {
+  // The total work and memory of the run, bounded as well as each variable's:
+  // the text's size, the category counts and the case count are all they need.
+  const double seconds = estimateConversionSeconds(categoryCounts_, caseCount_);
+  if (seconds > kMaxRunSeconds)
+    throw InputError(input_.path(), declarationsEndLine_, runTooLongText(seconds, caseCount_));
+  const double bytes = estimateMemoryBytes(categoryCounts_, caseCount_, text_.size());
+  if (bytes > static_cast<double>(kMaxRunMemoryBytes))
+    throw InputError(input_.path(), declarationsEndLine_,
+                     runTooLargeText(bytes, variableCount_, caseCount_));
 }
 
 // Data line i, found again for a message.

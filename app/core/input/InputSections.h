@@ -43,6 +43,10 @@ class InputSections {
   /// lines after the fifth marker line give a warning: they are not read.
   void countDataLines();
 
+  /// Raises InputError when the run's estimated work (estimateConversionSeconds)
+  /// or memory (estimateMemoryBytes) is beyond its bound (Limits.h). After
+  /// countDataLines().
+  void refuseBeyondCost() const;
   /// The warnings found since the last call, in the order found.
   std::vector<RunWarning> takeWarnings() { return std::exchange(warnings_, {}); }
 

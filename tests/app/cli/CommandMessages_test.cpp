@@ -64,6 +64,33 @@ testsupport::CommandResult runWithFileLimit(const TempDir& dir, rlim_t limit) {
   return result;
 }
 
+// dravik-convert in.txt out.txt in `dir` with at most `bytes` of address
+// space; `peakKb` is set to its peak resident memory.
+testsupport::CommandResult runWithMemoryLimit(const TempDir& dir, rlim_t bytes, long& peakKb) {
+  const std::string out = (dir / ".out").string(), err = (dir / ".err").string();
+  const std::string folder = dir.path().string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(folder.c_str()) != 0)
+      _exit(120);
+    const rlimit memory{bytes, bytes};
+    if (setrlimit(RLIMIT_AS, &memory) != 0) _exit(121);
+    execl(DRAVIK_CONVERT, DRAVIK_CONVERT, "in.txt", "out.txt", static_cast<char*>(nullptr));
+    _exit(122);
+  }
+  int raw = 0;
+  rusage usage{};
+  wait4(pid, &raw, 0, &usage);
+  peakKb = usage.ru_maxrss;
+  testsupport::CommandResult result;
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  result.out = readBytes(dir / ".out");
+  result.err = readBytes(dir / ".err");
+  return result;
+}
+
 std::string manyCases(int cases) {
   std::string input = "/\n2\n/\nage sex\n/\n1 0\n/\n";
   for (int i = 0; i < cases; ++i) input += std::to_string(20 + i % 50) + " M\n";
@@ -163,6 +190,30 @@ TEST(CommandMessages, AStatusLineThatCannotBeWrittenIsAFailure) {
 // link to another folder is that folder's parent, never the working folder.
 // The report's first line shows the input as a full path; without a link in
 // the way it is the lexically normal one, as before.
+// A short file of very many variables: 11 million copied variables in 22 MB
+// would need some hundreds of bytes of memory each. Under a limit of 1 GiB of
+// address space the run is refused up front with its estimate, holding little
+// more than the file and the category counts, and no report is created.
+TEST(CommandMessages, AWideFileIsRefusedByItsMemoryBeforeItRunsOutOfIt) {
+  TempDir dir;
+  const int variables = 11000000;
+  std::string text = "/\n" + std::to_string(variables) + "\n/\n\n/\n";
+  text.reserve(text.size() + 2 * static_cast<std::size_t>(variables) + 16);
+  for (int k = 0; k < variables; ++k) text += "0 ";
+  writeBytes(dir / "in.txt", text + "\n/\nx\n/\n");
+  long peakKb = 0;
+  const testsupport::CommandResult r = runWithMemoryLimit(dir, rlim_t{1} << 30, peakKb);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.rfind("dravik-convert: in.txt:6: the run would need about ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(" MB of memory (estimated from the file's size, its 11000000 variables, "
+                       "their category counts and 1 case), more than the 4096 MiB one run "
+                       "takes on;"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(dir / "out.txt"));
+  EXPECT_LT(peakKb, 512L * 1024) << "peak resident memory in kB";
+}
+
 TEST(CommandMessages, OperandsAreOpenedAsTheSystemResolvesThem) {
   TempDir dir;
   fs::create_directories(dir / "elsewhere/deep");

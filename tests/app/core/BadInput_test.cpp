@@ -64,8 +64,12 @@ void expectWholeLines(const std::string& report) {
 }
 
 // Each file in tests/data/bad/ shows one fault; its .message file holds the
-// exact message the run gives for it.
+// exact message the run gives for it. A run beyond its bounds of work or
+// memory is refused before the report is created; every other fault is found
+// while the report is written.
 TEST(BadInput, EachFileGivesItsMessageAndLeavesTheInputAlone) {
+  const std::vector<std::string> refusedBeforeTheReport = {"run_memory_too_large.txt",
+                                                           "run_work_too_large.txt"};
   std::vector<fs::path> inputs;
   for (const auto& entry : fs::directory_iterator(fs::path(TEST_DATA_DIR) / "bad"))
     if (entry.path().extension() == ".txt") inputs.push_back(entry.path());
@@ -86,7 +90,11 @@ TEST(BadInput, EachFileGivesItsMessageAndLeavesTheInputAlone) {
     EXPECT_EQ(host.closeWindowCalls, 0);  // a failure never closes the window
     host.writer.close();
     EXPECT_TRUE(snapshot(input) == before);
-    expectWholeLines(readBytes(dir / "report.txt"));
+    if (std::find(refusedBeforeTheReport.begin(), refusedBeforeTheReport.end(),
+                  input.filename().string()) != refusedBeforeTheReport.end())
+      EXPECT_FALSE(fs::exists(dir / "report.txt"));
+    else
+      expectWholeLines(readBytes(dir / "report.txt"));
   }
 }
 

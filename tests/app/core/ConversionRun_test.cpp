@@ -381,6 +381,22 @@ TEST(ConversionRun, AWriteErrorStopsTheRun) {
   EXPECT_EQ(host.closeWindowCalls, 0);
 }
 
+TEST(ConversionRun, ADeviceBeyondTheInputBoundLeavesAnExistingReportAsItWas) {
+  if (!testsupport::hasDevZero()) GTEST_SKIP() << testsupport::kNoDevZero;
+  // A device has no size to refuse it by before it is read; it is read before
+  // the report is asked for, and refused then.
+  TempDir dir;
+  writeBytes(dir / "report.txt", "an earlier report\r\n");
+  FakeHost host("/dev/zero", dir / "report.txt");
+  dravik::RunOptions options;
+  options.maxInputBytes = 1 << 20;
+  EXPECT_EQ(testsupport::whatOf([&] { dravik::runConversion(host, options); }),
+            "zero: the file is larger than 1048576 bytes, the most one run reads; split the "
+            "cases over several files");
+  EXPECT_EQ(readBytes(dir / "report.txt"), "an earlier report\r\n");
+  EXPECT_EQ(host.closeWindowCalls, 0);
+}
+
 TEST(ConversionRun, TheFirstCodeOutOfRangeIsReportedWhateverItsSize) {
   // Codes are kept in a byte when they fit, or in two for a variable of more
   // than 255 categories; the one reported must come out exactly, however

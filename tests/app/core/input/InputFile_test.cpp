@@ -11,7 +11,11 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 #endif
 
 #include "app/core/input/InputError.h"
@@ -221,6 +225,61 @@ TEST(InputFile, APipeIsReadUpToTheBoundPlusOneByteAndRefused) {
   EXPECT_EQ(::read(spare, rest, sizeof rest), 199);
   ::close(writer);
   ::close(spare);
+}
+
+// The kB of the line `key` ("VmRSS:", "VmHWM:") of /proc/self/status, or -1.
+long statusKilobytes(const std::string& key) {
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  while (status >> word)
+    if (word == key) {
+      long kb = -1;
+      status >> kb;
+      return kb;
+    }
+  return -1;
+}
+
+// An endless device is held in at most the bound and one piece while it is
+// read, measured by the peak resident memory of a child process that reads
+// /dev/zero up to a bound of 64 MiB. A buffer that doubles as it grows
+// holds the old and the new copy at once near the bound: about twice it.
+TEST(InputFile, AnEndlessDeviceIsHeldInTheBoundAndOnePiece) {
+  if (::access("/dev/zero", R_OK) != 0 || statusKilobytes("VmHWM:") < 0)
+    GTEST_SKIP() << "needs /dev/zero and /proc/self/status";
+  constexpr std::uint64_t kBound = std::uint64_t{64} << 20;
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    // The peak starts again from what the child holds now.
+    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    long answer[3] = {statusKilobytes("VmRSS:"), -1, 0};
+    try {
+      dravik::InputFile input("/dev/zero", kBound);
+      input.read();
+    } catch (const dravik::InputError& e) {
+      answer[2] = std::string(e.what()).find("larger than 67108864 bytes") != std::string::npos;
+    }
+    answer[1] = statusKilobytes("VmHWM:");
+    static_cast<void>(::write(pipeEnds[1], answer, sizeof answer));
+    ::_exit(0);
+  }
+  ::close(pipeEnds[1]);
+  long answer[3] = {-1, -1, 0};
+  const ssize_t got = ::read(pipeEnds[0], answer, sizeof answer);
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_EQ(got, static_cast<ssize_t>(sizeof answer));
+  EXPECT_EQ(answer[2], 1) << "read() did not refuse the device as too large";
+  const long grownKb = answer[1] - answer[0];
+  // The bound, one 64 KiB piece, and 4 MiB for the allocator and a huge page
+  // begun at either end of the buffer.
+  EXPECT_LE(grownKb, static_cast<long>(kBound / 1024) + 64 + 4096);
+  EXPECT_GE(grownKb, static_cast<long>(kBound / 1024));  // the bytes were held
 }
 
 // A pipe within the bound is read whole, however its bytes arrive.
