@@ -67,10 +67,9 @@ if [ "$mode" = table ]; then
   command -v localedef >/dev/null 2>&1 || { echo "SKIP: localedef is not installed"; exit 77; }
   mkdir -p "$work/locale"
   localedef -i ja_JP -f UTF-8 "$work/locale/ja_JP.UTF-8" || fail "cannot compile ja_JP.UTF-8"
-  export LOCPATH="$work/locale"
-  export LC_ALL=ja_JP.UTF-8 LANG=ja_JP.UTF-8
+  runner=(env LOCPATH="$work/locale" LC_ALL=ja_JP.UTF-8 LANG=ja_JP.UTF-8 "${runner[@]}")
 else
-  export LC_ALL=C.UTF-8 LANG=C.UTF-8
+  runner=(env LC_ALL=C.UTF-8 LANG=C.UTF-8 "${runner[@]}")
 fi
 
 # Paths as Windows sees them: Wine's drive Z: is the root.
@@ -220,7 +219,11 @@ fi
 wait_for Dravik
 expected_text="$win_report was saved."
 [ "$mode" = table ] && expected_text+="\\n$(windows_path "$table") was saved."
-[ "$(message_text)" = "$expected_text" ] || fail "unexpected closing message: $(message_text)"
+# Under these lines the warnings about the input, if any, one a line.
+case "$(message_text)" in
+  "$expected_text" | "$expected_text\\nwarning: "*) ;;
+  *) fail "unexpected closing message: $(message_text)" ;;
+esac
 [ -f "$report" ] || fail "no report at $report while the closing message is shown"
 head -n 1 "$report" | grep -qF "Data file...$(windows_path "$input")" ||
   fail "the report does not name the input file: $(head -n 1 "$report")"
@@ -234,4 +237,6 @@ else
 fi
 click 1  # OK
 ends_with_status_0
-echo "PASS: report written through the real dialogs, equal to $(basename "$expected") after its first line${mode/run/}, closing message shown, exit status 0"
+extra=""
+[ "$mode" = table ] && extra=", the Japanese check box saved the table"
+echo "PASS: report written through the real dialogs, equal to $(basename "$expected") after its first line$extra, closing message shown, exit status 0"
