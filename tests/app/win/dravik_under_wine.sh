@@ -18,6 +18,9 @@
 #          Yes stops it, and the closing message must say the report is
 #          incomplete, with no results table saved (INPUT, EXPECTED_REPORT: -)
 # Every mode ends with exit status 0 of the program after its last message.
+# With DRAVIK_SCREENSHOTS=DIR (scripts/screenshot --windows) pictures are saved
+# there: windows-window.png (idle) and windows-window-running.png in the mode
+# stop, windows-window-message.png (the closing message) in the others.
 # Exits 77 (skipped) when Xvfb or xdotool is not installed.
 set -u
 mode="$1"
@@ -148,6 +151,26 @@ answer_file_dialog() {
   wait_gone "$1"
 }
 
+# shot NAME TITLE...: saves the part of the screen that the windows titled
+# TITLE... cover as DRAVIK_SCREENSHOTS/windows-windowNAME.png, when that is set.
+shot() {
+  [ -n "${DRAVIK_SCREENSHOTS:-}" ] || return 0
+  local name="$1" left=1000000 top=1000000 right=0 bottom=0 l t r b title
+  shift
+  for title in "$@"; do
+    probe "$title" || fail "no window \"$title\" to take a picture of"
+    read -r l t r b < <(awk -F'\t' '$1 == "window" { print $7, $8, $9, $10; exit }' "$work/probe.out")
+    ((l < left)) && left=$l
+    ((t < top)) && top=$t
+    ((r > right)) && right=$r
+    ((b > bottom)) && bottom=$b
+  done
+  xwd -root -silent | xwdtopnm 2>/dev/null |
+    pamcut -left "$left" -top "$top" -width $((right - left)) -height $((bottom - top)) |
+    pnmtopng >"$DRAVIK_SCREENSHOTS/windows-window$name.png" || fail "cannot save the picture $name"
+  echo "Saved $DRAVIK_SCREENSHOTS/windows-window$name.png"
+}
+
 # message_text: the text of the message box in the last probe.
 message_text() { field 65535 12; }
 
@@ -165,6 +188,7 @@ ends_with_status_0() {
 }
 
 wait_for MyForm
+[ "$mode" = stop ] && shot "" MyForm && probe MyForm
 [ "$(field 101 12)" = GO ] && [ "$(field 102 12)" = Close ] || fail "GO and Close are not there"
 if [ "$mode" = table ]; then
   [ "$(field 103 12)" = "結果の表を CSV でも保存する" ] ||
@@ -193,6 +217,8 @@ if [ "$mode" = stop ]; then
   [ "$(field 101 6)" = 0 ] || fail "GO is enabled during the run"
   stage="$(field 105 12)"
   [ -e "$table" ] && fail "the run ended too soon to be stopped"
+  shot -running MyForm
+  probe MyForm
   click 102  # Close
   wait_for Dravik
   [ "$(message_text)" = "A conversion is running. Stop it and close the window?" ] ||
@@ -229,6 +255,7 @@ head -n 1 "$report" | grep -qF "Data file...$(windows_path "$input")" ||
   fail "the report does not name the input file: $(head -n 1 "$report")"
 cmp <(tail -n +2 "$report") <(tail -n +2 "$expected") ||
   fail "the report differs from $expected after the first line"
+shot -message MyForm Dravik
 if [ "$mode" = table ]; then
   [ "$(head -c 3 "$table" | od -An -tx1 | tr -d ' ')" = efbbbf ] ||
     fail "the results table does not begin with a UTF-8 byte-order mark"
