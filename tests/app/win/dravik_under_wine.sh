@@ -17,6 +17,10 @@
 #          within two seconds and show its progress; Close asks whether to stop,
 #          Yes stops it, and the closing message must say the report is
 #          incomplete, with no results table saved (INPUT, EXPECTED_REPORT: -)
+#   malformed  INPUT is malformed: the failure is shown and the window stays;
+#          Enter answers it, Esc closes the window, and the closing message must
+#          repeat the failure and say the report is incomplete, never "saved"
+#          (EXPECTED_REPORT: -)
 # Every mode ends with exit status 0 of the program after its last message.
 # With DRAVIK_SCREENSHOTS=DIR (scripts/screenshot --windows) pictures are saved
 # there: windows-window.png (idle) and windows-window-running.png in the mode
@@ -239,6 +243,29 @@ if [ "$mode" = stop ]; then
   click 1  # OK
   ends_with_status_0
   echo "PASS: the window answered during the run (\"$stage\"), Close and Yes stopped it, the message says the report is incomplete, no table, exit status 0"
+  exit 0
+fi
+
+if [ "$mode" = malformed ]; then
+  wait_for Dravik
+  failure="$(message_text)"
+  [[ "$failure" == "input.txt:"* ]] || fail "the failure does not name the input: $failure"
+  # Without a window manager the X focus goes where the mouse clicks: on the
+  # message's text, then Enter answers the box.
+  click 65535
+  xdotool key Return
+  wait_gone Dravik
+  probe MyForm || fail "the window closed after the failure"
+  [ "$(field 101 6)" = 0 ] || fail "GO is enabled again though the report exists"
+  # Esc, with the focus in the window (a click on a blank part of it).
+  xdotool mousemove --sync $(($(field 101 7) + 2)) $(($(field 101 8) - 20)) click 1
+  xdotool key Escape
+  wait_for Dravik
+  [ "$(message_text)" = "$failure\\nthe report $win_report is incomplete: it holds the lines written before the failure" ] ||
+    fail "unexpected closing message: $(message_text)"
+  click 1  # OK
+  ends_with_status_0
+  echo "PASS: the failure was shown, and the closing message repeats it and says the report is incomplete, exit status 0"
   exit 0
 fi
 
