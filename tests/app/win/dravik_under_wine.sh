@@ -66,7 +66,8 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display")"
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
 
 # Wine takes the user's UI language from the locale.
 if [ "$mode" = table ]; then
@@ -193,7 +194,9 @@ ends_with_status_0() {
 
 wait_for MyForm
 [ "$mode" = stop ] && shot "" MyForm && probe MyForm
-[ "$(field 101 12)" = GO ] && [ "$(field 102 12)" = Close ] || fail "GO and Close are not there"
+if [ "$(field 101 12)" != GO ] || [ "$(field 102 12)" != Close ]; then
+  fail "GO and Close are not there"
+fi
 if [ "$mode" = table ]; then
   [ "$(field 103 12)" = "結果の表を CSV でも保存する" ] ||
     fail "the check box does not speak Japanese: \"$(field 103 12)\""
@@ -217,7 +220,9 @@ if [ "$mode" = stop ]; then
     [ "$(field 105 5)" = 1 ] && [ -n "$(field 105 12)" ] && break
     sleep 0.25
   done
-  [ "$(field 104 5)" = 1 ] && [ -n "$(field 105 12)" ] || fail "no progress shown during the run"
+  if [ "$(field 104 5)" != 1 ] || [ -z "$(field 105 12)" ]; then
+    fail "no progress shown during the run"
+  fi
   [ "$(field 101 6)" = 0 ] || fail "GO is enabled during the run"
   stage="$(field 105 12)"
   [ -e "$table" ] && fail "the run ended too soon to be stopped"
