@@ -5,8 +5,11 @@
 # dialogs, the mouse answers the message boxes. The window's controls and the
 # message boxes are found, and their texts read, by window_probe.exe inside
 # Wine.
-#   dravik_under_wine.sh MODE DRAVIK.EXE WINDOW_PROBE.EXE INPUT EXPECTED_REPORT RUNNER...
-# RUNNER is the command that runs a Windows program (scripts/wine-run PREFIX).
+#   dravik_under_wine.sh MODE DRAVIK.EXE WINDOW_PROBE.EXE INPUT EXPECTED_REPORT WINE_RUN PREFIX
+# WINE_RUN PREFIX runs a Windows program (scripts/wine-run and the build's Wine
+# prefix). The program runs in a copy of that prefix of the test's own: Wine
+# shows the windows of all programs of one prefix on the display its first
+# program had, which may be another test's Xvfb or none (a console program's).
 #   run    the input converted; the report must equal EXPECTED_REPORT after its
 #          first line (which names the input), and the closing message must
 #          name it as saved; no results table
@@ -32,8 +35,8 @@ dravik="$2"
 probe="$3"
 fixture="$4"
 expected="$5"
-shift 5
-runner=("$@")
+wine_run="$6"
+template_prefix="$7"
 
 for tool in Xvfb xdotool; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -43,10 +46,23 @@ for tool in Xvfb xdotool; do
 done
 
 work="$(mktemp -d)"
+prefix="$work/wine"
 xvfb_pid=""
 dravik_pid=""
 cleanup() {
   [ -n "$dravik_pid" ] && kill "$dravik_pid" 2>/dev/null
+  # The prefix's own processes end a few seconds after its last program; any
+  # still there then are ended by their ids (their environment names the prefix).
+  if [ -d "$prefix" ]; then
+    WINEPREFIX="$prefix" timeout 20 wineserver --wait 2>/dev/null
+    local environ
+    for environ in /proc/[0-9]*/environ; do
+      if tr '\0' '\n' <"$environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix"; then
+        environ="${environ#/proc/}"
+        kill "${environ%/environ}" 2>/dev/null
+      fi
+    done
+  fi
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -68,6 +84,10 @@ done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 DISPLAY=":$(cat "$work/display")"
 export DISPLAY
+
+cp -a "$template_prefix" "$prefix" || fail "cannot copy the Wine prefix $template_prefix"
+rm -rf "$prefix/wineserver"
+runner=("$wine_run" "$prefix")
 
 # Wine takes the user's UI language from the locale.
 if [ "$mode" = table ]; then
