@@ -57,7 +57,7 @@ cleanup() {
     WINEPREFIX="$prefix" timeout 20 wineserver --wait 2>/dev/null
     local environ
     for environ in /proc/[0-9]*/environ; do
-      if tr '\0' '\n' <"$environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix"; then
+      if grep -qzxF "WINEPREFIX=$prefix" "$environ" 2>/dev/null; then
         environ="${environ#/proc/}"
         kill "${environ%/environ}" 2>/dev/null
       fi
