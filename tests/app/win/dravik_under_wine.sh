@@ -20,6 +20,8 @@
 #          within two seconds and show its progress; Close asks whether to stop,
 #          Yes stops it, and the closing message must say the report is
 #          incomplete, with no results table saved (INPUT, EXPECTED_REPORT: -)
+#   close  Close at once: the program must end without a message, as no report
+#          exists (INPUT, EXPECTED_REPORT: -)
 #   malformed  INPUT is malformed: the failure is shown and the window stays;
 #          Enter answers it, Esc closes the window, and the closing message must
 #          repeat the failure and say the report is incomplete, never "saved"
@@ -115,7 +117,7 @@ if [ "$mode" = stop ]; then
     awk 'BEGIN { for (i = 0; i < 2500; i++) { printf "C%d", i; for (k = 0; k < 8; k++) printf " %d", (i + 37 * k) % 250 + 1; printf "\r\n" } }'
     printf '/\r\n'
   } >"$input"
-else
+elif [ "$fixture" != - ]; then
   cp "$fixture" "$input"
 fi
 
@@ -216,6 +218,12 @@ wait_for MyForm
 [ "$mode" = stop ] && shot "" MyForm && probe MyForm
 if [ "$(field 101 12)" != GO ] || [ "$(field 102 12)" != Close ]; then
   fail "GO and Close are not there"
+fi
+if [ "$mode" = close ]; then
+  click 102  # Close: a message box would keep the program from ending
+  ends_with_status_0
+  echo "PASS: Close at once ended the program without a message, exit status 0"
+  exit 0
 fi
 if [ "$mode" = table ]; then
   [ "$(field 103 12)" = "結果の表を CSV でも保存する" ] ||
