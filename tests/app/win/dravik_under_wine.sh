@@ -15,7 +15,8 @@
 #          name it as saved; no results table
 #   table  the same under a Japanese locale: the check box must carry the
 #          Japanese text of the Qt window's translation, and once checked the
-#          results table is saved beside the report and named in the message
+#          results table is saved beside the report and named in the message;
+#          the report's name is typed without its extension .txt
 #   stop   a long input written here: while it runs the window must answer
 #          within two seconds and show its progress; Close asks whether to stop,
 #          Yes stops it, and the closing message must say the report is
@@ -237,7 +238,12 @@ fi
 click 101  # GO
 
 answer_file_dialog "入力データファイル名 ?" "$input"
-answer_file_dialog "出力データファイル名 ?" "$report"
+if [ "$mode" = table ]; then
+  # A name without an extension: the report gets .txt, the table .csv.
+  answer_file_dialog "出力データファイル名 ?" "${report%.txt}"
+else
+  answer_file_dialog "出力データファイル名 ?" "$report"
+fi
 
 win_report="$(windows_path "$report")"
 if [ "$mode" = stop ]; then
