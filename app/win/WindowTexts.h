@@ -17,8 +17,6 @@ std::wstring tr(const char* english);
 
 /// UTF-8 to UTF-16.
 std::wstring widen(const std::string& utf8);
-/// UTF-16 to UTF-8.
-std::string narrow(const std::wstring& utf16);
 
 }  // namespace Dravik
 
