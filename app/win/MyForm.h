@@ -1,0 +1,163 @@
+// The tool's main window on the Windows API: GO runs one conversion, Close
+// closes the window.
+#ifndef APP_WIN_MYFORM_H
+#define APP_WIN_MYFORM_H
+
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "app/core/ConversionRun.h"
+#include "app/core/RunOptions.h"
+#include "app/core/RunWarnings.h"
+#include "app/core/report/ReportWriter.h"
+
+namespace Dravik {
+
+/// What the window keeps of an open-file or save-file dialog between showings:
+/// the run sets the title, the filter and the initial file name before each
+/// showing, and reads the chosen full path from `fileName` afterwards.
+struct FileDialog {
+  enum class Mode { Open, Save };
+  explicit FileDialog(Mode dialogMode) : mode(dialogMode) {}
+
+  Mode mode;
+  std::wstring title;
+  /// The dialog's form: a description and its pattern, each ended by a NUL
+  /// ("Text File (*.txt)", "*.txt").
+  std::wstring filter;
+  std::wstring fileName;  // the initial name before a showing, the chosen full path after it
+};
+
+/// The tool's one window, as the Qt window behaves: GO performs one conversion
+/// run (runConversion) with the window as its host, on a thread of its own so
+/// that the window keeps painting; the file dialogs are shown on the window's
+/// thread while the run waits, `fout` holds the report, and the run disables
+/// GO once the report exists and closes the window when it ends. While a run
+/// takes longer than half a second, a progress bar and the stage's name show
+/// where it stands. Close (the button, Esc, the frame's close button) closes
+/// the window; during a run it asks first whether to stop the run, and a
+/// stopped run ends at its next progress report as an interrupted batch run
+/// does: the report keeps the lines written so far, no table is saved, and the
+/// window closes saying so. The check box, unchecked at first, has a completed
+/// run also save the results table as CSV next to the report (the report's
+/// name with the extension .csv, UTF-8 with a byte-order mark, for Excel).
+///
+/// Every way the window closes passes through done() and so through
+/// MyForm_FormClosing, which closes the report, if one was created, and says
+/// what became of it, in a message box titled "Dravik".
+///
+/// Layout: the design places the buttons at (39, 97) and (177, 97), 75 x 23,
+/// and the check box 15 below them, in a client area of 284 x 262, in pixels of
+/// a font whose average character cell is 6 x 12 pixels; the window scales
+/// this by the system's message font (at the system's DPI) and grows where a
+/// text measured in that font needs more room.
+class MyForm : private dravik::RunHost {
+ public:
+  MyForm() = default;
+  ~MyForm() override;
+  MyForm(const MyForm&) = delete;
+  MyForm& operator=(const MyForm&) = delete;
+
+  /// Creates and shows the window, and handles its messages until it has
+  /// closed.
+  void exec(HINSTANCE instance);
+
+ private:
+  static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+
+  void InitializeComponent();
+  void buttonGO_Click();
+  void buttonClose_Click();
+  /// Runs MyForm_FormClosing, then closes the window. During a run it asks
+  /// first whether to stop it; when the user agrees, the window closes once
+  /// the run has ended.
+  void done();
+  /// If a report was created: closes it and shows a message box titled with
+  /// the program's name, worded as the Qt window's (MyForm_FormClosing there).
+  /// Does nothing when no report exists.
+  void MyForm_FormClosing();
+
+  /// On the window's thread once the run's thread has ended: shows the
+  /// failure, or closes the window when the run or the user asked for it.
+  void finishRun();
+  /// Shows the stage and percent the run last reported, once it has taken
+  /// half a second.
+  void showProgress();
+  /// Calls `call` on the window's thread and waits for it.
+  template <typename Call>
+  void onWindowThread(Call&& call);
+
+  dravik::RunOptions runOptions() const;
+  /// Shows the common dialog for `settings` and stores the chosen path in
+  /// settings.fileName; false when the user cancelled. A report saved under a
+  /// name without an extension gets .txt.
+  bool showFileDialog(FileDialog& settings);
+  int messageBox(const std::wstring& text, UINT style);
+
+  // dravik::RunHost: how the conversion run sees this window; called on the
+  // run's thread.
+  std::optional<std::filesystem::path> chooseInputFile() override;
+  std::optional<std::filesystem::path> chooseReportFile() override;
+  dravik::ReportWriter& createReport(const std::filesystem::path& path, int inputFd) override;
+  void disableGo() override;
+  void closeWindow() override;
+  /// Ends the run (by an exception) once the user has asked to stop it.
+  void progress(const dravik::RunProgress& where) override;
+  void warning(const dravik::RunWarning& found) override;
+  void stopped(const dravik::RunStop& stop) override;
+
+  HINSTANCE instance_ = nullptr;
+  HWND window_ = nullptr;
+  DWORD windowThread_ = 0;
+  HFONT font_ = nullptr;
+  HWND buttonGO = nullptr;
+  HWND buttonClose = nullptr;
+  HWND checkBoxCsv = nullptr;
+  HWND progressBar = nullptr;
+  HWND labelStage = nullptr;
+  FileDialog openFileDialog1{FileDialog::Mode::Open};
+  FileDialog saveFileDialog1{FileDialog::Mode::Save};
+  /// The report writer; unset until a run has created the report file.
+  std::unique_ptr<dravik::ReportWriter> fout;
+  /// The options of the run under way, and the results table it saved, named
+  /// in the closing message.
+  dravik::RunOptions options_;
+  std::optional<std::wstring> savedTable_;
+  /// Why the run failed, for the closing message; `reportWhole_`: the failure
+  /// came after the report's last line (only a table could not be saved).
+  std::optional<std::wstring> failure_;
+  bool reportWhole_ = false;
+  /// The run ended because the user asked to stop it.
+  bool stoppedOnRequest_ = false;
+  dravik::RunWarnings warnings_;
+  std::optional<dravik::RunStop> stop_;
+
+  // The run under way: its thread, what it raised, whether it asked to close
+  // the window, and the user's request to stop it (read by the run's thread).
+  std::thread runThread_;
+  std::exception_ptr runFailure_;
+  bool runClosesWindow_ = false;
+  std::atomic<bool> stopRequested_{false};
+  /// The question whether to stop the run is being shown.
+  bool asking_ = false;
+  // Progress: the last text and percent the run reported (under the mutex),
+  // and when the report was created.
+  std::mutex progressMutex_;
+  std::wstring progressText_;
+  int progressPercent_ = 0;
+  std::optional<std::chrono::steady_clock::time_point> runStart_;
+};
+
+}  // namespace Dravik
+
+#endif  // APP_WIN_MYFORM_H

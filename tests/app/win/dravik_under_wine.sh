@@ -1,0 +1,335 @@
+#!/usr/bin/env bash
+# Starts the Windows window program (dravik.exe) under Wine on a private Xvfb
+# display and uses it as a user would, through xdotool: the mouse clicks GO,
+# the keyboard types the input's and the report's paths into the two file
+# dialogs, the mouse answers the message boxes. The window's controls and the
+# message boxes are found, and their texts read, by window_probe.exe inside
+# Wine.
+#   dravik_under_wine.sh MODE DRAVIK.EXE WINDOW_PROBE.EXE INPUT EXPECTED_REPORT WINE_RUN PREFIX
+# WINE_RUN PREFIX runs a Windows program (scripts/wine-run and the build's Wine
+# prefix). The program runs in a copy of that prefix of the test's own: Wine
+# shows the windows of all programs of one prefix on the display its first
+# program had, which may be another test's Xvfb or none (a console program's).
+#   run    the input converted; the report must equal EXPECTED_REPORT after its
+#          first line (which names the input), and the closing message must
+#          name it as saved; no results table
+#   table  the same under a Japanese locale: the check box must carry the
+#          Japanese text of the Qt window's translation, and once checked the
+#          results table is saved beside the report and named in the message;
+#          the report's name is typed without its extension .txt
+#   stop   a long input written here: while it runs the window must answer
+#          within two seconds and show its progress; Close asks whether to stop,
+#          Yes stops it, and the closing message must say the report is
+#          incomplete, with no results table saved (INPUT, EXPECTED_REPORT: -)
+#   close  Close at once: the program must end without a message, as no report
+#          exists (INPUT, EXPECTED_REPORT: -)
+#   malformed  INPUT is malformed: the failure is shown and the window stays;
+#          Enter answers it, Esc closes the window, and the closing message must
+#          repeat the failure and say the report is incomplete, never "saved"
+#          (EXPECTED_REPORT: -)
+# Every mode ends with exit status 0 of the program after its last message.
+# With DRAVIK_SCREENSHOTS=DIR (scripts/screenshot --windows) pictures are saved
+# there: windows-window.png (idle) and windows-window-running.png in the mode
+# stop, windows-window-message.png (the closing message) in the others.
+# Exits 77 (skipped) when Xvfb or xdotool is not installed.
+set -u
+mode="$1"
+dravik="$2"
+probe="$3"
+fixture="$4"
+expected="$5"
+wine_run="$6"
+template_prefix="$7"
+
+for tool in Xvfb xdotool; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is not installed"
+    exit 77
+  fi
+done
+
+work="$(mktemp -d)"
+prefix="$work/wine"
+xvfb_pid=""
+dravik_pid=""
+cleanup() {
+  [ -n "$dravik_pid" ] && kill "$dravik_pid" 2>/dev/null
+  # The prefix's own processes end a few seconds after its last program; any
+  # still there then are ended by their ids (their environment names the prefix).
+  if [ -d "$prefix" ]; then
+    WINEPREFIX="$prefix" timeout 20 wineserver --wait 2>/dev/null
+    local environ
+    for environ in /proc/[0-9]*/environ; do
+      if grep -qzxF "WINEPREFIX=$prefix" "$environ" 2>/dev/null; then
+        environ="${environ#/proc/}"
+        kill "${environ%/environ}" 2>/dev/null
+      fi
+    done
+  fi
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  [ -f "$work/probe.out" ] && sed 's/^/last probe: /' "$work/probe.out" >&2
+  [ -f "$work/dravik.log" ] && sed 's/^/dravik: /' "$work/dravik.log" >&2
+  exit 1
+}
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
+
+cp -a "$template_prefix" "$prefix" || fail "cannot copy the Wine prefix $template_prefix"
+rm -rf "$prefix/wineserver"
+runner=("$wine_run" "$prefix")
+
+# Wine takes the user's UI language from the locale.
+if [ "$mode" = table ]; then
+  # The locale compiled into a folder of the test's own, not the system's.
+  command -v localedef >/dev/null 2>&1 || { echo "SKIP: localedef is not installed"; exit 77; }
+  mkdir -p "$work/locale"
+  localedef -i ja_JP -f UTF-8 "$work/locale/ja_JP.UTF-8" || fail "cannot compile ja_JP.UTF-8"
+  runner=(env LOCPATH="$work/locale" LC_ALL=ja_JP.UTF-8 LANG=ja_JP.UTF-8 "${runner[@]}")
+else
+  runner=(env LC_ALL=C.UTF-8 LANG=C.UTF-8 "${runner[@]}")
+fi
+
+# Paths as Windows sees them: Wine's drive Z: is the root.
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+input="$work/input.txt"
+report="$work/report.txt"
+table="$work/report.csv"
+if [ "$mode" = stop ]; then
+  # Eight variables of 250 categories with equal counts, whose decompositions
+  # are the slowest the solver has: a run of several seconds, however fast
+  # the machine, from a small input.
+  {
+    printf 'long run\r\n/\r\n9\r\n/\r\nid g0 g1 g2 g3 g4 g5 g6 g7\r\n/\r\n0 250 250 250 250 250 250 250 250\r\n/\r\n'
+    awk 'BEGIN { for (i = 0; i < 2500; i++) { printf "C%d", i; for (k = 0; k < 8; k++) printf " %d", (i + 37 * k) % 250 + 1; printf "\r\n" } }'
+    printf '/\r\n'
+  } >"$input"
+elif [ "$fixture" != - ]; then
+  cp "$fixture" "$input"
+fi
+
+"${runner[@]}" "$dravik" >"$work/dravik.log" 2>&1 &
+dravik_pid=$!
+
+# probe TITLE: the probe's lines for the windows titled TITLE (in $work/probe.out).
+probe() {
+  local status=0
+  "${runner[@]}" "$probe" "$1" >"$work/probe.out" 2>&1 || status=$?
+  [ "$status" = 3 ] && fail "a window titled \"$1\" did not answer within two seconds"
+  return "$status"
+}
+
+# wait_for TITLE: waits until a window titled TITLE is shown (a safety limit,
+# not a measurement); its lines are then in $work/probe.out.
+wait_for() {
+  for _ in $(seq 120); do
+    kill -0 "$dravik_pid" 2>/dev/null || fail "the program ended while waiting for \"$1\""
+    probe "$1" && return 0
+    sleep 0.5
+  done
+  fail "no window titled \"$1\" appeared"
+}
+
+# field ID COLUMN: a column of the last probe's line for the control ID
+# (columns: 7 left, 8 top, 9 right, 10 bottom, 5 visible, 11 state, 12 text).
+field() { awk -F'\t' -v id="$1" -v c="$2" '$1 == "control" && $3 == id { print $c; exit }' "$work/probe.out"; }
+
+# click ID: the mouse clicks the middle of control ID of the last probed window.
+click() {
+  local left top right bottom
+  left="$(field "$1" 7)" top="$(field "$1" 8)" right="$(field "$1" 9)" bottom="$(field "$1" 10)"
+  [ -n "$left" ] || fail "no control $1 to click"
+  xdotool mousemove --sync $(((left + right) / 2)) $(((top + bottom) / 2)) click 1
+}
+
+# wait_gone TITLE: waits until no window titled TITLE is shown.
+wait_gone() {
+  for _ in $(seq 60); do
+    probe "$1" || return 0
+    sleep 0.5
+  done
+  fail "the window \"$1\" did not close"
+}
+
+# answer_file_dialog TITLE PATH: clicks the dialog's file name field, types the
+# path and presses Enter; the dialog must close.
+answer_file_dialog() {
+  wait_for "$1"
+  # The file name field: a combo box (1148) in Explorer-style dialogs, else an edit (1152).
+  local id=1148
+  [ -n "$(field 1148 7)" ] || id=1152
+  click "$id"
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$(windows_path "$2")"
+  xdotool key Return
+  wait_gone "$1"
+}
+
+# shot NAME TITLE...: saves the part of the screen that the windows titled
+# TITLE... cover as DRAVIK_SCREENSHOTS/windows-windowNAME.png, when that is set.
+shot() {
+  [ -n "${DRAVIK_SCREENSHOTS:-}" ] || return 0
+  local name="$1" left=1000000 top=1000000 right=0 bottom=0 l t r b title
+  shift
+  for title in "$@"; do
+    probe "$title" || fail "no window \"$title\" to take a picture of"
+    read -r l t r b < <(awk -F'\t' '$1 == "window" { print $7, $8, $9, $10; exit }' "$work/probe.out")
+    ((l < left)) && left=$l
+    ((t < top)) && top=$t
+    ((r > right)) && right=$r
+    ((b > bottom)) && bottom=$b
+  done
+  xwd -root -silent | xwdtopnm 2>/dev/null |
+    pamcut -left "$left" -top "$top" -width $((right - left)) -height $((bottom - top)) |
+    pnmtopng >"$DRAVIK_SCREENSHOTS/windows-window$name.png" || fail "cannot save the picture $name"
+  echo "Saved $DRAVIK_SCREENSHOTS/windows-window$name.png"
+}
+
+# message_text: the text of the message box in the last probe.
+message_text() { field 65535 12; }
+
+# ends_with_status_0: the program must end after its last message with exit status 0.
+ends_with_status_0() {
+  for _ in $(seq 100); do
+    kill -0 "$dravik_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$dravik_pid" 2>/dev/null && fail "the program did not end after the closing message"
+  wait "$dravik_pid"
+  local status=$?
+  dravik_pid=""
+  [ "$status" -eq 0 ] || fail "exit status $status"
+}
+
+wait_for MyForm
+[ "$mode" = stop ] && shot "" MyForm && probe MyForm
+if [ "$(field 101 12)" != GO ] || [ "$(field 102 12)" != Close ]; then
+  fail "GO and Close are not there"
+fi
+if [ "$mode" = close ]; then
+  click 102  # Close: a message box would keep the program from ending
+  ends_with_status_0
+  echo "PASS: Close at once ended the program without a message, exit status 0"
+  exit 0
+fi
+if [ "$mode" = table ]; then
+  [ "$(field 103 12)" = "結果の表を CSV でも保存する" ] ||
+    fail "the check box does not speak Japanese: \"$(field 103 12)\""
+fi
+if [ "$mode" = table ] || [ "$mode" = stop ]; then
+  click 103
+  probe MyForm
+  [ "$(field 103 11)" = 1 ] || fail "the check box was not checked by the click"
+fi
+click 101  # GO
+
+answer_file_dialog "入力データファイル名 ?" "$input"
+if [ "$mode" = table ]; then
+  # A name without an extension: the report gets .txt, the table .csv.
+  answer_file_dialog "出力データファイル名 ?" "${report%.txt}"
+else
+  answer_file_dialog "出力データファイル名 ?" "$report"
+fi
+
+win_report="$(windows_path "$report")"
+if [ "$mode" = stop ]; then
+  # The window answers during the run (the probe reads its texts with a time
+  # limit) and shows the stage and its progress once the run has taken a while.
+  for _ in $(seq 40); do
+    probe MyForm
+    [ "$(field 105 5)" = 1 ] && [ -n "$(field 105 12)" ] && break
+    sleep 0.25
+  done
+  if [ "$(field 104 5)" != 1 ] || [ -z "$(field 105 12)" ]; then
+    fail "no progress shown during the run"
+  fi
+  [ "$(field 101 6)" = 0 ] || fail "GO is enabled during the run"
+  stage="$(field 105 12)"
+  [ -e "$table" ] && fail "the run ended too soon to be stopped"
+  shot -running MyForm
+  probe MyForm
+  click 102  # Close
+  wait_for Dravik
+  [ "$(message_text)" = "A conversion is running. Stop it and close the window?" ] ||
+    fail "unexpected question: $(message_text)"
+  click 6  # Yes
+  for _ in $(seq 60); do
+    probe Dravik && [ "$(message_text)" != "A conversion is running. Stop it and close the window?" ] && break
+    sleep 0.5
+  done
+  expected_text="the run was stopped before it ended\\nthe report $win_report is incomplete: it holds the lines written before the run was stopped"
+  [ "$(message_text)" = "$expected_text" ] || fail "unexpected closing message: $(message_text)"
+  [ -f "$report" ] || fail "no report after the run was stopped"
+  [ -e "$table" ] && fail "a results table was saved by a stopped run"
+  head -n 1 "$report" | grep -qF "Data file...$win_report" &&
+    fail "the report names itself instead of the input"
+  head -n 1 "$report" | grep -qF "Data file...$(windows_path "$input")" ||
+    fail "the report does not name the input file"
+  click 1  # OK
+  ends_with_status_0
+  echo "PASS: the window answered during the run (\"$stage\"), Close and Yes stopped it, the message says the report is incomplete, no table, exit status 0"
+  exit 0
+fi
+
+if [ "$mode" = malformed ]; then
+  wait_for Dravik
+  failure="$(message_text)"
+  [[ "$failure" == "input.txt:"* ]] || fail "the failure does not name the input: $failure"
+  # Without a window manager the X focus goes where the mouse clicks: on the
+  # message's text, then Enter answers the box.
+  click 65535
+  xdotool key Return
+  wait_gone Dravik
+  probe MyForm || fail "the window closed after the failure"
+  [ "$(field 101 6)" = 0 ] || fail "GO is enabled again though the report exists"
+  # Esc, with the focus in the window (a click on a blank part of it).
+  xdotool mousemove --sync $(($(field 101 7) + 2)) $(($(field 101 8) - 20)) click 1
+  xdotool key Escape
+  wait_for Dravik
+  [ "$(message_text)" = "$failure\\nthe report $win_report is incomplete: it holds the lines written before the failure" ] ||
+    fail "unexpected closing message: $(message_text)"
+  click 1  # OK
+  ends_with_status_0
+  echo "PASS: the failure was shown, and the closing message repeats it and says the report is incomplete, exit status 0"
+  exit 0
+fi
+
+wait_for Dravik
+expected_text="$win_report was saved."
+[ "$mode" = table ] && expected_text+="\\n$(windows_path "$table") was saved."
+# Under these lines the warnings about the input, if any, one a line.
+case "$(message_text)" in
+  "$expected_text" | "$expected_text\\nwarning: "*) ;;
+  *) fail "unexpected closing message: $(message_text)" ;;
+esac
+[ -f "$report" ] || fail "no report at $report while the closing message is shown"
+head -n 1 "$report" | grep -qF "Data file...$(windows_path "$input")" ||
+  fail "the report does not name the input file: $(head -n 1 "$report")"
+cmp <(tail -n +2 "$report") <(tail -n +2 "$expected") ||
+  fail "the report differs from $expected after the first line"
+shot -message MyForm Dravik
+if [ "$mode" = table ]; then
+  [ "$(head -c 3 "$table" | od -An -tx1 | tr -d ' ')" = efbbbf ] ||
+    fail "the results table does not begin with a UTF-8 byte-order mark"
+else
+  [ -e "$table" ] && fail "a results table was saved though the box was not checked"
+fi
+click 1  # OK
+ends_with_status_0
+extra=""
+[ "$mode" = table ] && extra=", the Japanese check box saved the table"
+echo "PASS: report written through the real dialogs, equal to $(basename "$expected") after its first line$extra, closing message shown, exit status 0"
