@@ -169,6 +169,15 @@ TEST(RunWarnings, SayHowManyAndWhich) {
        {"warning: in.txt:10: the data section was closed here by \"/ end\", and the non-empty "
         "line after it was not read: any line beginning with \"/\" closes the data section, so a "
         "text at the start of a data line must not begin with \"/\""}},
+      // The last data line begins with "/": it closes the section, and the
+      // line meant to close it follows after a blank line.
+      {"a last data line taken for the closing marker",
+       "/\n2\n/\ntitle year\n/\n0 1\n/\nHeat 1995\nFargo 1996\n/Home 2003\n\n/ end\n",
+       RunOutcome::Completed,
+       {"warning: in.txt:10: the data section was closed here by \"/Home 2003\", although the "
+        "marker line \"/ end\" follows at line 12: this line was not read as a case; any line "
+        "beginning with \"/\" closes the data section, so a text at the start of a data line "
+        "must not begin with \"/\""}},
       {"only blanks and separators after the closing marker",
        "\xEF\xBB\xBF" + titles + "1 a\n2 b\n/\n \t\n/\n,,\n\xE3\x80\x80\n",
        RunOutcome::Completed,
