@@ -80,10 +80,16 @@ TEST(RunWarnings, OtherFixturesGiveOnlyTheWarningsTheyCallFor) {
       // Given for the labels and again for the data; shown as one line.
       {"label_not_in_cp932_utf8_bom.txt", WarningKind::NoCodePage932Form},
       {"label_not_in_cp932_utf8_bom.txt", WarningKind::NoCodePage932Form},
-      // A comment after the closing marker line is not read, and said so.
+      // An empty data line of copied variables: its texts are empty.
+      {"label_not_in_cp932_utf8_bom.txt", WarningKind::MissingCopiedTexts},
+      // A comment after the closing marker line is not read, and said so; a
+      // data line without its last text leaves that text empty.
       {"labels_fullwidth_sjis.txt", WarningKind::DataAfterClosingMarker},
+      {"labels_fullwidth_sjis.txt", WarningKind::MissingCopiedTexts},
       {"labels_fullwidth_utf16le_bom.txt", WarningKind::DataAfterClosingMarker},
+      {"labels_fullwidth_utf16le_bom.txt", WarningKind::MissingCopiedTexts},
       {"labels_fullwidth_utf8_bom.txt", WarningKind::DataAfterClosingMarker},
+      {"labels_fullwidth_utf8_bom.txt", WarningKind::MissingCopiedTexts},
       {"no_variables.txt", WarningKind::ExtraFields},
       {"stop_decimal_comma.txt", WarningKind::ExtraFields},
   };
