@@ -99,17 +99,28 @@ void InputSections::readDeclarations() {
   if (labelCount != count) {
     std::string text = "the label line has " + countText(labelCount, "label", "labels") + "; " +
                        declaredText(count) + ": ";
-    if (labelCount > count)
+    if (labelCount > count) {
       text += (count == 0 ? std::string("its labels are not used")
                           : "the labels after " + variableName(count - 1) + " are not used") +
               " (" + kSeparatorsText +
               " inside a label splits it in two and moves every later label onto the next "
               "variable)";
-    else if (labelCount + 1 == count)
+      // The labels are kept as read, and the report and the results name
+      // the variables by them: the user sees here which label each one got.
+      if (count > 0)
+        text += (count == 1 ? std::string("; the variable carries this label in the report "
+                                          "and the results: ")
+                            : std::string("; the variables carry these labels in the report "
+                                          "and the results: ")) +
+                listText(static_cast<std::size_t>(count), [&](std::size_t k) {
+                  return numberAndLabel(static_cast<int>(k), labels_[k]);
+                });
+    } else if (labelCount + 1 == count) {
       text += "variable " + intText(count) + " has an empty label";
-    else
+    } else {
       text +=
           "variables " + intText(labelCount + 1) + " to " + intText(count) + " have empty labels";
+    }
     warnings_.push_back(
         runWarning(WarningKind::LabelCount, input_.path(), labelLine_, std::move(text)));
   }

@@ -199,6 +199,21 @@ TEST(RunWarnings, SayHowManyAndWhich) {
        {"warning: in.txt:4: the label line has 1 label; no variables are declared: its labels "
         "are not used (a blank, tab, comma, slash or ideographic space inside a label splits it "
         "in two and moves every later label onto the next variable)"}},
+      {"twelve labels for eleven variables: the labels they carry, ten named",
+       "/\n11\n/\na b c d e f g h i j k l\n/\n0 0 0 0 0 0 0 0 0 0 0\n/\n/\n",
+       RunOutcome::Completed,
+       {"warning: in.txt:4: the label line has 12 labels; 11 variables are declared: the labels "
+        "after variable 11 (k) are not used (a blank, tab, comma, slash or ideographic space "
+        "inside a label splits it in two and moves every later label onto the next variable); "
+        "the variables carry these labels in the report and the results: 1 (a), 2 (b), 3 (c), "
+        "4 (d), 5 (e), 6 (f), 7 (g), 8 (h), 9 (i), 10 (j) and 1 more"}},
+      {"two copied texts missing on two lines, one numeric present",
+       "/\n3\n/\nyear title note\n/\n1 0 0\n/\n1995\n1996 Fargo\n1997 Heat x\n/\n",
+       RunOutcome::Completed,
+       {"warning: in.txt:8: line 8 has 1 field; 3 variables are declared: the texts of variable "
+        "2 (title) to variable 3 (note) were left empty (two separators in a row make no empty "
+        "field: a missing text needs a text that marks it); 1 more data line has texts left "
+        "empty"}},
       {"one case: a single value",
        "/\n1\n/\nage\n/\n1\n/\n23\n/\n",
        RunOutcome::Completed,
@@ -242,7 +257,8 @@ TEST(RunWarnings, SayHowManyAndWhich) {
        RunOutcome::StoppedEmptyCategory,
        {"warning: in.txt:4: the label line has 2 labels; 1 variable is declared: the labels "
         "after variable 1 (g) are not used (a blank, tab, comma, slash or ideographic space "
-        "inside a label splits it in two and moves every later label onto the next variable)"}},
+        "inside a label splits it in two and moves every later label onto the next variable); "
+        "the variable carries this label in the report and the results: 1 (g)"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
