@@ -56,6 +56,23 @@ def as_read(value):
     return unescape(value) if isinstance(value, str) else value
 
 
+def sheet_cells(book, name):
+    """Every cell of the sheet that holds a value, row by row, as (cell name,
+    openpyxl's type, value), a number given as the bytes of its double: two
+    workbooks' cells compare equal when they hold the same texts and the very
+    same doubles."""
+    cells = []
+    for row in book[name].iter_rows():
+        for cell in row:
+            value = cell.value
+            if value is None:
+                continue
+            if isinstance(value, (int, float)) and not isinstance(value, bool):
+                value = bits(float(value))
+            cells.append((cell.coordinate, cell.data_type, value))
+    return cells
+
+
 def sheet_rows(book, name):
     return [list(row) for row in book[name].iter_rows(values_only=True)]
 
