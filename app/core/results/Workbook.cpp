@@ -43,8 +43,8 @@ double columnWidth(std::string_view name) {
   return std::clamp(width + 2.0, 10.0, 255.0);
 }
 
-/// `text` with every "_" that begins "_x" and four hexadecimal digits
-/// written as "_x005F_". Readers (Excel, LibreOffice) take "_xHHHH_" in a
+/// `text` with every "_" that is followed by "x" (or "X") and four hexadecimal
+/// digits written as "_x005F_". Readers (Excel, LibreOffice) take "_xHHHH_" in a
 /// cell's text for the character U+HHHH, and the library writes texts as they
 /// are, so a copied text "_x0041_" would read back as "A"; escaped, it reads
 /// back as it is. The underscore is escaped whatever follows the digits: the
