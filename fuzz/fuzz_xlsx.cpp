@@ -28,6 +28,7 @@
 #include "app/core/ConversionRun.h"
 #include "app/core/RunOptions.h"
 #include "app/core/results/ResultsModel.h"
+#include "app/core/text/Utf8.h"
 #include "fuzz/MemoryRun.h"
 
 namespace {
@@ -89,11 +90,11 @@ std::string zipMember(std::string_view zip, std::string_view name) {
   fail("the zip has no such member");
 }
 
-// The text of XML character data: the five entities, and the _xHHHH_ form in
-// which the writer puts control characters (U+0001 to U+001F but tab and LF).
-// Other _xHHHH_ texts are read as they are, as LibreOffice Calc reads them;
-// the writer does not escape a copied text that looks like the escape of a
-// control character ("_x0001_"), which therefore reads back as that character.
+// The text of XML character data: the five entities, and every _xHHHH_ as the
+// character U+HHHH, as Excel reads a cell's text. The writer puts control
+// characters (U+0001 to U+001F but tab and LF) in that form, and writes the
+// "_" of a copied text that looks like it ("_x0041_") as "_x005F_", so that
+// every text reads back exactly.
 std::string unescape(std::string_view xml) {
   std::string text;
   for (std::size_t i = 0; i < xml.size();) {
@@ -117,11 +118,11 @@ std::string unescape(std::string_view xml) {
     } else if (xml.compare(i, 2, "_x") == 0 && i + 7 <= xml.size() && xml[i + 6] == '_') {
       unsigned code = 0;
       const auto [p, ec] = std::from_chars(xml.data() + i + 2, xml.data() + i + 6, code, 16);
-      if (ec != std::errc() || p != xml.data() + i + 6 || code == 0 || code >= 0x20) {
+      if (ec != std::errc() || p != xml.data() + i + 6 || code == 0) {
         text += xml[i++];
         continue;
       }
-      text += static_cast<char>(code);
+      dravik::appendUtf8(text, code);
       i += 7;
     } else {
       text += xml[i++];

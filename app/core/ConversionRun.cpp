@@ -170,10 +170,8 @@ void Run::readDataLines() {
       fieldCount = variables;
     }
     // A missing field is an empty text. Where only copied variables' fields
-    // are missing nothing fails, so a run that looks for missing values says
-    // so (other runs keep the warnings they have always given).
-    if (missing.asked && fieldCount < variables &&
-        store_.variable(fieldCount).kind == VariableKind::Copied) {
+    // are missing nothing fails, so the run says so.
+    if (fieldCount < variables && store_.variable(fieldCount).kind == VariableKind::Copied) {
       int k = fieldCount;
       while (k < variables && store_.variable(k).kind == VariableKind::Copied) ++k;
       if (k == variables && shortLines++ == 0) firstShortLine = i;

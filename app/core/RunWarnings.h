@@ -19,7 +19,8 @@ class InputSections;
 /// What a warning is about. Warnings of one kind are shown as one line.
 enum class WarningKind {
   LabelCount,              // the label line has more or fewer labels than variables
-  DataAfterClosingMarker,  // non-empty lines after the line that closed the data section
+  DataAfterClosingMarker,  // non-empty lines, or only another marker line, after the line that
+                           // closed the data section
   ExtraFields,             // data lines with more fields than variables
   ConstantVariable,        // numeric variables whose values are all equal
   SpreadAtRoundingLevel,   // a numeric variable whose spread is at the rounding level of its mean

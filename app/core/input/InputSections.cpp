@@ -99,17 +99,28 @@ void InputSections::readDeclarations() {
   if (labelCount != count) {
     std::string text = "the label line has " + countText(labelCount, "label", "labels") + "; " +
                        declaredText(count) + ": ";
-    if (labelCount > count)
+    if (labelCount > count) {
       text += (count == 0 ? std::string("its labels are not used")
                           : "the labels after " + variableName(count - 1) + " are not used") +
               " (" + kSeparatorsText +
               " inside a label splits it in two and moves every later label onto the next "
               "variable)";
-    else if (labelCount + 1 == count)
+      // The labels are kept as read, and the report and the results name
+      // the variables by them: the user sees here which label each one got.
+      if (count > 0)
+        text += (count == 1 ? std::string("; the variable carries this label in the report "
+                                          "and the results: ")
+                            : std::string("; the variables carry these labels in the report "
+                                          "and the results: ")) +
+                listText(static_cast<std::size_t>(count), [&](std::size_t k) {
+                  return numberAndLabel(static_cast<int>(k), labels_[k]);
+                });
+    } else if (labelCount + 1 == count) {
       text += "variable " + intText(count) + " has an empty label";
-    else
+    } else {
       text +=
           "variables " + intText(labelCount + 1) + " to " + intText(count) + " have empty labels";
+    }
     warnings_.push_back(
         runWarning(WarningKind::LabelCount, input_.path(), labelLine_, std::move(text)));
   }
@@ -176,8 +187,30 @@ void InputSections::countDataLines() {
   const std::int64_t closingLine = cursor.lineNumber();
   const std::string_view closing = line;
   std::int64_t notRead = 0;
-  while (cursor.next(line))
-    if (!isMarkerLine(line) && splitFields(line, 1, [](std::size_t, std::size_t) {}) > 0) ++notRead;
+  std::int64_t nextMarkerLine = 0;  // the first marker line after the closing one
+  std::string_view nextMarker;
+  const auto hasFields = [](std::string_view text) {
+    return splitFields(text, 1, [](std::size_t, std::size_t) {}) > 0;
+  };
+  while (cursor.next(line)) {
+    if (!isMarkerLine(line)) {
+      if (hasFields(line)) ++notRead;
+    } else if (nextMarkerLine == 0) {
+      nextMarkerLine = cursor.lineNumber();
+      nextMarker = line;
+    }
+  }
+  // Only blank lines, then another marker line: a last data line whose text
+  // begins with "/" closed the section, and the line meant to close it follows.
+  // A closing line of separators alone ("/") is taken for a marker line.
+  if (notRead == 0 && nextMarkerLine > 0 && hasFields(closing))
+    warnings_.push_back(runWarning(
+        WarningKind::DataAfterClosingMarker, input_.path(), closingLine,
+        "the data section was closed here by " + quotedText(closing) +
+            ", although the marker line " + quotedText(nextMarker) + " follows at line " +
+            intText(nextMarkerLine) + ": this line was not read as a case; any line beginning " +
+            "with \"/\" closes the data section, so a text at the start of a data line must not " +
+            "begin with \"/\""));
   if (notRead > 0)
     warnings_.push_back(runWarning(
         WarningKind::DataAfterClosingMarker, input_.path(), closingLine,

@@ -40,7 +40,9 @@ class InputSections {
   void readDeclarations();
   /// Counts the data lines from the fourth marker line to the fifth, which
   /// must exist; at most 2^31 - 1 of them. After readDeclarations(). Non-empty
-  /// lines after the fifth marker line give a warning: they are not read.
+  /// lines after the fifth marker line give a warning: they are not read. So
+  /// does a fifth marker line with fields that only blank lines and another
+  /// marker line follow: it most likely was the last data line.
   void countDataLines();
 
   /// Raises InputError when the run's estimated work (estimateConversionSeconds)

@@ -43,6 +43,25 @@ double columnWidth(std::string_view name) {
   return std::clamp(width + 2.0, 10.0, 255.0);
 }
 
+/// `text` with every "_" that is followed by "x" (or "X") and four hexadecimal
+/// digits written as "_x005F_". Readers (Excel, LibreOffice) take "_xHHHH_" in a
+/// cell's text for the character U+HHHH, and the library writes texts as they
+/// are, so a copied text "_x0041_" would read back as "A"; escaped, it reads
+/// back as it is. The underscore is escaped whatever follows the digits: the
+/// library writes a control character as "_x0001_", which could complete the
+/// sequence. Appends to `out`.
+void appendEscapedText(std::string_view text, std::string& out) {
+  const auto hex = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    out += text[i];
+    if (text[i] == '_' && i + 5 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+        hex(text[i + 2]) && hex(text[i + 3]) && hex(text[i + 4]) && hex(text[i + 5]))
+      out += "x005F_";
+  }
+}
+
 /// A workbook being written: the library's handle, freed without writing
 /// anything when a failure ends the writing early.
 class OpenWorkbook {
@@ -120,7 +139,8 @@ class OpenWorkbook {
     if (!isValidUtf8(text))
       fail("sheet \"" + sheet.name + "\", cell " + cellName(row, column) +
            ": the text is not UTF-8");
-    text_.assign(text);  // the library takes NUL-terminated texts
+    text_.clear();  // the library takes NUL-terminated texts
+    appendEscapedText(text, text_);
     check(worksheet_write_string(ws, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column),
                                  text_.c_str(), format),
           sheet, row, column);

@@ -187,7 +187,8 @@ TEST(ConvertCommand, WarningsLeaveTheStatusAndTheReportAsTheyWere) {
   const std::string labels =
       ":4: the label line has 3 labels; 2 variables are declared: the labels after variable 2 "
       "(title) are not used (a blank, tab, comma, slash or ideographic space inside a label "
-      "splits it in two and moves every later label onto the next variable)\n";
+      "splits it in two and moves every later label onto the next variable); the variables "
+      "carry these labels in the report and the results: 1 (year) and 2 (title)\n";
   const struct {
     const char* input;
     int status;

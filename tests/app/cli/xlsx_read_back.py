@@ -8,7 +8,8 @@ run (read with Python's csv module):
 - every number cell holds the very double the CSV field reads back as
   (compared bit for bit), an empty cell stands where the field is empty (a
   value that is not a number), and every copied text is a text cell equal to
-  the field, whatever it looks like (a formula, a date, a number);
+  the field, whatever it looks like (a formula, a date, a number, an escape of
+  the workbook's texts such as "_x0041_");
 - the sheet "Variables" has one row per variable with its kind and columns,
   "Categories" one row per category whose counts add up to the cases, and
   "Components" one row per result column of a categorical variable.
@@ -23,6 +24,7 @@ import tempfile
 from pathlib import Path
 
 import openpyxl
+from openpyxl.utils.escape import unescape
 
 FIXTURES = [
     "csv_texts_and_categories.txt",  # quotes, Japanese, constant, 2 and 8 categories
@@ -45,6 +47,30 @@ def check(condition, what):
 
 def bits(value: float) -> bytes:
     return struct.pack("<d", value)
+
+
+def as_read(value):
+    """A cell's value as Excel and LibreOffice read it. openpyxl (Debian's 3.0)
+    hands out a text with the escapes of the file ("_x0041_" for "A", "_x005F_"
+    for "_") undecoded; decoded here as they decode them."""
+    return unescape(value) if isinstance(value, str) else value
+
+
+def sheet_cells(book, name):
+    """Every cell of the sheet that holds a value, row by row, as (cell name,
+    openpyxl's type, value), a number given as the bytes of its double: two
+    workbooks' cells compare equal when they hold the same texts and the very
+    same doubles."""
+    cells = []
+    for row in book[name].iter_rows():
+        for cell in row:
+            value = cell.value
+            if value is None:
+                continue
+            if isinstance(value, (int, float)) and not isinstance(value, bool):
+                value = bits(float(value))
+            cells.append((cell.coordinate, cell.data_type, value))
+    return cells
 
 
 def sheet_rows(book, name):
@@ -90,7 +116,8 @@ def check_fixture(program: str, data: Path, work: Path, name: str):
             if field == "":
                 check(value is None, f"{where}: {value!r} for an empty field")
             elif kind == "copied":
-                check(type_ == "s" and value == field, f"{where}: {type_} {value!r} for {field!r}")
+                check(type_ == "s" and as_read(value) == field,
+                      f"{where}: {type_} {value!r} for {field!r}")
             else:
                 # openpyxl gives a number without a fraction as an int.
                 check(type_ == "n" and isinstance(value, (int, float)) and

@@ -377,30 +377,31 @@ TEST(MissingValues, MarksListSplitsAtCommasAndDropsEmptyItems) {
 namespace {
 
 // A data line whose missing last fields are copied texts converts with those
-// texts empty: a run that looks for missing values says which were left
-// empty; its report is that of the same run without the warning.
+// texts empty, and the run says which were left empty, whether it looks for
+// missing values or not; the report is that of the same run without the
+// warning.
 TEST(MissingValues, CopiedTextsLeftEmptyAreWarnedOf) {
   const fs::path input = fs::path(TEST_DATA_DIR) / "missing" / "copied_texts_left_empty.txt";
   std::ifstream in(input, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const Converted plain = convert(text, RunOptions());
-  ASSERT_EQ(plain.outcome, RunOutcome::Completed);
-  for (const auto& w : plain.warnings) EXPECT_NE(w.kind, dravik::WarningKind::MissingCopiedTexts);
-
   const Converted run = convert(text, withMarks({"NA"}));
-  ASSERT_EQ(run.outcome, RunOutcome::Completed);
-  bool warned = false;
-  for (const auto& w : run.warnings)
-    if (w.kind == dravik::WarningKind::MissingCopiedTexts) {
-      warned = true;
-      EXPECT_EQ(w.line, 10);
-      EXPECT_EQ(w.more, 1);
-      EXPECT_EQ(w.text,
-                "line 10 has 2 fields; 3 variables are declared: the text of variable 3 (note) "
-                "was left empty (two separators in a row make no empty field: a missing text "
-                "needs a text that marks it)");
-    }
-  EXPECT_TRUE(warned);
+  for (const Converted* converted : {&plain, &run}) {
+    SCOPED_TRACE(converted == &plain ? "without marks" : "with marks");
+    ASSERT_EQ(converted->outcome, RunOutcome::Completed);
+    int warned = 0;
+    for (const auto& w : converted->warnings)
+      if (w.kind == dravik::WarningKind::MissingCopiedTexts) {
+        ++warned;
+        EXPECT_EQ(w.line, 10);
+        EXPECT_EQ(w.more, 1);
+        EXPECT_EQ(w.text,
+                  "line 10 has 2 fields; 3 variables are declared: the text of variable 3 (note) "
+                  "was left empty (two separators in a row make no empty field: a missing text "
+                  "needs a text that marks it)");
+      }
+    EXPECT_EQ(warned, 1);
+  }
   // The results are those of the run without marks.
   ASSERT_EQ(run.rows.size(), plain.rows.size());
   EXPECT_EQ(run.texts, plain.texts);

@@ -80,10 +80,16 @@ TEST(RunWarnings, OtherFixturesGiveOnlyTheWarningsTheyCallFor) {
       // Given for the labels and again for the data; shown as one line.
       {"label_not_in_cp932_utf8_bom.txt", WarningKind::NoCodePage932Form},
       {"label_not_in_cp932_utf8_bom.txt", WarningKind::NoCodePage932Form},
-      // A comment after the closing marker line is not read, and said so.
+      // An empty data line of copied variables: its texts are empty.
+      {"label_not_in_cp932_utf8_bom.txt", WarningKind::MissingCopiedTexts},
+      // A comment after the closing marker line is not read, and said so; a
+      // data line without its last text leaves that text empty.
       {"labels_fullwidth_sjis.txt", WarningKind::DataAfterClosingMarker},
+      {"labels_fullwidth_sjis.txt", WarningKind::MissingCopiedTexts},
       {"labels_fullwidth_utf16le_bom.txt", WarningKind::DataAfterClosingMarker},
+      {"labels_fullwidth_utf16le_bom.txt", WarningKind::MissingCopiedTexts},
       {"labels_fullwidth_utf8_bom.txt", WarningKind::DataAfterClosingMarker},
+      {"labels_fullwidth_utf8_bom.txt", WarningKind::MissingCopiedTexts},
       {"no_variables.txt", WarningKind::ExtraFields},
       {"stop_decimal_comma.txt", WarningKind::ExtraFields},
   };
@@ -169,6 +175,15 @@ TEST(RunWarnings, SayHowManyAndWhich) {
        {"warning: in.txt:10: the data section was closed here by \"/ end\", and the non-empty "
         "line after it was not read: any line beginning with \"/\" closes the data section, so a "
         "text at the start of a data line must not begin with \"/\""}},
+      // The last data line begins with "/": it closes the section, and the
+      // line meant to close it follows after a blank line.
+      {"a last data line taken for the closing marker",
+       "/\n2\n/\ntitle year\n/\n0 1\n/\nHeat 1995\nFargo 1996\n/Home 2003\n\n/ end\n",
+       RunOutcome::Completed,
+       {"warning: in.txt:10: the data section was closed here by \"/Home 2003\", although the "
+        "marker line \"/ end\" follows at line 12: this line was not read as a case; any line "
+        "beginning with \"/\" closes the data section, so a text at the start of a data line "
+        "must not begin with \"/\""}},
       {"only blanks and separators after the closing marker",
        "\xEF\xBB\xBF" + titles + "1 a\n2 b\n/\n \t\n/\n,,\n\xE3\x80\x80\n",
        RunOutcome::Completed,
@@ -184,6 +199,21 @@ TEST(RunWarnings, SayHowManyAndWhich) {
        {"warning: in.txt:4: the label line has 1 label; no variables are declared: its labels "
         "are not used (a blank, tab, comma, slash or ideographic space inside a label splits it "
         "in two and moves every later label onto the next variable)"}},
+      {"twelve labels for eleven variables: the labels they carry, ten named",
+       "/\n11\n/\na b c d e f g h i j k l\n/\n0 0 0 0 0 0 0 0 0 0 0\n/\n/\n",
+       RunOutcome::Completed,
+       {"warning: in.txt:4: the label line has 12 labels; 11 variables are declared: the labels "
+        "after variable 11 (k) are not used (a blank, tab, comma, slash or ideographic space "
+        "inside a label splits it in two and moves every later label onto the next variable); "
+        "the variables carry these labels in the report and the results: 1 (a), 2 (b), 3 (c), "
+        "4 (d), 5 (e), 6 (f), 7 (g), 8 (h), 9 (i), 10 (j) and 1 more"}},
+      {"two copied texts missing on two lines, one numeric present",
+       "/\n3\n/\nyear title note\n/\n1 0 0\n/\n1995\n1996 Fargo\n1997 Heat x\n/\n",
+       RunOutcome::Completed,
+       {"warning: in.txt:8: line 8 has 1 field; 3 variables are declared: the texts of variable "
+        "2 (title) to variable 3 (note) were left empty (two separators in a row make no empty "
+        "field: a missing text needs a text that marks it); 1 more data line has texts left "
+        "empty"}},
       {"one case: a single value",
        "/\n1\n/\nage\n/\n1\n/\n23\n/\n",
        RunOutcome::Completed,
@@ -227,7 +257,8 @@ TEST(RunWarnings, SayHowManyAndWhich) {
        RunOutcome::StoppedEmptyCategory,
        {"warning: in.txt:4: the label line has 2 labels; 1 variable is declared: the labels "
         "after variable 1 (g) are not used (a blank, tab, comma, slash or ideographic space "
-        "inside a label splits it in two and moves every later label onto the next variable)"}},
+        "inside a label splits it in two and moves every later label onto the next variable); "
+        "the variable carries this label in the report and the results: 1 (g)"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

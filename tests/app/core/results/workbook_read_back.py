@@ -2,7 +2,10 @@
 """Reads the sample workbook (workbook_sample.cpp) back with openpyxl, an
 independent reader, and checks every cell:
   - texts are text cells holding exactly the text written, never a number,
-    a date or a formula;
+    a date or a formula; a text that looks like the escapes of a cell's text
+    ("_x0041_" for "A") reads back as it is where a reader decodes them, as
+    Excel and LibreOffice do (openpyxl 3.0 hands out the text undecoded: the
+    check decodes it as they do);
   - numbers are number cells holding exactly the double written (the XML text
     of each reads back bit for bit, -0.0 included), random bit patterns too;
   - missing values are empty cells; the header is bold and frozen; each column
@@ -22,12 +25,15 @@ import struct
 import subprocess
 import sys
 import zipfile
+import xml.etree.ElementTree as ElementTree
 
 import openpyxl
+from openpyxl.utils.escape import unescape
 
 TEXTS = [
     "123456789012345678", "0012", "=1+1", "+1", "-x", "@SUM(A1)", "11:14", "300",
-    "2024-01-02", "1e5", "TRUE", "日本語の回答", " padded ", "<a & b>", "",
+    "2024-01-02", "1e5", "TRUE", "日本語の回答", " padded ", "<a & b>", "_x0041_",
+    "_x005F_x0041_", "_x1234\x01", "",
 ]
 NUMBERS = [
     0.1 + 0.2, 1.0 / 3.0, 5e-324, 1e308, -0.0, 123456789012345678.0,
@@ -73,11 +79,32 @@ def raw_numbers(path):
     return cells
 
 
+def raw_texts(path):
+    """The text of every text cell of the Results sheet as the file holds it,
+    escapes undecoded, by cell name."""
+    main = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
+    with zipfile.ZipFile(path) as z:
+        shared = []
+        if "xl/sharedStrings.xml" in z.namelist():
+            root = ElementTree.fromstring(z.read("xl/sharedStrings.xml"))
+            shared = ["".join(t.text or "" for t in si.iter(main + "t"))
+                      for si in root.iter(main + "si")]
+        sheet = ElementTree.fromstring(z.read("xl/worksheets/sheet1.xml"))
+    texts = {}
+    for cell in sheet.iter(main + "c"):
+        if cell.get("t") == "inlineStr":
+            texts[cell.get("r")] = "".join(t.text or "" for t in cell.iter(main + "t"))
+        elif cell.get("t") == "s":
+            texts[cell.get("r")] = shared[int(cell.find(main + "v").text)]
+    return texts
+
+
 def check_results(path):
     book = openpyxl.load_workbook(path)
     check(book.sheetnames == ["Results", "Variables"], f"sheet names {book.sheetnames}")
     sheet = book["Results"]
     raw = raw_numbers(path)
+    held = raw_texts(path)
 
     for c, name in enumerate(HEADER, start=1):
         cell = sheet.cell(1, c)
@@ -93,8 +120,11 @@ def check_results(path):
         row = i + 2
         text = sheet.cell(row, 1)
         if i < len(TEXTS) and TEXTS[i] != "":
-            check(text.data_type == "s" and text.value == TEXTS[i],
-                  f"A{row}: {text.value!r} ({text.data_type}) for {TEXTS[i]!r}")
+            stored = held.get(f"A{row}", "")
+            check(text.data_type == "s" and unescape(stored) == TEXTS[i] and
+                  text.value in (stored, unescape(stored)),
+                  f"A{row}: {text.value!r} ({text.data_type}), held as {stored!r}, "
+                  f"for {TEXTS[i]!r}")
         number = sheet.cell(row, 2)
         if i < len(NUMBERS):
             check(number.data_type == "n" and float(number.value) == NUMBERS[i],

@@ -42,6 +42,9 @@ const char* const kTexts[] = {
     "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe5\x9b\x9e\xe7\xad\x94",  // 日本語の回答
     " padded ",
     "<a & b>",
+    "_x0041_",        // the form in which a cell's text escapes "A"
+    "_x005F_x0041_",  // ... and an escaped "_" before it
+    "_x1234\x01",     // a control character, escaped by the library, right after the digits
     "",
 };
 
