@@ -247,18 +247,22 @@ RunOutcome Run::end(RunOutcome outcome) {
   if (outcome != RunOutcome::Completed) {
     fout_.close();
     if (stop_) host_.stopped(*stop_);
-  } else if (options_.savesTables()) {
+  } else if (options_.savesTables() || options_.saveModel) {
     // The report's last lines go to the disk first: a report that cannot be
     // written fails the run before any table is saved beside it.
     fout_.flush();
-    progress(RunStage::ResultsSaved, 0, analysis::NCases);
-    saveResultsTables(results_, options_, input_.path(), reportPath_);
-    warnOfFormulaTexts();
-    progress(RunStage::ResultsSaved, analysis::NCases, analysis::NCases);
-  }
-  if (outcome == RunOutcome::Completed && options_.saveModel) {
-    fout_.flush();
-    saveModel(modelOf(results_), *options_.saveModel);
+    // Between the two progress reports the files are saved; the second says
+    // that the last of them is in place and the run is complete.
+    // One unit of work: 0 of 1 while they are written (also at every write
+    // of the CSV table's buffer), 1 of 1 once all are in place.
+    progress(RunStage::ResultsSaved, 0, 1);
+    if (options_.savesTables()) {
+      saveResultsTables(results_, options_, outputs_,
+                        [this] { progress(RunStage::ResultsSaved, 0, 1); });
+      warnOfFormulaTexts();
+    }
+    if (options_.saveModel) saveModel(modelOf(results_), *outputs_.model);
+    progress(RunStage::ResultsSaved, 1, 1);
   }
   if (outcome == RunOutcome::Completed && inspect_) inspect_(results_);
   host_.closeWindow();
@@ -359,15 +363,22 @@ RunOutcome runConversion(RunHost& host, const RunOptions& options,
   // A model to convert with is read whole, and refused, before anything is written.
   std::optional<ConversionModel> model;
   if (options.applyModel) model = readModel(*options.applyModel);
+  // The files saved after the report are claimed before it is created: one
+  // that another run writes refuses this run now, with nothing written.
+  RunOutputs outputs;
+  claimRunOutputs(outputs, options, *inputPath, *reportPath);
   // The input is in memory before the report is emptied, and the report is
   // compared with the still open input: nothing done to the report's name
   // meanwhile can make its emptying reach the input.
   input.read();
   ReportWriter& fout = host.createReport(*reportPath, input.descriptor());
   host.disableGo();
+  if (fout.locksUnsupported() || outputs.locksUnsupported())
+    host.warning(noLocksWarning(*reportPath));
 
   const runsteps::FlushOnFailure flushOnFailure(fout);
-  runsteps::Run run(host, options, inspect, input, *reportPath, fout, model ? &*model : nullptr);
+  runsteps::Run run(host, options, inspect, input, *reportPath, fout, model ? &*model : nullptr,
+                    outputs);
   return run.perform();
 }
 
