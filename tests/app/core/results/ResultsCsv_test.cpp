@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -201,6 +202,35 @@ TEST(RunOptions, ATableThatCannotBeSavedFailsTheRunWithTheReportWhole) {
   EXPECT_FALSE(refused.writer.isOpen());
   EXPECT_FALSE(fs::exists(dir / "refused.txt"));
   EXPECT_TRUE(fs::is_directory(dir / "folder.csv"));
+}
+
+// The table's writer asks the host at every write of its buffer whether to go
+// on: a host that stops the run then (an interrupt, the window's stop) leaves
+// the old table and no temporary file, with the report whole.
+TEST(RunOptions, AStopAskedForWhileTheTableIsWrittenLeavesTheOldTable) {
+  struct Stop {};
+  struct StoppingHost : FakeHost {
+    using FakeHost::FakeHost;
+    int savingReports = 0;
+    void progress(const dravik::RunProgress& where) override {
+      // The first report starts the saving, the next comes from the table's writer.
+      if (where.stage == dravik::RunStage::ResultsSaved && where.done == 0 && ++savingReports == 2)
+        throw Stop();
+    }
+  };
+  TempDir dir;
+  testsupport::writeBytes(dir / "table.csv", "the old table");
+  StoppingHost host(fixture("sample_age_sex.txt"), dir / "report.txt");
+  EXPECT_THROW(static_cast<void>(dravik::runConversion(host, tableAt(dir / "table.csv"))), Stop);
+  EXPECT_EQ(host.savingReports, 2);
+  EXPECT_EQ(readBytes(dir / "table.csv"), "the old table");
+  std::vector<std::string> names;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir.path()))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"report.txt", "table.csv"}));
+  host.writer.close();
+  EXPECT_TRUE(readBytes(dir / "report.txt").ends_with("  -0.44721         M\r\n"));
 }
 
 // The report's last lines go to the disk before the table is begun: a report
