@@ -110,8 +110,7 @@ std::optional<RunOptions> runOptions(const CommandOptions& command) {
 // `reportFailed`: the failure was the report's own (its file or its disk),
 // which a failed close would only say again in other words.
 int endFailed(const std::string& failure, bool reportWhole, bool reportFailed, BatchHost& host,
-              const std::string& reportArgument, bool tellSaved,
-              const char* notSaved = "the results table was not saved") {
+              const std::string& reportArgument, bool tellSaved, const char* notSaved) {
   printError(failure);
   if (host.reportCreated()) {
     try {
@@ -229,7 +228,7 @@ int runBatch(const CommandOptions& command) {
 
   std::string failure;
   bool reportWhole = false;  // the failure came after the report's last line
-  bool workbookFailed = false;
+  const char* notSaved = "the results table was not saved";
   bool reportFailed = false;  // the report's own file or disk failed
   int interruptedBy = 0;
   RunOutcome outcome = RunOutcome::Cancelled;
@@ -244,7 +243,12 @@ int runBatch(const CommandOptions& command) {
     // Saved after the CSV table: the table, if one was asked for, is saved.
     failure = failureMessage(e);
     reportWhole = true;
-    workbookFailed = true;
+    notSaved = "the workbook was not saved";
+  } catch (const ModelSaveError& e) {
+    // Saved last: the tables, if any were asked for, are saved.
+    failure = failureMessage(e);
+    reportWhole = true;
+    notSaved = "the model file was not saved";
   } catch (const TableError& e) {
     failure = failureMessage(e);
     reportWhole = true;
@@ -285,10 +289,7 @@ int runBatch(const CommandOptions& command) {
     return 128 + interruptedBy;
   }
   if (!failure.empty())
-    return workbookFailed
-               ? endFailed(failure, reportWhole, reportFailed, host, reportArgument, tellSaved,
-                           "the workbook was not saved")
-               : endFailed(failure, reportWhole, reportFailed, host, reportArgument, tellSaved);
+    return endFailed(failure, reportWhole, reportFailed, host, reportArgument, tellSaved, notSaved);
   return endRun(outcome, host, reportArgument, tellSaved);
 }
 

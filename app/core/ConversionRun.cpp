@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "analysis/Categories.h"
 #include "analysis/StandardizeData.h"
 #include "app/core/RunCost.h"
+#include "app/core/RunMessages.h"
 #include "app/core/RunSteps.h"
 #include "app/core/input/CaseStore.h"
 #include "app/core/input/InputFile.h"
@@ -261,7 +263,13 @@ RunOutcome Run::end(RunOutcome outcome) {
                         [this] { progress(RunStage::ResultsSaved, 0, 1); });
       warnOfFormulaTexts();
     }
-    if (options_.saveModel) saveModel(modelOf(results_), *outputs_.model);
+    if (options_.saveModel) {
+      try {
+        saveModel(modelOf(results_), *outputs_.model);
+      } catch (const std::bad_alloc& e) {  // the report is whole: only the model failed
+        throw ModelSaveError(failureMessage(e));
+      }
+    }
     progress(RunStage::ResultsSaved, 1, 1);
   }
   if (outcome == RunOutcome::Completed && inspect_) inspect_(results_);

@@ -90,8 +90,9 @@ std::string busyRefusal(RunFile role, const fs::path& path, bool openElsewhere) 
 void raiseFileError(RunFile role, const std::string& message) {
   switch (role) {
     case RunFile::Table:
-    case RunFile::Model:
       throw TableError(message);
+    case RunFile::Model:
+      throw ModelSaveError(message);
     case RunFile::Workbook:
       throw WorkbookSaveError(message);
     case RunFile::Input:

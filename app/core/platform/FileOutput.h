@@ -39,6 +39,14 @@ class WorkbookSaveError : public TableError {
   using TableError::TableError;
 };
 
+/// A model file that cannot be saved after a completed run, or a model path
+/// that must not be used: a TableError (the report is whole), told apart so
+/// that a front end names the file that was not saved.
+class ModelSaveError : public TableError {
+ public:
+  using TableError::TableError;
+};
+
 /// The files of one run, as its messages name them.
 enum class RunFile {
   Input,     // "the input data file"
@@ -74,8 +82,8 @@ std::string fileFailureText(RunFile role, std::string_view action,
 std::string busyRefusal(RunFile role, const std::filesystem::path& path, bool openElsewhere);
 
 /// Raises the error of the run's `role` file (ReportError for the report,
-/// WorkbookSaveError for the workbook, TableError for the table and the model
-/// file) with the text `message`.
+/// WorkbookSaveError for the workbook, ModelSaveError for the model file,
+/// TableError for the table) with the text `message`.
 [[noreturn]] void raiseFileError(RunFile role, const std::string& message);
 
 /// An open file descriptor, closed when the handle ends (quietly: a close

@@ -130,6 +130,10 @@ int OutputTarget::open() {
   return fd;
 }
 
+void OutputTarget::closeOutput() {
+  if (const int err = out_.close(); err != 0) fail("write", err);
+}
+
 void OutputTarget::place() {
   if (const int err = out_.close(); err != 0) fail("write", err);
   if (inPlace_) return;

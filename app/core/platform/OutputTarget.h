@@ -48,6 +48,9 @@ class OutputTarget {
   /// The temporary file open() made (empty when the target is written in
   /// place), for writers that reopen it by name.
   const std::filesystem::path& temporaryPath() const { return temporary_; }
+  /// Closes the descriptor open() gave, keeping the temporary file, for a
+  /// writer that reopens it by name (Windows lets no second open share it).
+  void closeOutput();
   /// Whether claim() found the file system without locks and went on.
   bool locksUnsupported() const { return locksUnsupported_; }
 

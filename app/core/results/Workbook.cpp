@@ -221,6 +221,7 @@ void saveWorkbook(OutputTarget& target, std::span<const WorkbookSheet> sheets) {
   // The library writes the temporary file by its name; the descriptor only
   // made it.
   target.open();
+  target.closeOutput();
   writeWorkbookAs(target.temporaryPath(), target.path(), sheets);
   target.place();
 }

@@ -24,6 +24,8 @@
 #include <thread>
 
 #include "tests/support/Devices.h"
+#else
+#include <windows.h>
 #endif
 
 namespace {
@@ -80,20 +82,21 @@ TEST(OutputTarget, FoldersAndPathsThroughFilesAreRefusedWithTheirReason) {
   TempDir dir;
   fs::create_directory(dir / "adir");
   writeBytes(dir / "file.txt", "x");
-  const std::string at = dravik::pathText(dir.path());
   const struct {
     fs::path path;
-    std::string error;
+    const char* error;
   } cases[] = {
-      {dir / "adir", "cannot replace the results table \"" + at + "/adir\": Is a directory"},
-      {dir / "adir/", "cannot create the results table \"" + at + "/adir/\": Is a directory"},
-      {dir / "new/", "cannot create the results table \"" + at + "/new/\": Is a directory"},
-      {dir / "file.txt/t.csv",
-       "cannot create the results table \"" + at + "/file.txt/t.csv\": Not a directory"},
+      {dir / "adir", "cannot replace the results table \"{}\": Is a directory"},
+      {dir / "adir/", "cannot create the results table \"{}\": Is a directory"},
+      {dir / "new/", "cannot create the results table \"{}\": Is a directory"},
+      {dir / "file.txt/t.csv", "cannot create the results table \"{}\": Not a directory"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(dravik::pathText(c.path));
-    EXPECT_EQ(claimError(RunFile::Table, c.path), c.error);
+    const std::string shown = dravik::pathText(c.path);
+    SCOPED_TRACE(shown);
+    std::string error = c.error;
+    error.replace(error.find("{}"), 2, shown);
+    EXPECT_EQ(claimError(RunFile::Table, c.path), error);
   }
   EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"adir", "file.txt"}));
 }
@@ -148,13 +151,16 @@ TEST(OutputTarget, NoTemporaryFileOutlivesTheSave) {
     EXPECT_TRUE(fs::exists(target.temporaryPath()));
   }
   EXPECT_TRUE(fs::is_empty(dir.path()));
-  // A signal handler's removal, before the program ends.
+#ifndef _WIN32
+  // A signal handler's removal, before the program ends (POSIX systems: a
+  // Windows handler does not end the program).
   OutputTarget target(RunFile::Workbook, dir / "w.xlsx");
   target.claim();
   target.open();
   const fs::path temporary = target.temporaryPath();
   dravik::removeNotedFiles();
   EXPECT_FALSE(fs::exists(temporary));
+#endif
 }
 
 #ifndef _WIN32
@@ -231,6 +237,35 @@ TEST(OutputTarget, TheReplacedFileKeepsItsModeAndOwner) {
     EXPECT_EQ(st.st_gid, 4322u);
   }
   EXPECT_EQ(readBytes(target), "new");
+}
+
+#else  // _WIN32
+
+// A spreadsheet holds the file it shows open without sharing deletion: the
+// table is refused before the run, not after it.
+TEST(OutputTarget, AFileOpenInAnotherProgramIsRefusedBeforeTheRun) {
+  TempDir dir;
+  const fs::path target = dir / "t.csv";
+  writeBytes(target, "old");
+  const HANDLE held = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(claimError(RunFile::Table, target),
+            "the results table \"" + dravik::pathText(target) +
+                "\" cannot be replaced: it may be open in another program; close it there or "
+                "choose another name for the table (the file was left unchanged)");
+  CloseHandle(held);
+  EXPECT_EQ(readBytes(target), "old");
+}
+
+// Device names are devices in every folder: written in place, never renamed over.
+TEST(OutputTarget, DeviceNamesAreWrittenInPlace) {
+  TempDir dir;
+  for (const char* name : {"NUL", "nul.csv"}) {
+    SCOPED_TRACE(name);
+    save(RunFile::Table, dir / name, "nothing");
+  }
+  EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 #endif  // _WIN32
