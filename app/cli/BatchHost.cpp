@@ -12,7 +12,19 @@ ReportWriter& BatchHost::createReport(const std::filesystem::path& path, int inp
 }
 
 void BatchHost::progress(const RunProgress& where) {
-  if (const int signal = interruptSignal(); signal != 0) throw Interrupted(signal);
+  if (where.stage == RunStage::ResultsSaved) {
+    if (where.done == 0) {
+      // The report is whole on the disk: it is never called incomplete now.
+      reportComplete_ = true;
+      noteReportComplete();
+    } else {
+      // Every file is in place: the run is complete, whatever comes now.
+      holdInterrupts();
+      outputsSaved_ = true;
+    }
+  }
+  if (const int signal = interruptSignal(); signal != 0 && !outputsSaved_)
+    throw Interrupted(signal);
   if (line_ != nullptr) line_->update(where, ProgressLine::Clock::now());
   if (profile_ != nullptr) profile_->update(where);
 }

@@ -38,7 +38,9 @@ class BatchHost : public PathHost {
   ReportWriter& createReport(const std::filesystem::path& path, int inputFd) override;
   void disableGo() override {}
   void closeWindow() override {}
-  /// Raises Interrupted once an ending signal has come.
+  /// Raises Interrupted once an ending signal has come, until the files saved
+  /// after the report are all in place (the end of RunStage::ResultsSaved),
+  /// when ending signals are held (holdInterrupts).
   void progress(const RunProgress& where) override;
   void warning(const RunWarning& found) override { warnings_.add(found); }
   void stopped(const RunStop& stop) override { stop_ = stop; }
@@ -52,6 +54,9 @@ class BatchHost : public PathHost {
   /// Created also when open() raised after creating the file (its buffer could
   /// not be had): the file is there, truncated.
   bool reportCreated() const { return created_ || writer_.isOpen(); }
+  /// Whether the report was whole and on the disk before the files saved
+  /// after it were begun (RunStage::ResultsSaved started).
+  bool reportComplete() const { return reportComplete_; }
   ReportWriter& writer() { return writer_; }
   const RunWarnings& warnings() const { return warnings_; }
   /// Why the run stopped at a categorical variable (after such a stop).
@@ -60,6 +65,8 @@ class BatchHost : public PathHost {
  private:
   ReportWriter writer_;
   bool created_ = false;
+  bool reportComplete_ = false;
+  bool outputsSaved_ = false;
   ProgressLine* line_ = nullptr;
   StageProfile* profile_ = nullptr;
   RunWarnings warnings_;

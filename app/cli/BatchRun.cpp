@@ -20,6 +20,7 @@
 #include "app/core/RunMessages.h"
 #include "app/core/RunOptions.h"
 #include "app/core/RunWarnings.h"
+#include "app/core/platform/PlatformFile.h"
 #include "app/core/report/ReportWriter.h"
 #include "app/core/results/ResultsCsv.h"
 #include "app/core/results/ResultsWorkbook.h"
@@ -39,6 +40,20 @@ void printWarnings(const RunWarnings& warnings) {
 std::string incompleteReport(const std::string& reportArgument) {
   return "the report " + reportArgument +
          " is incomplete: it holds the lines written before the failure";
+}
+
+// An interruption while the files after the report were saved.
+std::string completeReport(const std::string& reportArgument) {
+  return "the report " + reportArgument +
+         " was saved whole; the files to save after it that were not yet in place were left as "
+         "they were";
+}
+
+// The status line of a saved report, on standard output. The report's name is
+// shown as the error lines show it (control and invisible characters written
+// out), which leaves a printable name as it is.
+void tellReportSaved(const std::string& reportArgument) {
+  std::cout << visibleText(reportArgument) << " was saved." << std::endl;
 }
 
 // The path shown for an operand, or nullopt after a message saying why none
@@ -92,9 +107,10 @@ std::optional<RunOptions> runOptions(const CommandOptions& command) {
 
 // The lines after a run that failed; the report, when there is one, is
 // closed here. `reportWhole`: the failure came after the report's last line.
-int endFailed(const std::string& failure, bool reportWhole, BatchHost& host,
-              const std::string& reportArgument, bool tellSaved,
-              const char* notSaved = "the results table was not saved") {
+// `reportFailed`: the failure was the report's own (its file or its disk),
+// which a failed close would only say again in other words.
+int endFailed(const std::string& failure, bool reportWhole, bool reportFailed, BatchHost& host,
+              const std::string& reportArgument, bool tellSaved, const char* notSaved) {
   printError(failure);
   if (host.reportCreated()) {
     try {
@@ -102,12 +118,12 @@ int endFailed(const std::string& failure, bool reportWhole, BatchHost& host,
     } catch (const ReportError& e) {
       // A write error stays with the writer until it is closed: closing
       // raises the same error again, which has been said already.
-      if (e.what() != failure) printError(e.what());
+      if (e.what() != failure && !reportFailed) printError(e.what());
       reportWhole = false;
     }
     if (reportWhole) {
       errno = 0;
-      if (tellSaved) std::cout << reportArgument << " was saved." << std::endl;
+      if (tellSaved) tellReportSaved(reportArgument);
       if (!standardOutputWritten()) {
         printWarnings(host.warnings());
         return kFailed;
@@ -141,7 +157,7 @@ int endRun(RunOutcome outcome, const BatchHost& host, const std::string& reportA
     composed = false;
   }
   errno = 0;
-  if (tellSaved) std::cout << reportArgument << " was saved." << std::endl;
+  if (tellSaved) tellReportSaved(reportArgument);
   if (!standardOutputWritten()) return kFailed;
   if (composed)
     std::cerr << said;
@@ -160,6 +176,13 @@ int runBatch(const CommandOptions& command) {
   // names (see shownPath), so the file opened is the one the user gave.
   const std::optional<fs::path> inputPath = operandPath(command.input, "INPUT");
   if (!inputPath) return kFailed;
+  // "-" is no name for standard output here: it would become a file of that name.
+  if (reportArgument == "-") {
+    printError(
+        "the REPORT operand \"-\" would be a file named \"-\"; to write the report to standard "
+        "output give /dev/stdout, for a file of that name give ./-");
+    return kFailed;
+  }
   const std::optional<fs::path> reportPath = operandPath(reportArgument, "REPORT");
   if (!reportPath) return kFailed;
   BatchHost host(*inputPath, *reportPath);
@@ -180,14 +203,23 @@ int runBatch(const CommandOptions& command) {
     printError(failureMessage(e));
     return kFailed;
   }
-  // With the table on standard output, nothing else goes there.
-  const bool tellSaved = !command.quiet && !tableToStandardOutput;
+  // A report on standard output (/dev/stdout) holds nothing but the report.
+  const bool reportToStandardOutput = isStandardOutput(*reportPath);
+  if (reportToStandardOutput && tableToStandardOutput) {
+    printError("the report " + quotedPath(*reportPath) +
+               " is standard output, where --csv - would write the table too; give the table "
+               "or the report a file of its own");
+    return kFailed;
+  }
+  // With the table or the report on standard output, nothing else goes there.
+  const bool tellSaved = !command.quiet && !tableToStandardOutput && !reportToStandardOutput;
 
   // Progress only where someone watches it: on a terminal, unless quiet.
   const bool progressShown = !command.quiet && standardErrorIsTerminal();
   installInterruptHandlers(
       std::string(progressShown ? "\n" : "") + kProgram + ": interrupted by ",
-      std::string(kProgram) + ": " + incompleteReport(visibleText(reportArgument)) + "\n");
+      std::string(kProgram) + ": " + incompleteReport(visibleText(reportArgument)) + "\n",
+      std::string(kProgram) + ": " + completeReport(visibleText(reportArgument)) + "\n");
   ProgressLine progressLine(std::cerr, progressShown);
   StageProfile stageProfile(host.writer());
   host.showProgress(&progressLine, command.profile ? &stageProfile : nullptr);
@@ -196,7 +228,8 @@ int runBatch(const CommandOptions& command) {
 
   std::string failure;
   bool reportWhole = false;  // the failure came after the report's last line
-  bool workbookFailed = false;
+  const char* notSaved = "the results table was not saved";
+  bool reportFailed = false;  // the report's own file or disk failed
   int interruptedBy = 0;
   RunOutcome outcome = RunOutcome::Cancelled;
   try {
@@ -210,10 +243,18 @@ int runBatch(const CommandOptions& command) {
     // Saved after the CSV table: the table, if one was asked for, is saved.
     failure = failureMessage(e);
     reportWhole = true;
-    workbookFailed = true;
+    notSaved = "the workbook was not saved";
+  } catch (const ModelSaveError& e) {
+    // Saved last: the tables, if any were asked for, are saved.
+    failure = failureMessage(e);
+    reportWhole = true;
+    notSaved = "the model file was not saved";
   } catch (const TableError& e) {
     failure = failureMessage(e);
     reportWhole = true;
+  } catch (const ReportError& e) {
+    failure = failureMessage(e);
+    reportFailed = true;
   } catch (const std::exception& e) {
     failure = failureMessage(e);
   }
@@ -231,16 +272,24 @@ int runBatch(const CommandOptions& command) {
     // The run flushed its buffered lines as it left; a write error there is
     // not the news.
     printError(std::string("interrupted by ") + signalName(interruptedBy));
-    if (host.reportCreated()) {
+    if (host.reportComplete()) {
+      // Whole and on the disk before the tables were begun: closed, not cut.
+      try {
+        host.writer().close();
+        printError(completeReport(reportArgument));
+        return 128 + interruptedBy;
+      } catch (const ReportError& e) {
+        printError(e.what());
+      }
+      printError(incompleteReport(reportArgument));
+    } else if (host.reportCreated()) {
       static_cast<void>(host.writer().tryFlush());
       printError(incompleteReport(reportArgument));
     }
     return 128 + interruptedBy;
   }
   if (!failure.empty())
-    return workbookFailed ? endFailed(failure, reportWhole, host, reportArgument, tellSaved,
-                                      "the workbook was not saved")
-                          : endFailed(failure, reportWhole, host, reportArgument, tellSaved);
+    return endFailed(failure, reportWhole, reportFailed, host, reportArgument, tellSaved, notSaved);
   return endRun(outcome, host, reportArgument, tellSaved);
 }
 

@@ -63,11 +63,18 @@ ProcessUsage processUsage();
 /// with EFBIG, reported like any write error, instead of killing the process
 /// with a report cut mid-line. A signal ignored when the command started
 /// (nohup, a background job) stays ignored.
-void installInterruptHandlers(const std::string& interruptedBy, const std::string& incomplete);
+/// `complete` takes the place of `incomplete` once the report is whole
+/// (noteReportComplete); the handler also removes the temporary files the run
+/// noted (removeNotedFiles), so that an ending by the handler leaves none.
+void installInterruptHandlers(const std::string& interruptedBy, const std::string& incomplete,
+                              const std::string& complete);
 /// The first ending signal that has come, or 0 for none.
 int interruptSignal();
 /// The run has created the report: an ending by the handler says it is incomplete.
 void noteReportCreated();
+/// The report is whole and handed to the system: an ending by the handler
+/// says so, and that the files saved after it were not all saved.
+void noteReportComplete();
 /// The run is over: later ending signals wait until the command ends (on
 /// Windows they are ignored), and the grace period no longer runs.
 void holdInterrupts();

@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include "app/cli/PlatformProcess.h"
+#include "app/core/platform/PlatformFile.h"
 
 namespace dravik {
 
@@ -48,11 +49,13 @@ constexpr unsigned kGraceSeconds = 1;
 constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
 
 volatile std::sig_atomic_t gSignal = 0;         // the first ending signal, 0 for none
-volatile std::sig_atomic_t gReportCreated = 0;  // the run has created the report
+// 1: the run has created the report; 2: the report is whole.
+volatile std::sig_atomic_t gReportCreated = 0;
 // The messages for each ending signal (index as in kEndingSignals), prepared
 // before the handlers are installed.
 std::array<std::string, 3> gInterruptedText;
 std::string gIncompleteText;
+std::string gCompleteText;
 
 int signalIndex(int signal) {
   for (std::size_t k = 0; k < kEndingSignals.size(); ++k)
@@ -72,8 +75,10 @@ void writeAll(const std::string& text) {
 
 [[noreturn]] void endInterrupted() {
   const int signal = gSignal;
+  removeNotedFiles();
   writeAll(gInterruptedText[static_cast<std::size_t>(signalIndex(signal))]);
-  if (gReportCreated != 0) writeAll(gIncompleteText);
+  if (gReportCreated == 1) writeAll(gIncompleteText);
+  if (gReportCreated == 2) writeAll(gCompleteText);
   ::_exit(128 + signal);
 }
 
@@ -99,7 +104,9 @@ const char* signalName(int signal) {
   return "a signal";
 }
 
-void installInterruptHandlers(const std::string& interruptedBy, const std::string& incomplete) {
+void installInterruptHandlers(const std::string& interruptedBy, const std::string& incomplete,
+                              const std::string& complete) {
+  gCompleteText = complete;
   for (std::size_t k = 0; k < kEndingSignals.size(); ++k)
     gInterruptedText[k] = interruptedBy + signalName(kEndingSignals[k]) + "\n";
   gIncompleteText = incomplete;
@@ -120,6 +127,8 @@ void installInterruptHandlers(const std::string& interruptedBy, const std::strin
 int interruptSignal() { return gSignal; }
 
 void noteReportCreated() { gReportCreated = 1; }
+
+void noteReportComplete() { gReportCreated = 2; }
 
 void holdInterrupts() {
   sigset_t set;

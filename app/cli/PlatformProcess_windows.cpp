@@ -92,13 +92,15 @@ const char* signalName(int signal) {
   return "a signal";
 }
 
-void installInterruptHandlers(const std::string&, const std::string&) {
+void installInterruptHandlers(const std::string&, const std::string&, const std::string&) {
   for (const int signal : kEndingSignals) std::signal(signal, onEndingSignal);
 }
 
 int interruptSignal() { return gSignal; }
 
 void noteReportCreated() {}
+
+void noteReportComplete() {}
 
 void holdInterrupts() {
   for (const int signal : kEndingSignals) std::signal(signal, SIG_IGN);

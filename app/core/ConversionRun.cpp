@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "analysis/Categories.h"
 #include "analysis/StandardizeData.h"
 #include "app/core/RunCost.h"
+#include "app/core/RunMessages.h"
 #include "app/core/RunSteps.h"
 #include "app/core/input/CaseStore.h"
 #include "app/core/input/InputError.h"
@@ -246,18 +248,28 @@ RunOutcome Run::end(RunOutcome outcome) {
   if (outcome != RunOutcome::Completed) {
     fout_.close();
     if (stop_) host_.stopped(*stop_);
-  } else if (options_.savesTables()) {
+  } else if (options_.savesTables() || options_.saveModel) {
     // The report's last lines go to the disk first: a report that cannot be
     // written fails the run before any table is saved beside it.
     fout_.flush();
-    progress(RunStage::ResultsSaved, 0, analysis::NCases);
-    saveResultsTables(results_, options_, input_.path(), reportPath_);
-    warnOfFormulaTexts();
-    progress(RunStage::ResultsSaved, analysis::NCases, analysis::NCases);
-  }
-  if (outcome == RunOutcome::Completed && options_.saveModel) {
-    fout_.flush();
-    saveModel(modelOf(results_), *options_.saveModel);
+    // Between the two progress reports the files are saved; the second says
+    // that the last of them is in place and the run is complete.
+    // One unit of work: 0 of 1 while they are written (also at every write
+    // of the CSV table's buffer), 1 of 1 once all are in place.
+    progress(RunStage::ResultsSaved, 0, 1);
+    if (options_.savesTables()) {
+      saveResultsTables(results_, options_, outputs_,
+                        [this] { progress(RunStage::ResultsSaved, 0, 1); });
+      warnOfFormulaTexts();
+    }
+    if (options_.saveModel) {
+      try {
+        saveModel(modelOf(results_), *outputs_.model);
+      } catch (const std::bad_alloc& e) {  // the report is whole: only the model failed
+        throw ModelSaveError(failureMessage(e));
+      }
+    }
+    progress(RunStage::ResultsSaved, 1, 1);
   }
   if (outcome == RunOutcome::Completed && inspect_) inspect_(results_);
   host_.closeWindow();
@@ -374,6 +386,10 @@ RunOutcome runConversion(RunHost& host, const RunOptions& options,
   // A model to convert with is read whole, and refused, before anything is written.
   std::optional<ConversionModel> model;
   if (options.applyModel) model = readModel(*options.applyModel);
+  // The files saved after the report are claimed before it is created: one
+  // that another run writes refuses this run now, with nothing written.
+  RunOutputs outputs;
+  claimRunOutputs(outputs, options, *inputPath, *reportPath);
   // The input is in memory before the report is emptied, and the report is
   // compared with the still open input: nothing done to the report's name
   // meanwhile can make its emptying reach the input.
@@ -381,9 +397,12 @@ RunOutcome runConversion(RunHost& host, const RunOptions& options,
   refuseRunBeyondCost(input);
   ReportWriter& fout = host.createReport(*reportPath, input.descriptor());
   host.disableGo();
+  if (fout.locksUnsupported() || outputs.locksUnsupported())
+    host.warning(noLocksWarning(*reportPath));
 
   const runsteps::FlushOnFailure flushOnFailure(fout);
-  runsteps::Run run(host, options, inspect, input, *reportPath, fout, model ? &*model : nullptr);
+  runsteps::Run run(host, options, inspect, input, *reportPath, fout, model ? &*model : nullptr,
+                    outputs);
   return run.perform();
 }
 

@@ -26,7 +26,8 @@ enum class RunStage {
   DataLines,     // second pass: the data lines split, their numbers parsed, the echo written
   Variable,      // one variable converted and its section written
   Results,       // the results table written
-  ResultsSaved,  // the results tables saved besides the report (RunOptions)
+  ResultsSaved,  // the tables and the model saved besides the report (RunOptions): the
+                 // report is whole at its start (0 of 1), the run complete at its end
 };
 
 /// Where a run stands: `done` of the `total` units of work of the stage (cases

@@ -37,25 +37,41 @@ fs::path TableDestination::fileFor(const fs::path& report) const {
   return fs::path();
 }
 
-void saveResultsTables(const ResultsModel& results, const RunOptions& options,
-                       const fs::path& input, const fs::path& report) {
+bool RunOutputs::locksUnsupported() const {
+  for (const std::optional<OutputTarget>* target : {&csvTable, &workbook, &model})
+    if (*target && (*target)->locksUnsupported()) return true;
+  return false;
+}
+
+void claimRunOutputs(RunOutputs& outputs, const RunOptions& options, const fs::path& input,
+                     const fs::path& report) {
   fs::path csvFile;  // the CSV table's file, which the workbook must not replace
+  if (options.csvTable && options.csvTable->kind != TableDestination::Kind::StandardOutput) {
+    csvFile = options.csvTable->fileFor(report);
+    refuseTableOverFiles(csvFile, input, report);
+  }
+  if (options.workbook) refuseWorkbookOverFiles(*options.workbook, input, report, csvFile);
+  if (!csvFile.empty()) outputs.csvTable.emplace(RunFile::Table, csvFile).claim();
+  if (options.workbook) outputs.workbook.emplace(RunFile::Workbook, *options.workbook).claim();
+  if (options.saveModel) outputs.model.emplace(RunFile::Model, *options.saveModel).claim();
+}
+
+void saveResultsTables(const ResultsModel& results, const RunOptions& options, RunOutputs& outputs,
+                       const std::function<void()>& poll) {
   try {
     if (options.csvTable) {
-      const TableDestination& table = *options.csvTable;
-      if (table.kind == TableDestination::Kind::StandardOutput) {
-        writeResultsCsv(binaryStandardOutput(), "standard output", results, options.csvEncoding);
-      } else {
-        csvFile = table.fileFor(report);
-        saveResultsCsv(results, csvFile, options.csvEncoding, input, report);
-      }
+      if (options.csvTable->kind == TableDestination::Kind::StandardOutput)
+        writeResultsCsv(binaryStandardOutput(), "standard output", results, options.csvEncoding,
+                        poll);
+      else
+        saveResultsCsv(results, *outputs.csvTable, options.csvEncoding, poll);
     }
   } catch (const std::bad_alloc& e) {
     throw TableError(failureMessage(e));
   }
   if (!options.workbook) return;
   try {
-    saveResultsWorkbook(results, *options.workbook, input, report, csvFile);
+    saveResultsWorkbook(results, *outputs.workbook);
   } catch (const std::bad_alloc& e) {
     throw WorkbookSaveError(failureMessage(e));
   }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "app/core/Limits.h"
+#include "app/core/platform/OutputTarget.h"
 #include "app/core/results/ResultsCsv.h"
 #include "app/core/results/ResultsModel.h"
 
@@ -145,14 +147,33 @@ struct RunOptions {
   bool savesTables() const { return csvTable.has_value() || workbook.has_value(); }
 };
 
-/// Saves the tables `options` asks for of a completed run's `results`, whose
-/// input is `input` and whose report is `report` (neither may be replaced; see
-/// saveResultsCsv). A table that cannot be written, and memory running out
-/// while one is written, are a TableError: the report is whole by then, only
-/// the table failed. The workbook comes after the CSV table; its failures are
-/// a WorkbookSaveError (a TableError).
-void saveResultsTables(const ResultsModel& results, const RunOptions& options,
-                       const std::filesystem::path& input, const std::filesystem::path& report);
+/// The files besides the report that a run replaces, claimed before it starts
+/// (OutputTarget): another run writing one of them refuses this run at once,
+/// not after it. Empty where `options` asks for no such file.
+struct RunOutputs {
+  std::optional<OutputTarget> csvTable;  // not for a table on standard output
+  std::optional<OutputTarget> workbook;
+  std::optional<OutputTarget> model;
+
+  /// Whether some claim found the file system without locks.
+  bool locksUnsupported() const;
+};
+
+/// Claims the files `options` asks for, for a run whose input is `input` and
+/// whose report is `report`: refuses a table or workbook that is the input or
+/// the report (and a workbook that is the table), then claims each. Raises
+/// the error of the file refused.
+void claimRunOutputs(RunOutputs& outputs, const RunOptions& options,
+                     const std::filesystem::path& input, const std::filesystem::path& report);
+
+/// Saves the tables `options` asks for of a completed run's `results` into
+/// the claimed `outputs`. A table that cannot be written, and memory running
+/// out while one is written, are a TableError: the report is whole by then,
+/// only the table failed. The workbook comes after the CSV table; its failures
+/// are a WorkbookSaveError (a TableError). `poll` is called before every
+/// write of the CSV table's buffer (writeResultsCsv).
+void saveResultsTables(const ResultsModel& results, const RunOptions& options, RunOutputs& outputs,
+                       const std::function<void()>& poll);
 
 }  // namespace dravik
 

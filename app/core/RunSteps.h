@@ -32,7 +32,7 @@ class Run {
  public:
   Run(RunHost& host, const RunOptions& options,
       const std::function<void(const ResultsModel&)>& inspect, InputFile& input,
-      fs::path reportPath, ReportWriter& fout, const ConversionModel* model)
+      fs::path reportPath, ReportWriter& fout, const ConversionModel* model, RunOutputs& outputs)
       : host_(host),
         options_(options),
         model_(model),
@@ -40,6 +40,7 @@ class Run {
         input_(input),
         reportPath_(std::move(reportPath)),
         fout_(fout),
+        outputs_(outputs),
         sections_(input),
         results_(sections_, store_) {}
 
@@ -73,6 +74,7 @@ class Run {
   InputFile& input_;
   fs::path reportPath_;
   ReportWriter& fout_;
+  RunOutputs& outputs_;  // the files saved after the report, claimed
   InputSections sections_;
   CaseStore store_;
   ResultsModel results_;

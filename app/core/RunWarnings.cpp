@@ -27,6 +27,7 @@ std::string moreText(WarningKind kind, std::int64_t more) {
     case WarningKind::UnknownCode:
     case WarningKind::FormulaText:
     case WarningKind::MissingValues:
+    case WarningKind::NoLocks:
       break;
     case WarningKind::MissingCopiedTexts:
       return more == 1 ? "1 more data line has texts left empty"
@@ -150,6 +151,12 @@ std::vector<std::string> RunWarnings::lines() const {
   text.reserve(kept_.size());
   for (const RunWarning& w : kept_) text.push_back(warningLine(w));
   return text;
+}
+
+RunWarning noLocksWarning(const std::filesystem::path& report) {
+  return runWarning(WarningKind::NoLocks, report, 0,
+                    "no locks here: the file system keeps no file locks, so another run writing "
+                    "the same report or table at the same time would not be noticed");
 }
 
 std::string warningLine(const RunWarning& warning) {

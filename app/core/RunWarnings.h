@@ -29,6 +29,7 @@ enum class WarningKind {
   FormulaText,             // a copied text that a spreadsheet opening the CSV table evaluates
   MissingValues,           // values read as missing (only when missing-value marks are given)
   MissingCopiedTexts,      // data lines whose missing last fields are copied texts, left empty
+  NoLocks,                 // the run's files are on a file system that keeps no locks
 };
 
 /// One warning: where it applies and what it says.
@@ -60,6 +61,11 @@ class RunWarnings {
  private:
   std::vector<RunWarning> kept_;
 };
+
+/// The run's files are on a file system that keeps no locks: another run
+/// writing the same report or table at the same time cannot be told. Named
+/// after the report `report`.
+RunWarning noLocksWarning(const std::filesystem::path& report);
 
 /// A warning of `kind` about line `line` (1-based; 0 for none) of `file`.
 RunWarning runWarning(WarningKind kind, const std::filesystem::path& file, std::int64_t line,

@@ -9,9 +9,11 @@ no crash, no sanitizer report (leaks included), and the input unchanged.
 
 With --csv the run also saves its results table. A failure of the table after
 a whole report says "the results table was not saved" with the report's saved
-line; either way no table and no temporary file is left behind.
+line; either way no table and no temporary file is left behind. With --model
+the run also saves its model file (after the table), and a failure of it says
+"the model file was not saved", leaving no model file behind.
 
-Usage: run_faults.py CONVERT INJECT_LIBRARY INPUT [--csv] [KIND...]"""
+Usage: run_faults.py CONVERT INJECT_LIBRARY INPUT [--csv] [--model] [KIND...]"""
 
 import hashlib
 import os
@@ -50,7 +52,11 @@ def names_in(work):
     return sorted(n for n in os.listdir(work) if n != "fault.log")
 
 
-def run(convert, inject, work, fault, csv):
+NOT_SAVED = {"the results table was not saved": "table",
+             "the model file was not saved": "model"}
+
+
+def run(convert, inject, work, fault, csv, model=False):
     env = dict(os.environ)
     env["LD_PRELOAD"] = inject
     # The sanitizer runtime is loaded after the preloaded library; leaks are
@@ -58,7 +64,7 @@ def run(convert, inject, work, fault, csv):
     env["ASAN_OPTIONS"] = "verify_asan_link_order=0:detect_leaks=1:exitcode=97"
     env["UBSAN_OPTIONS"] = "halt_on_error=1:exitcode=98"
     log = os.path.join(work, "fault.log")
-    for name in ("out.txt", "fault.log", "table.csv"):
+    for name in ("out.txt", "fault.log", "table.csv", "model.json"):
         if os.path.exists(os.path.join(work, name)):
             os.remove(os.path.join(work, name))
     if fault:
@@ -67,10 +73,13 @@ def run(convert, inject, work, fault, csv):
     else:
         env.pop("DRAVIK_FAULT", None)
     table = ["--csv", "table.csv"] if csv else []
+    if model:
+        table += ["--save-model", "model.json"]
     p = subprocess.run([convert] + table + ["in.txt", "out.txt"], cwd=work, env=env,
                        capture_output=True, timeout=120)
     return {
         "table": read_or_none(os.path.join(work, "table.csv")),
+        "model": read_or_none(os.path.join(work, "model.json")),
         "names": names_in(work),
         "status": p.returncode,
         "out": p.stdout.decode("utf-8", "replace"),
@@ -94,8 +103,8 @@ def problems(kind, r, clean):
         return found
     if r["status"] != 2:
         # The failure did not matter: the run must be the clean run.
-        if (r["status"], r["out"], r["report"], r["table"]) != (
-                clean["status"], clean["out"], clean["report"], clean["table"]):
+        if (r["status"], r["out"], r["report"], r["table"], r["model"]) != (
+                clean["status"], clean["out"], clean["report"], clean["table"], clean["model"]):
             found.append("a failure absorbed, but the outcome differs from the clean run")
         return found
     lines = err.splitlines()
@@ -103,11 +112,20 @@ def problems(kind, r, clean):
         found.append("lines on standard error not from the tool")
     if len(set(lines)) != len(lines):
         found.append("a line said twice")
-    if r["table"] is not None:
+    # The model is saved after the table: its failure leaves the table saved.
+    table_saved = "the model file was not saved" in err
+    if r["table"] is not None and not table_saved:
         found.append("a table was left by a failed run")
-    if r["names"] != ["in.txt", "out.txt"] and r["names"] != ["in.txt"]:
+    if table_saved and r["table"] != clean["table"]:
+        found.append("a model failure, but the table is not the clean run's")
+    if r["model"] is not None:
+        found.append("a model file was left by a failed run")
+    allowed = [["in.txt", "out.txt"], ["in.txt"]]
+    if table_saved:
+        allowed.append(["in.txt", "out.txt", "table.csv"])
+    if r["names"] not in allowed:
         found.append("files left behind: %r" % r["names"])
-    if "the results table was not saved" in err:
+    if any(line in err for line in NOT_SAVED):
         # The table failed after the report was whole and saved.
         if (r["out"], r["report"]) != (clean["out"], clean["report"]):
             found.append("a table failure, but the report is not the clean run's")
@@ -135,13 +153,14 @@ def main():
     convert, inject, source = sys.argv[1], sys.argv[2], sys.argv[3]
     rest = sys.argv[4:]
     csv = "--csv" in rest
-    kinds = [k for k in rest if k != "--csv"] or ["open", "read", "write", "alloc"]
+    model = "--model" in rest
+    kinds = [k for k in rest if k not in ("--csv", "--model")] or ["open", "read", "write", "alloc"]
     work = tempfile.mkdtemp(prefix="dravik-faults-")
     failures = 0
     try:
         shutil.copyfile(source, os.path.join(work, "in.txt"))
         before = digest(os.path.join(work, "in.txt"))
-        clean = run(convert, inject, work, None, csv)
+        clean = run(convert, inject, work, None, csv, model)
         # A completed run says nothing on standard error but its warnings.
         unexpected = [line for line in clean["err"].splitlines()
                       if not line.startswith(PROGRAM + "warning:")]
@@ -152,7 +171,7 @@ def main():
             n = 0
             while n < LIMIT:
                 n += 1
-                r = run(convert, inject, work, "%s:%d" % (kind, n), csv)
+                r = run(convert, inject, work, "%s:%d" % (kind, n), csv, model)
                 found = problems(kind, r, clean)
                 if digest(os.path.join(work, "in.txt")) != before:
                     found.append("the input changed")

@@ -254,33 +254,23 @@ std::string modelJson(const ConversionModel& model) {
   return root.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-void saveModel(const ConversionModel& model, const fs::path& target) {
+void saveModel(const ConversionModel& model, OutputTarget& target) {
   const std::string text = modelJson(model);
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  fs::path temporary;
-  const int fd = createTemporaryFile(folder, pathText(target.filename()), temporary);
-  auto fail = [&](const char* action, int err) {
-    throw TableError("cannot " + std::string(action) + " the model file \"" + pathText(target) +
-                     "\": " + errorText(err));
-  };
-  if (fd < 0) fail("create", errno);
-  FileHandle file(fd);
-  // Removed unless it was renamed into place.
-  struct Remove {
-    const fs::path& path;
-    bool keep = false;
-    ~Remove() {
-      if (!keep) removeFile(path);
-    }
-  } remove{temporary};
+  const int fd = target.open();
   for (std::size_t at = 0; at < text.size();) {
     const std::int64_t wrote = writeFile(fd, text.data() + at, text.size() - at);
-    if (wrote <= 0) fail("write", wrote < 0 ? errno : EIO);
+    if (wrote <= 0)
+      raiseFileError(RunFile::Model, fileFailureText(RunFile::Model, "write", target.path(),
+                                                     errorText(wrote < 0 ? errno : EIO)));
     at += static_cast<std::size_t>(wrote);
   }
-  if (const int err = file.close(); err != 0) fail("write", err);
-  if (replaceFile(temporary, target) != 0) fail("replace", errno);
-  remove.keep = true;
+  target.place();
+}
+
+void saveModel(const ConversionModel& model, const fs::path& target) {
+  OutputTarget file(RunFile::Model, target);
+  file.claim();
+  saveModel(model, file);
 }
 
 ConversionModel parseModel(std::string_view text, const fs::path& name) {

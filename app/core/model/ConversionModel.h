@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/core/platform/OutputTarget.h"
 #include "app/core/results/ResultsModel.h"
 
 namespace dravik {
@@ -73,6 +74,9 @@ std::string modelJson(const ConversionModel& model);
 /// an existing file of that name intact. Raises a TableError, as a results
 /// table that cannot be saved does: the report is whole by then.
 void saveModel(const ConversionModel& model, const std::filesystem::path& target);
+/// The same for a target claimed before the run (OutputTarget): a device is
+/// written in place.
+void saveModel(const ConversionModel& model, OutputTarget& target);
 
 /// The model in the JSON text `text`, read from the file `name` (for
 /// messages). Refuses, with a ModelError naming the file and the fault, text

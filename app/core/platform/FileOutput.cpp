@@ -22,6 +22,8 @@ const char* fileName(RunFile file) {
       return "the report file";
     case RunFile::Workbook:
       return "the workbook";
+    case RunFile::Model:
+      return "the model file";
     case RunFile::Table:
       break;
   }
@@ -37,6 +39,8 @@ const char* fileNoun(RunFile file) {
       return "report";
     case RunFile::Workbook:
       return "workbook";
+    case RunFile::Model:
+      return "model file";
     case RunFile::Table:
       break;
   }
@@ -73,8 +77,28 @@ std::string fileFailureText(RunFile role, std::string_view action, const fs::pat
   return text;
 }
 
+std::string busyRefusal(RunFile role, const fs::path& path, bool openElsewhere) {
+  std::string text = std::string(fileName(role)) + " " + quotedPath(path);
+  if (openElsewhere)
+    text += " cannot be replaced: it may be open in another program; close it there";
+  else
+    text += " is being written by another run; wait for it to end";
+  return text + " or choose another name for the " + fileNoun(role) +
+         " (the file was left unchanged)";
+}
+
 void raiseFileError(RunFile role, const std::string& message) {
-  if (role == RunFile::Table) throw TableError(message);
+  switch (role) {
+    case RunFile::Table:
+      throw TableError(message);
+    case RunFile::Model:
+      throw ModelSaveError(message);
+    case RunFile::Workbook:
+      throw WorkbookSaveError(message);
+    case RunFile::Input:
+    case RunFile::Report:
+      break;
+  }
   throw ReportError(message);
 }
 
@@ -151,6 +175,7 @@ int BufferedOutput::tryFlush() noexcept {
 }
 
 void BufferedOutput::flush() {
+  if (onFlush_) onFlush_();
   if (const int err = tryFlush(); err != 0) raiseWriteError(err);
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -30,12 +31,29 @@ class TableError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// A workbook that cannot be saved after a completed run, or a workbook path
+/// that must not be used: a TableError (the report is whole), told apart so
+/// that a front end does not call a CSV table saved before it unsaved.
+class WorkbookSaveError : public TableError {
+ public:
+  using TableError::TableError;
+};
+
+/// A model file that cannot be saved after a completed run, or a model path
+/// that must not be used: a TableError (the report is whole), told apart so
+/// that a front end names the file that was not saved.
+class ModelSaveError : public TableError {
+ public:
+  using TableError::TableError;
+};
+
 /// The files of one run, as its messages name them.
 enum class RunFile {
   Input,     // "the input data file"
   Report,    // "the report file"
   Table,     // "the results table"
   Workbook,  // "the workbook" (--xlsx)
+  Model,     // "the model file" (--save-model)
 };
 
 /// Whether `path` and `other` name one file: the same device and inode (the
@@ -55,8 +73,17 @@ std::string sameFileRefusal(RunFile role, const std::filesystem::path& path, Run
 std::string fileFailureText(RunFile role, std::string_view action,
                             const std::filesystem::path& path, std::string_view reason);
 
+/// The refusal of `path` as the run's `role` file because another run holds
+/// its lock, e.g.
+///   the results table "t.csv" is being written by another run; wait for it to
+///   end or choose another name for the table (the file was left unchanged)
+/// `openElsewhere`: the system says that another program holds it open
+/// (Windows): "... is open in another program; close it there or choose ...".
+std::string busyRefusal(RunFile role, const std::filesystem::path& path, bool openElsewhere);
+
 /// Raises the error of the run's `role` file (ReportError for the report,
-/// TableError for the table and the workbook) with the text `message`.
+/// WorkbookSaveError for the workbook, ModelSaveError for the model file,
+/// TableError for the table) with the text `message`.
 [[noreturn]] void raiseFileError(RunFile role, const std::string& message);
 
 /// An open file descriptor, closed when the handle ends (quietly: a close
@@ -110,6 +137,9 @@ class BufferedOutput {
   void start(int fd, const std::filesystem::path& path);
   /// Forgets the file without writing what is buffered.
   void stop() noexcept;
+  /// Calls `hook` before every flush(): a long write's chance to see that the
+  /// run was interrupted (the hook raises then).
+  void onFlush(std::function<void()> hook) { onFlush_ = std::move(hook); }
 
   /// Room for `bytes` bytes at the end of the buffered output; it stays valid
   /// until the next call that commits, writes or grows the buffer.
@@ -148,6 +178,7 @@ class BufferedOutput {
   std::size_t capacity_ = 0;
   std::uint64_t written_ = 0;
   std::chrono::nanoseconds writeTime_{0};
+  std::function<void()> onFlush_;
 };
 
 }  // namespace dravik

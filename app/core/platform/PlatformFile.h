@@ -27,7 +27,10 @@ int createFileForWriting(const std::filesystem::path& path);
 /// holds (mode 0666 less the umask on Linux): the report is checked and locked
 /// through this descriptor before truncateFile() empties it. Returns the
 /// descriptor, or -1 with errno set, with the errors of createFileForWriting.
-int openFileForReplacing(const std::filesystem::path& path);
+/// `created`, when given, is set to whether this call made the file (a name
+/// that a symbolic link leads to counts as found), so that a file refused
+/// after all can be removed again.
+int openFileForReplacing(const std::filesystem::path& path, bool* created = nullptr);
 
 /// Whether the two open files are one file: the same device and inode on
 /// Linux, the same volume serial number and file index on Windows.
@@ -74,6 +77,53 @@ int replaceFile(const std::filesystem::path& from, const std::filesystem::path& 
 
 /// Removes the file `path`: 0, or -1 with errno set.
 int removeFile(const std::filesystem::path& path);
+
+/// What `path` names once symbolic links are followed: nothing yet, a regular
+/// file, a directory, or something else (a device, a FIFO, a socket; on
+/// Windows also a device name such as CON or NUL).
+enum class PathKind { Missing, Regular, Directory, Other };
+/// Sets `kind`: 0, or -1 with errno set for a path that cannot be looked at
+/// (a missing name is no failure; a path through a file gives ENOTDIR).
+int pathKind(const std::filesystem::path& path, PathKind& kind);
+
+/// Opens the existing regular file `path` only to hold a lock on it while a
+/// new file is made to replace it; the file is not changed. Returns the
+/// descriptor, or -1 with errno set; on Windows EBUSY when another program
+/// holds the file open without letting it be replaced.
+int openFileForClaim(const std::filesystem::path& path);
+
+/// Whether `err` (of lockFileExclusive) says that the file system keeps no
+/// locks (ENOLCK, EOPNOTSUPP, ENOSYS), as some network file systems do.
+bool locksUnsupported(int err);
+
+/// Whether a file may be renamed over while this process holds it open (true
+/// on POSIX systems; on Windows the claim is released just before).
+bool replacesOpenFiles();
+
+/// Renames `from` to `to` when no file has that name: 0, or -1 with errno set,
+/// EEXIST when one has it by now.
+int placeNewFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+/// Gives the open file `to` the permission bits of the open file `from`, and
+/// its owner and group where the system permits (each is tried; a refusal
+/// changes nothing). Does nothing on Windows.
+void keepProtection(int from, int to);
+
+/// Whether the file `path` names is this process's standard output.
+bool isStandardOutput(const std::filesystem::path& path);
+
+/// The longest file name, in bytes of its UTF-8 form, that the system takes
+/// in a folder: 255 (UTF-16 units on Windows, 255 as well).
+inline constexpr std::size_t kMaxFileNameBytes = 255;
+
+/// Temporary files the process is writing: noted when created, forgotten when
+/// renamed into place or removed, and removed by removeNotedFiles(), which a
+/// signal handler may call (it only unlinks). At most kMaxNotedFiles at once;
+/// a further one is not noted.
+inline constexpr int kMaxNotedFiles = 4;
+void noteTemporaryFile(const std::filesystem::path& path);
+void forgetTemporaryFile(const std::filesystem::path& path);
+void removeNotedFiles() noexcept;
 
 /// The descriptor of standard output, set to pass bytes unchanged (Windows
 /// would otherwise turn LF into CR LF there).

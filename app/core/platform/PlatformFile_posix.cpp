@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <stdio.h>
+
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "app/core/platform/PlatformFile.h"
@@ -41,7 +45,18 @@ int createFileForWriting(const std::filesystem::path& path) {
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
 
-int openFileForReplacing(const std::filesystem::path& path) {
+int openFileForReplacing(const std::filesystem::path& path, bool* created) {
+  if (created == nullptr) return ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  *created = false;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  const int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (made >= 0) {
+    *created = true;
+    return made;
+  }
+  // A name made meanwhile, or a symbolic link to a name not there yet.
+  if (errno != EEXIST) return -1;
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
 }
 
@@ -121,6 +136,97 @@ int replaceFile(const std::filesystem::path& from, const std::filesystem::path& 
 }
 
 int removeFile(const std::filesystem::path& path) { return ::unlink(path.c_str()); }
+
+int pathKind(const std::filesystem::path& path, PathKind& kind) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT) return -1;
+    kind = PathKind::Missing;
+    return 0;
+  }
+  kind = S_ISREG(st.st_mode)   ? PathKind::Regular
+         : S_ISDIR(st.st_mode) ? PathKind::Directory
+                               : PathKind::Other;
+  return 0;
+}
+
+int openFileForClaim(const std::filesystem::path& path) {
+  // Read access is enough for a lock; a file the user may only write is
+  // opened for writing, and O_NONBLOCK keeps the open from waiting should
+  // the name have become a FIFO meanwhile.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+  return fd;
+}
+
+bool locksUnsupported(int err) {
+  return err == ENOLCK || err == EOPNOTSUPP || err == ENOTSUP || err == ENOSYS;
+}
+
+bool replacesOpenFiles() { return true; }
+
+int placeNewFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  // A file system without that kind of rename: a hard link fails just as
+  // well when the name exists.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return 0;
+  }
+  if (errno == EEXIST) return -1;
+  return ::rename(from.c_str(), to.c_str());
+}
+
+void keepProtection(int from, int to) {
+  struct stat st {};
+  if (::fstat(from, &st) != 0) return;
+  // Owner and group first: a change of owner may clear the set-user-ID bits,
+  // which the mode then restores where they were.
+  if (::fchown(to, st.st_uid, st.st_gid) != 0) static_cast<void>(::fchown(to, -1, st.st_gid));
+  static_cast<void>(::fchmod(to, st.st_mode & 07777));
+}
+
+bool isStandardOutput(const std::filesystem::path& path) {
+  struct stat a {};
+  struct stat b {};
+  if (::stat(path.c_str(), &a) != 0 || ::fstat(STDOUT_FILENO, &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+namespace {
+
+// The noted temporary files, in storage that a signal handler can read: a
+// slot is filled before it is marked used, and unmarked before it is reused.
+struct NotedFile {
+  volatile std::sig_atomic_t used = 0;
+  char path[4096];
+};
+NotedFile gNoted[kMaxNotedFiles];
+
+}  // namespace
+
+void noteTemporaryFile(const std::filesystem::path& path) {
+  const std::string& text = path.native();
+  if (text.size() >= sizeof gNoted[0].path) return;
+  for (NotedFile& slot : gNoted) {
+    if (slot.used != 0) continue;
+    std::memcpy(slot.path, text.c_str(), text.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    slot.used = 1;
+    return;
+  }
+}
+
+void forgetTemporaryFile(const std::filesystem::path& path) {
+  for (NotedFile& slot : gNoted)
+    if (slot.used != 0 && path.native() == slot.path) slot.used = 0;
+}
+
+void removeNotedFiles() noexcept {
+  for (NotedFile& slot : gNoted)
+    if (slot.used != 0) ::unlink(slot.path);
+}
 
 int binaryStandardOutput() { return STDOUT_FILENO; }
 

@@ -6,7 +6,9 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <cwctype>
 #include <system_error>
 #include <utility>
 
@@ -66,9 +68,21 @@ int createFileForWriting(const std::filesystem::path& path) {
   return fd < 0 ? failure(path) : fd;
 }
 
-int openFileForReplacing(const std::filesystem::path& path) {
-  const int fd =
-      ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+int openFileForReplacing(const std::filesystem::path& path, bool* created) {
+  constexpr int kFlags = _O_WRONLY | _O_BINARY | _O_NOINHERIT;
+  if (created != nullptr) {
+    *created = false;
+    const int found = ::_wopen(path.c_str(), kFlags);
+    if (found >= 0) return found;
+    if (errno == ENOENT) {
+      const int made = ::_wopen(path.c_str(), kFlags | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
+      if (made >= 0) {
+        *created = true;
+        return made;
+      }
+    }
+  }
+  const int fd = ::_wopen(path.c_str(), kFlags | _O_CREAT, _S_IREAD | _S_IWRITE);
   return fd < 0 ? failure(path) : fd;
 }
 
@@ -168,6 +182,125 @@ int replaceFile(const std::filesystem::path& from, const std::filesystem::path& 
 }
 
 int removeFile(const std::filesystem::path& path) { return ::_wunlink(path.c_str()); }
+
+namespace {
+
+// A name the system keeps for a device in every folder (CON, NUL, COM1,
+// LPT1, CONIN$, ...; with any extension), or a path in the device namespace
+// (\\.\NAME).
+bool isDeviceName(const std::filesystem::path& path) {
+  const std::wstring& text = path.native();
+  if (text.rfind(L"\\\\.\\", 0) == 0 || text.rfind(L"//./", 0) == 0) return true;
+  std::wstring stem = path.filename().native();
+  stem = stem.substr(0, stem.find(L'.'));
+  while (!stem.empty() && (stem.back() == L' ' || stem.back() == L':')) stem.pop_back();
+  for (wchar_t& c : stem) c = static_cast<wchar_t>(std::towupper(c));
+  static const wchar_t* const kNames[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
+  for (const wchar_t* name : kNames)
+    if (stem == name) return true;
+  return stem.size() == 4 && (stem.rfind(L"COM", 0) == 0 || stem.rfind(L"LPT", 0) == 0) &&
+         stem[3] >= L'1' && stem[3] <= L'9';
+}
+
+}  // namespace
+
+int pathKind(const std::filesystem::path& path, PathKind& kind) {
+  if (isDeviceName(path)) {
+    kind = PathKind::Other;
+    return 0;
+  }
+  std::error_code ec;
+  const std::filesystem::file_status s = std::filesystem::status(path, ec);
+  if (s.type() == std::filesystem::file_type::not_found) {
+    if (passesThroughFile(path)) {
+      errno = ENOTDIR;
+      return -1;
+    }
+    kind = PathKind::Missing;
+    return 0;
+  }
+  if (ec) {
+    errno = ec.value() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+    return -1;
+  }
+  kind = s.type() == std::filesystem::file_type::regular     ? PathKind::Regular
+         : s.type() == std::filesystem::file_type::directory ? PathKind::Directory
+                                                             : PathKind::Other;
+  return 0;
+}
+
+int openFileForClaim(const std::filesystem::path& path) {
+  // DELETE access, as the rename that replaces the file needs it: a program
+  // that holds the file open without sharing deletion (a spreadsheet that
+  // shows it) refuses it now rather than after the run.
+  const HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ | DELETE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD err = ::GetLastError();
+    errno = err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION ? EBUSY
+            : err == ERROR_ACCESS_DENIED                                  ? EACCES
+            : err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND  ? ENOENT
+                                                                          : EIO;
+    return -1;
+  }
+  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    ::CloseHandle(h);
+    errno = EMFILE;
+  }
+  return fd;
+}
+
+bool locksUnsupported(int err) { return err == ENOSYS; }
+
+bool replacesOpenFiles() { return false; }
+
+int placeNewFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (MoveFileExW(from.c_str(), to.c_str(), 0) != 0) return 0;
+  const DWORD err = GetLastError();
+  errno = err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS ? EEXIST
+          : err == ERROR_ACCESS_DENIED                            ? EACCES
+          : err == ERROR_SHARING_VIOLATION                        ? EBUSY
+          : err == ERROR_PATH_NOT_FOUND                           ? ENOENT
+                                                                  : EIO;
+  return -1;
+}
+
+void keepProtection(int, int) {}
+
+bool isStandardOutput(const std::filesystem::path&) { return false; }
+
+namespace {
+
+struct NotedFile {
+  volatile std::sig_atomic_t used = 0;
+  wchar_t path[32768];
+};
+NotedFile gNoted[kMaxNotedFiles];
+
+}  // namespace
+
+void noteTemporaryFile(const std::filesystem::path& path) {
+  const std::wstring& text = path.native();
+  if (text.size() >= std::size(gNoted[0].path)) return;
+  for (NotedFile& slot : gNoted) {
+    if (slot.used != 0) continue;
+    std::memcpy(slot.path, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    slot.used = 1;
+    return;
+  }
+}
+
+void forgetTemporaryFile(const std::filesystem::path& path) {
+  for (NotedFile& slot : gNoted)
+    if (slot.used != 0 && path.native() == slot.path) slot.used = 0;
+}
+
+void removeNotedFiles() noexcept {
+  for (NotedFile& slot : gNoted)
+    if (slot.used != 0) ::_wunlink(slot.path);
+}
 
 int binaryStandardOutput() {
   static_cast<void>(::_setmode(1, _O_BINARY));

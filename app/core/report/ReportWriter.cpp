@@ -16,6 +16,7 @@ struct ReportWriter::Impl {
   FileHandle file;
   BufferedOutput out{RunFile::Report};
   std::unique_ptr<Cp932Encoder> encoder;
+  bool locksUnsupported = false;
 
   void requireOpen() const {
     if (!file.isOpen()) throw ReportError("the report file is not open");
@@ -33,22 +34,37 @@ ReportWriter::~ReportWriter() {
 void ReportWriter::open(const std::filesystem::path& path, int inputFd) {
   close();
   if (!impl_->encoder) impl_->encoder = std::make_unique<Cp932Encoder>();
-  FileHandle file(openFileForReplacing(path));
+  bool created = false;
+  FileHandle file(openFileForReplacing(path, &created));
   if (!file.isOpen())
     throw ReportError(fileFailureText(RunFile::Report, "create", path, errorText(errno)));
+  // A file this call made and then refused goes again: no empty report is left.
+  const auto refuse = [&](const std::string& message) {
+    if (created) {
+      static_cast<void>(file.close());
+      removeFile(path);
+    }
+    throw ReportError(message);
+  };
   // Compared by the open files, not by their names: a name can be made to
   // point elsewhere between a check and the opening, an open file cannot.
   if (inputFd >= 0 && sameFile(file.get(), inputFd))
-    throw ReportError(sameFileRefusal(RunFile::Report, path, RunFile::Input));
-  const int locked = lockFileExclusive(file.get());
-  if (locked > 0)
-    throw ReportError("the report file " + quotedPath(path) +
-                      " is being written by another run; wait for it to end or choose another "
-                      "name for the report (the file was left unchanged)");
-  if (locked < 0)
-    throw ReportError(fileFailureText(RunFile::Report, "lock", path, errorText(errno)));
+    refuse(sameFileRefusal(RunFile::Report, path, RunFile::Input));
+  // Only a regular file is locked: a device such as /dev/null is written by
+  // any number of runs at once, and its lock would be shared by all of them.
+  std::uint64_t size = 0;
+  impl_->locksUnsupported = false;
+  if (fileKind(file.get(), size) == FileKind::Regular) {
+    const int locked = lockFileExclusive(file.get());
+    if (locked > 0) refuse(busyRefusal(RunFile::Report, path, false));
+    if (locked < 0) {
+      if (!dravik::locksUnsupported(errno))
+        refuse(fileFailureText(RunFile::Report, "lock", path, errorText(errno)));
+      impl_->locksUnsupported = true;
+    }
+  }
   if (truncateFile(file.get()) != 0)
-    throw ReportError(fileFailureText(RunFile::Report, "create", path, errorText(errno)));
+    refuse(fileFailureText(RunFile::Report, "create", path, errorText(errno)));
   // The writer holds the emptied file before its buffer is made: a failure to
   // make it leaves an open, empty report for the front end to name.
   impl_->file = std::move(file);
@@ -58,6 +74,8 @@ void ReportWriter::open(const std::filesystem::path& path, int inputFd) {
 }
 
 bool ReportWriter::isOpen() const { return impl_->file.isOpen(); }
+
+bool ReportWriter::locksUnsupported() const { return impl_->locksUnsupported; }
 
 const std::filesystem::path& ReportWriter::path() const { return impl_->path; }
 

@@ -30,9 +30,14 @@ class ReportWriter : public analysis::ReportLines {
   /// that is already open is closed first. The file is opened without being
   /// emptied, refused when it is the open input file `inputFd` (if not -1) or
   /// when another run holds its lock, then locked for as long as the writer
-  /// keeps it open, and only then emptied: a refused file is left as it was.
+  /// keeps it open, and only then emptied: a refused file is left as it was,
+  /// and one that this call created is removed. Only a regular file is
+  /// locked; where the file system keeps no locks the writer goes on without
+  /// (locksUnsupported()).
   void open(const std::filesystem::path& path, int inputFd = -1);
   bool isOpen() const;
+  /// Whether open() found the file system without locks and went on unlocked.
+  bool locksUnsupported() const;
   const std::filesystem::path& path() const;
 
   /// The text, then CR LF. Rows composed piece by piece go through a

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -28,8 +29,9 @@ namespace fs = std::filesystem;
 /// BufferedOutput: room(n) makes sure n bytes can be written at p.
 class TableOut {
  public:
-  TableOut(int fd, const fs::path& name) : out_(RunFile::Table) {
+  TableOut(int fd, const fs::path& name, const std::function<void()>& poll) : out_(RunFile::Table) {
     out_.start(fd, name);
+    if (poll) out_.onFlush(poll);
     p = out_.room(0);
   }
 
@@ -163,33 +165,6 @@ class NumberTexts {
   std::vector<Slot> slots_;
 };
 
-/// A temporary file, open for writing, removed unless it was renamed into place.
-class TemporaryFile {
- public:
-  TemporaryFile(fs::path path, int fd) : path_(std::move(path)), file_(fd) {}
-  ~TemporaryFile() {
-    static_cast<void>(file_.close());
-    if (!renamed_) removeFile(path_);
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  int fd() const { return file_.get(); }
-  /// Closes the file and renames it to `target`; raises TableError.
-  void closeAndRename(const fs::path& target) {
-    if (const int err = file_.close(); err != 0)
-      throw TableError(fileFailureText(RunFile::Table, "write", target, errorText(err)));
-    if (replaceFile(path_, target) != 0)
-      throw TableError(fileFailureText(RunFile::Table, "replace", target, errorText(errno)));
-    renamed_ = true;
-  }
-
- private:
-  fs::path path_;
-  FileHandle file_;
-  bool renamed_ = false;
-};
-
 }  // namespace
 
 std::optional<CsvEncoding> csvEncodingNamed(std::string_view name) {
@@ -239,8 +214,8 @@ void refuseTableOverFiles(const fs::path& table, const fs::path& input, const fs
 }
 
 void writeResultsCsv(int fd, const fs::path& name, const ResultsModel& results,
-                     CsvEncoding encoding) {
-  TableOut out(fd, name);
+                     CsvEncoding encoding, const std::function<void()>& poll) {
+  TableOut out(fd, name, poll);
   FieldComposer fields(encoding, results);
   if (encoding == CsvEncoding::Utf8WithBom) out.append("\xEF\xBB\xBF");
 
@@ -303,22 +278,19 @@ void writeResultsCsv(int fd, const fs::path& name, const ResultsModel& results,
   out.flush();
 }
 
+void saveResultsCsv(const ResultsModel& results, OutputTarget& target, CsvEncoding encoding,
+                    const std::function<void()>& poll) {
+  const int fd = target.open();
+  writeResultsCsv(fd, target.path(), results, encoding, poll);
+  target.place();
+}
+
 void saveResultsCsv(const ResultsModel& results, const fs::path& target, CsvEncoding encoding,
                     const fs::path& input, const fs::path& report) {
   refuseTableOverFiles(target, input, report);
-  // The temporary file sits beside the target, so that the rename stays on
-  // one file system and replaces the target in one step.
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  fs::path name;
-  const int fd = createTemporaryFile(folder, pathText(target.filename()), name);
-  if (fd < 0)
-    throw TableError(
-        fileFailureText(RunFile::Table, "create", target,
-                        "a temporary file in its folder cannot be created: " + errorText(errno)));
-  TemporaryFile file(std::move(name), fd);
-
-  writeResultsCsv(fd, target, results, encoding);
-  file.closeAndRename(target);
+  OutputTarget table(RunFile::Table, target);
+  table.claim();
+  saveResultsCsv(results, table, encoding, {});
 }
 
 }  // namespace dravik

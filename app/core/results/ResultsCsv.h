@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 
 #include "app/core/platform/FileOutput.h"
+#include "app/core/platform/OutputTarget.h"
 #include "app/core/results/ResultsModel.h"
 
 namespace dravik {
@@ -59,14 +61,21 @@ void refuseTableOverFiles(const std::filesystem::path& table, const std::filesys
 /// a TableError naming the input line and the variable. Memory: a buffer of
 /// 1 MiB, 10 MiB for the texts of numbers already written (each distinct
 /// number is formatted once, mostly), and the fields of every category of
-/// each categorical variable.
+/// each categorical variable. `poll`, when given, is called before every
+/// write of the buffer (every MiB): a run's chance to stop an interrupted
+/// write, by raising.
 void writeResultsCsv(int fd, const std::filesystem::path& name, const ResultsModel& results,
-                     CsvEncoding encoding);
+                     CsvEncoding encoding, const std::function<void()>& poll = {});
 
-/// Writes the table to `target` through a temporary file in the target's
-/// folder that is renamed over it once it is complete, so that a failure
-/// leaves no half table and an existing file of that name intact. Refuses
-/// the input and the report as target first (refuseTableOverFiles).
+/// Writes the table to the claimed `target` (OutputTarget: a temporary file
+/// beside the file it replaces, renamed over it once it is complete, so that
+/// a failure leaves no half table and an existing file of that name intact;
+/// a device written in place), polling as writeResultsCsv does.
+void saveResultsCsv(const ResultsModel& results, OutputTarget& target, CsvEncoding encoding,
+                    const std::function<void()>& poll);
+
+/// The same for the path `target`, claimed here, after refusing the input
+/// and the report as target (refuseTableOverFiles).
 void saveResultsCsv(const ResultsModel& results, const std::filesystem::path& target,
                     CsvEncoding encoding, const std::filesystem::path& input,
                     const std::filesystem::path& report);

@@ -168,6 +168,12 @@ void refuseWorkbookOverFiles(const fs::path& workbook, const fs::path& input,
 void saveResultsWorkbook(const ResultsModel& results, const fs::path& target, const fs::path& input,
                          const fs::path& report, const fs::path& csvTable) {
   refuseWorkbookOverFiles(target, input, report, csvTable);
+  OutputTarget file(RunFile::Workbook, target);
+  file.claim();
+  saveResultsWorkbook(results, file);
+}
+
+void saveResultsWorkbook(const ResultsModel& results, OutputTarget& target) {
   ResultRows resultRows(results);
   WorkbookTable variables(variableRows(results));
   WorkbookTable categories(categoryRows(results));

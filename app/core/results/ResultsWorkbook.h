@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/core/platform/FileOutput.h"
+#include "app/core/platform/OutputTarget.h"
 #include "app/core/results/ResultsModel.h"
 
 namespace dravik {
@@ -18,14 +19,6 @@ namespace dravik {
 /// "Weights": a sheet of one row a weight is for reading, and 250 categories
 /// alone have 62,250 of them.
 inline constexpr std::int64_t kWorkbookMaxWeights = 5000;
-
-/// A workbook that cannot be saved after a completed run, or a workbook path
-/// that must not be used: a TableError (the report is whole), told apart so
-/// that a front end does not call a CSV table saved before it unsaved.
-class WorkbookSaveError : public TableError {
- public:
-  using TableError::TableError;
-};
 
 /// The most result columns a run of variables with `categoryCounts` can have,
 /// known before the run: 1 for a copied or numeric variable, p - 1 for a
@@ -69,6 +62,9 @@ void refuseWorkbookOverFiles(const std::filesystem::path& workbook,
 void saveResultsWorkbook(const ResultsModel& results, const std::filesystem::path& target,
                          const std::filesystem::path& input, const std::filesystem::path& report,
                          const std::filesystem::path& csvTable);
+/// The same for a target claimed before the run (OutputTarget), the input,
+/// the report and the table refused before it was claimed.
+void saveResultsWorkbook(const ResultsModel& results, OutputTarget& target);
 
 }  // namespace dravik
 

@@ -231,46 +231,30 @@ void writeWorkbookAs(const fs::path& file, const fs::path& shown,
   workbook.close();
 }
 
-/// A file removed when it goes out of scope, unless it was renamed.
-class TemporaryName {
- public:
-  explicit TemporaryName(fs::path path) : path_(std::move(path)) {}
-  ~TemporaryName() {
-    if (!renamed_) removeFile(path_);
-  }
-  TemporaryName(const TemporaryName&) = delete;
-  TemporaryName& operator=(const TemporaryName&) = delete;
-  const fs::path& path() const { return path_; }
-  void renamed() { renamed_ = true; }
-
- private:
-  fs::path path_;
-  bool renamed_ = false;
-};
-
 }  // namespace
 
 void writeWorkbook(const fs::path& file, std::span<const WorkbookSheet> sheets) {
   writeWorkbookAs(file, file, sheets);
 }
 
+void saveWorkbook(OutputTarget& target, std::span<const WorkbookSheet> sheets) {
+  // The library writes the temporary file by its name; the descriptor only
+  // made it.
+  target.open();
+  target.closeOutput();
+  writeWorkbookAs(target.temporaryPath(), target.path(), sheets);
+  target.place();
+}
+
 void saveWorkbook(const fs::path& target, std::span<const WorkbookSheet> sheets) {
-  // The temporary file sits beside the target, so that the rename stays on
-  // one file system and replaces the target in one step. It is created here,
-  // with a name of its own, and the library writes over it by that name.
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  fs::path created;
-  const int fd = createTemporaryFile(folder, pathText(target.filename()), created);
-  if (fd < 0)
-    throw WorkbookError("cannot create the workbook " + quotedPath(target) +
-                        ": a temporary file in its folder cannot be created: " + errorText(errno));
-  TemporaryName temporary(std::move(created));
-  closeFile(fd);
-  writeWorkbookAs(temporary.path(), target, sheets);
-  if (replaceFile(temporary.path(), target) != 0)
-    throw WorkbookError("cannot replace the workbook " + quotedPath(target) + ": " +
-                        errorText(errno));
-  temporary.renamed();
+  // Raised as the library's errors are, for the callers of this form.
+  try {
+    OutputTarget file(RunFile::Workbook, target);
+    file.claim();
+    saveWorkbook(file, sheets);
+  } catch (const WorkbookSaveError& e) {
+    throw WorkbookError(e.what());
+  }
 }
 
 }  // namespace dravik

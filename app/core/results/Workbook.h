@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include "app/core/platform/OutputTarget.h"
+
 namespace dravik {
 
 /// Rows and columns of one Excel worksheet, the header row included (Excel's
@@ -97,6 +99,9 @@ void writeWorkbook(const std::filesystem::path& file, std::span<const WorkbookSh
 /// folder that is renamed over it once it is complete, so that a failure
 /// leaves no half workbook and an existing file of that name intact.
 void saveWorkbook(const std::filesystem::path& target, std::span<const WorkbookSheet> sheets);
+/// The same for a target claimed before the run (OutputTarget, which refuses
+/// a device: the library writes by name).
+void saveWorkbook(OutputTarget& target, std::span<const WorkbookSheet> sheets);
 
 }  // namespace dravik
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -168,32 +169,68 @@ TEST(RunOptions, ACompletedRunSavesTheTableWhereAndHowTheOptionsSay) {
     ASSERT_GE(host.stages.size(), 2u);
     EXPECT_EQ(host.stages[host.stages.size() - 2],
               std::make_pair(dravik::RunStage::ResultsSaved, std::int64_t{0}));
-    EXPECT_EQ(host.stages.back(), std::make_pair(dravik::RunStage::ResultsSaved, std::int64_t{4}));
+    EXPECT_EQ(host.stages.back(), std::make_pair(dravik::RunStage::ResultsSaved, std::int64_t{1}));
   }
 }
 
-// A table that cannot be saved fails the run with a TableError once the report
-// is whole on the disk: its last lines were handed over before the table was
-// begun, and the window stays open to say what failed.
+// A table that cannot be written fails the run with a TableError once the
+// report is whole on the disk: its last lines were handed over before the
+// table was begun, and the window stays open to say what failed. A table path
+// that cannot be used at all (a folder) is refused before the report exists.
 TEST(RunOptions, ATableThatCannotBeSavedFailsTheRunWithTheReportWhole) {
   TempDir dir;
-  FakeHost plain(fixture("sample_age_sex.txt"), dir / "plain.txt");
+  // A text that code page 932 cannot hold fails the table as it is written.
+  testsupport::writeBytes(dir / "in.txt",
+                          "\xEF\xBB\xBF/\n1\n/\nname\n/\n0\n/\nabc\ncaf\xC3\xA9\n/\n");
+  FakeHost plain(dir / "in.txt", dir / "plain.txt");
   ASSERT_EQ(dravik::runConversion(plain), dravik::RunOutcome::Completed);
   plain.writer.close();
 
-  fs::create_directory(dir / "table.csv");  // a folder the table cannot replace
-  FakeHost host(fixture("sample_age_sex.txt"), dir / "report.txt");
-  bool tableError = false;
-  try {
-    static_cast<void>(dravik::runConversion(host, tableAt(dir / "table.csv")));
-  } catch (const dravik::TableError&) {
-    tableError = true;
-  }
-  EXPECT_TRUE(tableError);
+  FakeHost host(dir / "in.txt", dir / "report.txt");
+  dravik::RunOptions cp932 = tableAt(dir / "table.csv");
+  cp932.csvEncoding = dravik::CsvEncoding::Cp932;
+  EXPECT_THROW(static_cast<void>(dravik::runConversion(host, cp932)), dravik::TableError);
   EXPECT_EQ(host.closeWindowCalls, 0);
   EXPECT_TRUE(host.writer.isOpen());
   EXPECT_EQ(readBytes(dir / "report.txt"), readBytes(dir / "plain.txt"));
-  EXPECT_TRUE(fs::is_directory(dir / "table.csv"));
+  EXPECT_FALSE(fs::exists(dir / "table.csv"));
+
+  fs::create_directory(dir / "folder.csv");  // a folder the table cannot replace
+  FakeHost refused(dir / "in.txt", dir / "refused.txt");
+  EXPECT_THROW(static_cast<void>(dravik::runConversion(refused, tableAt(dir / "folder.csv"))),
+               dravik::TableError);
+  EXPECT_FALSE(refused.writer.isOpen());
+  EXPECT_FALSE(fs::exists(dir / "refused.txt"));
+  EXPECT_TRUE(fs::is_directory(dir / "folder.csv"));
+}
+
+// The table's writer asks the host at every write of its buffer whether to go
+// on: a host that stops the run then (an interrupt, the window's stop) leaves
+// the old table and no temporary file, with the report whole.
+TEST(RunOptions, AStopAskedForWhileTheTableIsWrittenLeavesTheOldTable) {
+  struct Stop {};
+  struct StoppingHost : FakeHost {
+    using FakeHost::FakeHost;
+    int savingReports = 0;
+    void progress(const dravik::RunProgress& where) override {
+      // The first report starts the saving, the next comes from the table's writer.
+      if (where.stage == dravik::RunStage::ResultsSaved && where.done == 0 && ++savingReports == 2)
+        throw Stop();
+    }
+  };
+  TempDir dir;
+  testsupport::writeBytes(dir / "table.csv", "the old table");
+  StoppingHost host(fixture("sample_age_sex.txt"), dir / "report.txt");
+  EXPECT_THROW(static_cast<void>(dravik::runConversion(host, tableAt(dir / "table.csv"))), Stop);
+  EXPECT_EQ(host.savingReports, 2);
+  EXPECT_EQ(readBytes(dir / "table.csv"), "the old table");
+  std::vector<std::string> names;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir.path()))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"report.txt", "table.csv"}));
+  host.writer.close();
+  EXPECT_TRUE(readBytes(dir / "report.txt").ends_with("  -0.44721         M\r\n"));
 }
 
 // The report's last lines go to the disk before the table is begun: a report
