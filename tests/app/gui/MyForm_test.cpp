@@ -740,12 +740,9 @@ TEST(MyFormRun, FailedOrStoppedRunsSaveAndNameNoOtherFile) {
       {"malformed input", "malformed_count_line.txt", true, false, nullptr, {}},
       {"stopped by a rule", "stop_empty_category.txt", false, true, nullptr, {}},
       {"too many columns for a workbook", nullptr, true, false, nullptr, {}},
-      {"a model that cannot be saved",
-       "sample_age_sex.txt",
-       true,
-       true,
-       "report.model.json",
-       {"report.csv", "report.xlsx"}},
+      // A model file that cannot replace what stands at its name is refused
+      // before the run, so neither the report nor any other file is written.
+      {"a model that cannot be saved", "sample_age_sex.txt", true, false, "report.model.json", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -765,7 +762,8 @@ TEST(MyFormRun, FailedOrStoppedRunsSaveAndNameNoOtherFile) {
     ASSERT_EQ(form.messages.size(), 1u);
     QStringList onDisk = QDir(scratch.dir.path()).entryList(QDir::Files | QDir::Hidden);
     onDisk.sort();
-    QStringList wanted{QFileInfo(scratch.input).fileName(), QStringLiteral("report.txt")};
+    QStringList wanted{QFileInfo(scratch.input).fileName()};
+    if (c.folder == nullptr) wanted << QStringLiteral("report.txt");
     wanted << c.alsoOnDisk;
     wanted.sort();
     EXPECT_EQ(onDisk, wanted) << "the input, the report and what was saved before a failure";
@@ -780,7 +778,8 @@ TEST(MyFormRun, FailedOrStoppedRunsSaveAndNameNoOtherFile) {
             << failure.toStdString();
       }
       closeBy("Close button", form);
-      ASSERT_EQ(form.messages.size(), 2u);
+      // A run refused before its report was created has nothing to say on closing.
+      ASSERT_EQ(form.messages.size(), c.folder == nullptr ? 2u : 1u);
       // The batch command, asked for the same files, fails with the same words.
       const testsupport::CommandResult batch =
           convertCommand(batchOptions(scratch.report, true, true, true, QStringLiteral("NA")),
@@ -799,9 +798,10 @@ TEST(MyFormRun, FailedOrStoppedRunsSaveAndNameNoOtherFile) {
   }
 }
 
-// A table that cannot be saved is shown as a failure; the report, whole, is
-// still named when the window closes.
-TEST(MyFormRun, ATableThatCannotBeSavedIsShownAsAFailure) {
+// A table that cannot replace what stands at its name is refused before the
+// run, in the batch command's words: no report is created, no temporary table
+// is left, and closing the window names no saved file.
+TEST(MyFormRun, ATableThatCannotBeSavedIsRefusedBeforeTheRun) {
   Scratch scratch("sample_age_sex.txt");
   // The report's name with .csv is a folder: the table cannot replace it.
   ASSERT_TRUE(QDir(scratch.dir.path()).mkdir(QStringLiteral("report.csv")));
@@ -816,12 +816,10 @@ TEST(MyFormRun, ATableThatCannotBeSavedIsShownAsAFailure) {
       << form.messages[0].text.toStdString();
   EXPECT_TRUE(form.isVisible());
   closeBy("Close button", form);
-  ASSERT_EQ(form.messages.size(), 2u);
-  EXPECT_EQ(form.messages[1].text, scratch.report + " was saved.\n" + form.messages[0].text)
-      << "the report is whole; only the table failed";
-  EXPECT_TRUE(contents(scratch.report).endsWith("  -0.44721         M\r\n"));
-  EXPECT_EQ(QDir(scratch.dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2)
-      << "no temporary table is left";
+  EXPECT_EQ(form.messages.size(), 1u);
+  EXPECT_FALSE(QFileInfo::exists(scratch.report));
+  EXPECT_EQ(QDir(scratch.dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1)
+      << "only the input: no report and no temporary table";
 }
 
 // The run's warnings follow the saved line, one line per kind, worded as the
