@@ -14,12 +14,15 @@
 #   run    the input converted; the report must equal EXPECTED_REPORT after its
 #          first line (which names the input), and the closing message must
 #          name it as saved; no results table
-#   table  the same under a Japanese locale: the check box must carry the
-#          Japanese text of the Qt window's translation, and once checked the
-#          results table is saved beside the report and named in the message;
+#   table  the same under a Japanese locale: the check boxes and the field's
+#          label must carry the Japanese texts of the Qt window's translation,
+#          and once the table's box is checked the results table is saved
+#          beside the report and named in the message;
 #          the report's name is typed without its extension .txt
-#   options  the three other options: both save boxes and the table's checked,
-#          the missing-value field given "NA,-999" by the keyboard; the
+#   options  the three other options: laid out one under another under the
+#          table's box, Tab going round GO, Close, the boxes, the field; both
+#          save boxes and the table's checked, the missing-value field given
+#          "NA,-999" by the keyboard; the
 #          report, results table and model must equal, byte for byte, those
 #          that the Linux batch command LINUX_CONVERT writes with --csv,
 #          --csv-encoding utf-8-bom, --save-model, --xlsx and --na-values for
@@ -250,6 +253,8 @@ fi
 if [ "$mode" = table ]; then
   [ "$(field 103 12)" = "結果の表を CSV でも保存する" ] ||
     fail "the check box does not speak Japanese: \"$(field 103 12)\""
+  [ "$(field 106 12)|$(field 107 12)|$(field 108 12)" = "変換をモデルとしても保存する|結果を Excel ブックでも保存する|欠損値:" ] ||
+    fail "the other options do not speak Japanese: $(field 106 12)|$(field 107 12)|$(field 108 12)"
 fi
 if [ "$mode" = table ] || [ "$mode" = stop ]; then
   click 103
@@ -278,6 +283,14 @@ if [ "$mode" = options ]; then
   [ "$(field 103 11)$(field 106 11)$(field 107 11)" = 111 ] ||
     fail "the boxes were not checked by the clicks"
   [ "$(field 109 12)" = "NA,-999" ] || fail "the field holds \"$(field 109 12)\", not NA,-999"
+  # Tab from the field goes round as in the Qt window: GO, Close, the boxes, the field.
+  order=""
+  for _ in 1 2 3 4 5 6; do
+    xdotool key Tab
+    probe MyForm
+    order+=" $(awk -F'\t' '$1 == "focus" { print $3; exit }' "$work/probe.out")"
+  done
+  [ "$order" = " 101 102 103 106 107 109" ] || fail "the tab order is$order"
 fi
 click 101  # GO
 
