@@ -23,6 +23,7 @@
 
 #include "app/core/ProgressText.h"
 #include "app/core/RunMessages.h"
+#include "app/core/WindowOptions.h"
 #include "app/core/platform/FileOutput.h"
 #include "app/core/text/MessageText.h"
 
@@ -203,11 +204,7 @@ void MyForm::done(int result) {
 void MyForm::buttonGO_Click() {
   if (runThread_ != nullptr) return;
   options_ = runOptions();
-  modelFile_.reset();
-  workbookFile_.reset();
-  if (checkBoxModel->isChecked())
-    modelFile_ = dravik::TableDestination::besideReport(".model.json");
-  if (checkBoxXlsx->isChecked()) workbookFile_ = dravik::TableDestination::besideReport(".xlsx");
+  savedBeside_ = {checkBoxCsv->isChecked(), checkBoxModel->isChecked(), checkBoxXlsx->isChecked()};
   // A failure of an earlier attempt, before its report existed, is no part of this run.
   failure_.reset();
   reportWhole_ = false;
@@ -390,10 +387,8 @@ std::optional<std::filesystem::path> MyForm::chooseReportFile() {
     saveFileDialog1.fileName.clear();
     if (!showFileDialog(saveFileDialog1)) return;
     path = toPath(saveFileDialog1.fileName);
-    // Under the report's name, as the table: the run reads these options
-    // only from now on.
-    if (modelFile_) options_.saveModel = modelFile_->fileFor(*path);
-    if (workbookFile_) options_.workbook = workbookFile_->fileFor(*path);
+    // Under the report's name: the run reads these options only from now on.
+    dravik::saveBesideReport(options_, savedBeside_, *path);
   });
   return path;
 }
@@ -420,10 +415,9 @@ void MyForm::closeWindow() {
   // The run closes the window once it has ended (finishRun): a completed run
   // (no stop) has saved every file the options asked for.
   if (!stop_) {
-    if (options_.csvTable)
-      savedFiles_ << fromPath(options_.csvTable->fileFor(toPath(saveFileDialog1.fileName)));
-    if (options_.saveModel) savedFiles_ << fromPath(*options_.saveModel);
-    if (options_.workbook) savedFiles_ << fromPath(*options_.workbook);
+    for (const std::filesystem::path& file :
+         dravik::filesSavedBeside(options_, toPath(saveFileDialog1.fileName)))
+      savedFiles_ << fromPath(file);
   }
   runClosesWindow_ = true;
 }
@@ -442,18 +436,8 @@ void MyForm::progress(const dravik::RunProgress& where) {
 
 dravik::RunOptions MyForm::runOptions() const {
   dravik::RunOptions options;
-  // The report's name with the extension .csv, UTF-8 with a byte-order mark, for Excel.
-  if (checkBoxCsv->isChecked()) {
-    options.csvTable = dravik::TableDestination::besideReport(".csv");
-    options.csvEncoding = dravik::CsvEncoding::Utf8WithBom;
-  }
-  // The marks as the batch command's --na-values takes them, with its default
-  // policies; an empty field asks for none.
-  const QString marks = textBoxMissing->text();
-  if (!marks.isEmpty()) {
-    options.missing.marks = dravik::missingMarksFrom(marks.toStdString());
-    options.missing.asked = true;
-  }
+  // The marks as the batch command's --na-values takes them; an empty field asks for none.
+  dravik::setMissingMarks(options, textBoxMissing->text().toStdString());
   return options;
 }
 

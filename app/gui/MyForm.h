@@ -17,6 +17,7 @@
 #include "app/core/ConversionRun.h"
 #include "app/core/RunOptions.h"
 #include "app/core/RunWarnings.h"
+#include "app/core/WindowOptions.h"
 #include "app/core/report/ReportWriter.h"
 
 class QCheckBox;
@@ -133,9 +134,9 @@ class MyForm : public QDialog, private dravik::RunHost {
   template <typename Call>
   void onWindowThread(Call&& call);
 
-  /// The run's options: the check box asks for the results table, the field
-  /// gives the missing-value marks. The model and the workbook go beside the
-  /// report, whose name is chosen later (chooseReportFile).
+  /// The run's options: the field gives the missing-value marks. The files
+  /// the check boxes ask for go beside the report, whose name is chosen later
+  /// (chooseReportFile).
   dravik::RunOptions runOptions() const;
   /// Builds a Qt file dialog from `settings`, shows it and stores the chosen
   /// path in settings.fileName; false when the user cancelled. A file saved
@@ -170,11 +171,10 @@ class MyForm : public QDialog, private dravik::RunHost {
   std::unique_ptr<dravik::ReportWriter> fout;
   /// The options of the run under way. The run reads them by reference, and
   /// only once the report is chosen: chooseReportFile completes them with the
-  /// model and the workbook beside the report that the check boxes asked for
-  /// at GO (`modelFile_`, `workbookFile_`: their extensions).
+  /// files beside the report that the check boxes asked for at GO
+  /// (`savedBeside_`).
   dravik::RunOptions options_;
-  std::optional<dravik::TableDestination> modelFile_;
-  std::optional<dravik::TableDestination> workbookFile_;
+  dravik::SavedBeside savedBeside_;
   /// The files a completed run saved beside its report, named in the closing
   /// message: the results table, the model, the workbook, as asked for.
   QStringList savedFiles_;

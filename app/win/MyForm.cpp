@@ -27,7 +27,17 @@ const char* const kReportTitle = "出力データファイル名 ?";
 // The common dialogs' form of "Text File (*.txt)": description, NUL, pattern, NUL.
 const wchar_t kTextFileFilter[] = L"Text File (*.txt)\0*.txt\0";
 
-enum ControlId : int { kGo = 101, kClose, kCsv, kProgress, kStage };
+enum ControlId : int {
+  kGo = 101,
+  kClose,
+  kCsv,
+  kProgress,
+  kStage,
+  kModel,
+  kXlsx,
+  kMissingLabel,
+  kMissingField
+};
 
 // Messages to the window: a call from the run's thread (lParam: the
 // std::function to call), and the end of the run's thread.
@@ -91,7 +101,7 @@ void MyForm::exec(HINSTANCE instance) {
   instance_ = instance;
   windowThread_ = GetCurrentThreadId();
   INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
-                                ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+                                ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_TAB_CLASSES};
   InitCommonControlsEx(&controls);
 
   WNDCLASSEXW windowClass{};
@@ -186,18 +196,39 @@ void MyForm::InitializeComponent() {
   font_ = CreateFontIndirectW(&metrics.lfMessageFont);
 
   const auto control = [this](const wchar_t* windowClass, const std::wstring& text, DWORD style,
-                              int id) {
+                              int id, DWORD exStyle = 0) {
     const HWND made =
-        CreateWindowExW(0, windowClass, text.c_str(), WS_CHILD | style, 0, 0, 0, 0, window_,
+        CreateWindowExW(exStyle, windowClass, text.c_str(), WS_CHILD | style, 0, 0, 0, 0, window_,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
     SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     return made;
   };
-  // Created in tab order: GO, Close, the check box.
+  // Created in tab order: GO, Close, the check boxes, the field (its label
+  // just before it, where a screen reader looks for its name).
   buttonGO = control(WC_BUTTONW, L"GO", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, kGo);
   buttonClose = control(WC_BUTTONW, L"Close", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, kClose);
-  checkBoxCsv = control(WC_BUTTONW, tr("Also save the results table as CSV"),
-                        WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, kCsv);
+  const DWORD checkBox = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
+  checkBoxCsv = control(WC_BUTTONW, tr("Also save the results table as CSV"), checkBox, kCsv);
+  checkBoxModel = control(WC_BUTTONW, tr("Also save the conversion as a model"), checkBox, kModel);
+  checkBoxXlsx =
+      control(WC_BUTTONW, tr("Also save the results as an Excel workbook"), checkBox, kXlsx);
+  labelMissing =
+      control(WC_STATICW, tr("Missing values:"), WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kMissingLabel);
+  textBoxMissing = control(WC_EDITW, L"", WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, kMissingField,
+                           WS_EX_CLIENTEDGE);
+  // The field's tip, shown when the mouse rests on it.
+  const std::wstring tip =
+      tr("Field texts that mark a missing value, separated by commas, such as NA,-999");
+  toolTip_ = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
+                             instance_, nullptr);
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof(tool);
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = window_;
+  tool.uId = reinterpret_cast<UINT_PTR>(textBoxMissing);
+  tool.lpszText = const_cast<wchar_t*>(tip.c_str());  // the tooltip keeps a copy
+  SendMessageW(toolTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
   progressBar = control(PROGRESS_CLASSW, L"", 0, kProgress);
   SendMessageW(progressBar, PBM_SETRANGE32, 0, 100);
   labelStage = control(WC_STATICW, L"", SS_LEFT | SS_NOPREFIX, kStage);
@@ -220,31 +251,53 @@ void MyForm::InitializeComponent() {
   const auto x = [scaleX](int design) { return static_cast<int>(std::lround(design * scaleX)); };
   const auto y = [scaleY](int design) { return static_cast<int>(std::lround(design * scaleY)); };
 
-  // A button fits its text with a margin; a check box its box, a gap and its text.
+  // A button fits its text with a margin; a check box its box, a gap and its
+  // text; the field its frame and seventeen characters, as a Qt line edit.
   const int buttonHeight = std::max(y(23), static_cast<int>(text.tmHeight) + y(8));
   const int goWidth = std::max(x(75), widthOf(L"GO") + x(16));
   const int closeWidth = std::max(x(75), widthOf(L"Close") + x(16));
-  const int checkWidth = GetSystemMetrics(SM_CXMENUCHECK) + GetSystemMetrics(SM_CXEDGE) * 2 +
-                         widthOf(textOf(checkBoxCsv)) + x(4);
+  const auto checkWidth = [&](HWND box) {
+    return GetSystemMetrics(SM_CXMENUCHECK) + GetSystemMetrics(SM_CXEDGE) * 2 +
+           widthOf(textOf(box)) + x(4);
+  };
+  const int csvWidth = checkWidth(checkBoxCsv);
+  const int modelWidth = checkWidth(checkBoxModel);
+  const int xlsxWidth = checkWidth(checkBoxXlsx);
   const int checkHeight =
       std::max(static_cast<int>(text.tmHeight), GetSystemMetrics(SM_CYMENUCHECK)) + y(2);
+  const int labelWidth = widthOf(textOf(labelMissing)) + x(1);
+  const int edges = GetSystemMetrics(SM_CXEDGE) * 2;
+  const int fieldMinWidth = widthOf(std::wstring(17, L'x')) + edges + x(4);
+  const int fieldHeight =
+      std::max(y(21), static_cast<int>(text.tmHeight) + GetSystemMetrics(SM_CYEDGE) * 2 + y(4));
   SelectObject(dc, old);
   ReleaseDC(window_, dc);
 
   // The margins and gaps of the design: GO at (39, 97), Close 63 to its right
-  // or at the right margin, the check box 15 below them; a wider text or a
-  // larger font widens the window.
+  // or at the right margin, the first check box 15 below them, the other
+  // options 4 apart under it; a wider text or a larger font widens the window.
   const int left = x(39);
   const int right = x(32);
-  const int contentWidth =
-      std::max({x(284) - left - right, goWidth + x(63) + closeWidth, checkWidth});
+  const int labelGap = x(6);
+  const int contentWidth = std::max({x(284) - left - right, goWidth + x(63) + closeWidth, csvWidth,
+                                     modelWidth, xlsxWidth, labelWidth + labelGap + fieldMinWidth});
   const int clientWidth = left + contentWidth + right;
   int top = y(97);
   MoveWindow(buttonGO, left, top, goWidth, buttonHeight, FALSE);
   MoveWindow(buttonClose, clientWidth - right - closeWidth, top, closeWidth, buttonHeight, FALSE);
   top += buttonHeight + y(15);
-  MoveWindow(checkBoxCsv, left, top, checkWidth, checkHeight, FALSE);
-  top += checkHeight + y(15);
+  MoveWindow(checkBoxCsv, left, top, csvWidth, checkHeight, FALSE);
+  top += checkHeight + y(4);
+  MoveWindow(checkBoxModel, left, top, modelWidth, checkHeight, FALSE);
+  top += checkHeight + y(4);
+  MoveWindow(checkBoxXlsx, left, top, xlsxWidth, checkHeight, FALSE);
+  top += checkHeight + y(4);
+  // The label beside the field, centred on it; the field takes the rest of the row.
+  MoveWindow(labelMissing, left, top + (fieldHeight - static_cast<int>(text.tmHeight)) / 2,
+             labelWidth, static_cast<int>(text.tmHeight), FALSE);
+  MoveWindow(textBoxMissing, left + labelWidth + labelGap, top,
+             contentWidth - labelWidth - labelGap, fieldHeight, FALSE);
+  top += fieldHeight + y(15);
   MoveWindow(progressBar, left, top, contentWidth, y(15), FALSE);
   top += y(15) + y(8);
   // Two lines for the stage: a long label wraps rather than being cut.
@@ -280,6 +333,9 @@ void MyForm::done() {
 void MyForm::buttonGO_Click() {
   if (runThread_.joinable()) return;
   options_ = runOptions();
+  savedBeside_ = {SendMessageW(checkBoxCsv, BM_GETCHECK, 0, 0) == BST_CHECKED,
+                  SendMessageW(checkBoxModel, BM_GETCHECK, 0, 0) == BST_CHECKED,
+                  SendMessageW(checkBoxXlsx, BM_GETCHECK, 0, 0) == BST_CHECKED};
   // A failure of an earlier attempt, before its report existed, is no part of this run.
   failure_.reset();
   reportWhole_ = false;
@@ -391,7 +447,7 @@ void MyForm::MyForm_FormClosing() {
   std::vector<std::wstring> lines;
   if (whole) {
     lines.push_back(report + L" was saved.");
-    if (savedTable_) lines.push_back(*savedTable_ + L" was saved.");
+    for (const std::wstring& file : savedFiles_) lines.push_back(file + L" was saved.");
     lines.insert(lines.end(), failures.begin(), failures.end());
     if (stop_) lines.push_back(shown(dravik::stopMessage(*stop_)));
   } else if (stoppedOnRequest_) {
@@ -471,7 +527,10 @@ std::optional<std::filesystem::path> MyForm::chooseReportFile() {
     saveFileDialog1.title = widen(kReportTitle);
     saveFileDialog1.filter.assign(kTextFileFilter, std::size(kTextFileFilter));
     saveFileDialog1.fileName.clear();
-    if (showFileDialog(saveFileDialog1)) path = std::filesystem::path(saveFileDialog1.fileName);
+    if (!showFileDialog(saveFileDialog1)) return;
+    path = std::filesystem::path(saveFileDialog1.fileName);
+    // Under the report's name: the run reads these options only from now on.
+    dravik::saveBesideReport(options_, savedBeside_, *path);
   });
   return path;
 }
@@ -496,11 +555,11 @@ void MyForm::disableGo() {
 
 void MyForm::closeWindow() {
   // The run closes the window once it has ended (finishRun): a completed run
-  // (no stop) has saved the table the options asked for.
-  if (!stop_ && options_.csvTable) {
-    const std::filesystem::path table =
-        options_.csvTable->fileFor(std::filesystem::path(saveFileDialog1.fileName));
-    savedTable_ = table.wstring();
+  // (no stop) has saved every file the options asked for.
+  if (!stop_) {
+    for (const std::filesystem::path& file :
+         dravik::filesSavedBeside(options_, std::filesystem::path(saveFileDialog1.fileName)))
+      savedFiles_.push_back(file.wstring());
   }
   runClosesWindow_ = true;
 }
@@ -519,11 +578,8 @@ void MyForm::progress(const dravik::RunProgress& where) {
 
 dravik::RunOptions MyForm::runOptions() const {
   dravik::RunOptions options;
-  // The report's name with the extension .csv, UTF-8 with a byte-order mark, for Excel.
-  if (SendMessageW(checkBoxCsv, BM_GETCHECK, 0, 0) == BST_CHECKED) {
-    options.csvTable = dravik::TableDestination::besideReport(".csv");
-    options.csvEncoding = dravik::CsvEncoding::Utf8WithBom;
-  }
+  // The marks as the batch command's --na-values takes them; an empty field asks for none.
+  dravik::setMissingMarks(options, narrow(textOf(textBoxMissing)));
   return options;
 }
 

@@ -14,10 +14,12 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/core/ConversionRun.h"
 #include "app/core/RunOptions.h"
 #include "app/core/RunWarnings.h"
+#include "app/core/WindowOptions.h"
 #include "app/core/report/ReportWriter.h"
 
 namespace Dravik {
@@ -47,16 +49,21 @@ struct FileDialog {
 /// the window; during a run it asks first whether to stop the run, and a
 /// stopped run ends at its next progress report as an interrupted batch run
 /// does: the report keeps the lines written so far, no table is saved, and the
-/// window closes saying so. The check box, unchecked at first, has a completed
-/// run also save the results table as CSV next to the report (the report's
-/// name with the extension .csv, UTF-8 with a byte-order mark, for Excel).
+/// window closes saying so. The check boxes below the buttons, unchecked at
+/// first, have a completed run also save, next to the report under its name,
+/// the results table as CSV (.csv, UTF-8 with a byte-order mark, for Excel),
+/// the fitted conversion as a model file (.model.json) and the results as an
+/// Excel workbook (.xlsx). The field under them, empty at first, takes the
+/// comma-separated texts that mark a missing value, as the batch command's
+/// --na-values does; empty, no field is read as missing.
 ///
 /// Every way the window closes passes through done() and so through
 /// MyForm_FormClosing, which closes the report, if one was created, and says
 /// what became of it, in a message box titled "Dravik".
 ///
 /// Layout: the design places the buttons at (39, 97) and (177, 97), 75 x 23,
-/// and the check box 15 below them, in a client area of 284 x 262, in pixels of
+/// the first check box 15 below them and the other options 4 apart under it,
+/// in a client area of 284 x 262, in pixels of
 /// a font whose average character cell is 6 x 12 pixels; the window scales
 /// this by the system's message font (at the system's DPI) and grows where a
 /// text measured in that font needs more room.
@@ -97,6 +104,9 @@ class MyForm : private dravik::RunHost {
   template <typename Call>
   void onWindowThread(Call&& call);
 
+  /// The run's options: the field gives the missing-value marks. The files
+  /// the check boxes ask for go beside the report, whose name is chosen later
+  /// (chooseReportFile).
   dravik::RunOptions runOptions() const;
   /// Shows the common dialog for `settings` and stores the chosen path in
   /// settings.fileName; false when the user cancelled. A report saved under a
@@ -123,16 +133,26 @@ class MyForm : private dravik::RunHost {
   HWND buttonGO = nullptr;
   HWND buttonClose = nullptr;
   HWND checkBoxCsv = nullptr;
+  HWND checkBoxModel = nullptr;
+  HWND checkBoxXlsx = nullptr;
+  HWND labelMissing = nullptr;
+  HWND textBoxMissing = nullptr;
+  HWND toolTip_ = nullptr;
   HWND progressBar = nullptr;
   HWND labelStage = nullptr;
   FileDialog openFileDialog1{FileDialog::Mode::Open};
   FileDialog saveFileDialog1{FileDialog::Mode::Save};
   /// The report writer; unset until a run has created the report file.
   std::unique_ptr<dravik::ReportWriter> fout;
-  /// The options of the run under way, and the results table it saved, named
-  /// in the closing message.
+  /// The options of the run under way. The run reads them by reference, and
+  /// only once the report is chosen: chooseReportFile completes them with the
+  /// files beside the report that the check boxes asked for at GO
+  /// (`savedBeside_`).
   dravik::RunOptions options_;
-  std::optional<std::wstring> savedTable_;
+  dravik::SavedBeside savedBeside_;
+  /// The files a completed run saved beside its report, named in the closing
+  /// message: the results table, the model, the workbook, as asked for.
+  std::vector<std::wstring> savedFiles_;
   /// Why the run failed, for the closing message; `reportWhole_`: the failure
   /// came after the report's last line (only a table could not be saved).
   std::optional<std::wstring> failure_;

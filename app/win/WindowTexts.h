@@ -17,6 +17,8 @@ std::wstring tr(const char* english);
 
 /// UTF-8 to UTF-16.
 std::wstring widen(const std::string& utf8);
+/// UTF-16 to UTF-8 (a lone surrogate becomes U+FFFD).
+std::string narrow(const std::wstring& utf16);
 
 }  // namespace Dravik
 

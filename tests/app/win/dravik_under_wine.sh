@@ -6,6 +6,7 @@
 # message boxes are found, and their texts read, by window_probe.exe inside
 # Wine.
 #   dravik_under_wine.sh MODE DRAVIK.EXE WINDOW_PROBE.EXE INPUT EXPECTED_REPORT WINE_RUN PREFIX
+#                        [LINUX_CONVERT PYTHON3 XLSX_SAME_CELLS]
 # WINE_RUN PREFIX runs a Windows program (scripts/wine-run and the build's Wine
 # prefix). The program runs in a copy of that prefix of the test's own: Wine
 # shows the windows of all programs of one prefix on the display its first
@@ -13,10 +14,23 @@
 #   run    the input converted; the report must equal EXPECTED_REPORT after its
 #          first line (which names the input), and the closing message must
 #          name it as saved; no results table
-#   table  the same under a Japanese locale: the check box must carry the
-#          Japanese text of the Qt window's translation, and once checked the
-#          results table is saved beside the report and named in the message;
+#   table  the same under a Japanese locale: the check boxes and the field's
+#          label must carry the Japanese texts of the Qt window's translation,
+#          and once the table's box is checked the results table is saved
+#          beside the report and named in the message;
 #          the report's name is typed without its extension .txt
+#   options  the three other options: laid out one under another under the
+#          table's box, Tab going round GO, Close, the boxes, the field; both
+#          save boxes and the table's checked, the missing-value field given
+#          "NA,-999" by the keyboard; the
+#          report, results table and model must equal, byte for byte, those
+#          that the Linux batch command LINUX_CONVERT writes with --csv,
+#          --csv-encoding utf-8-bom, --save-model, --xlsx and --na-values for
+#          the same input (the report after its first line), the workbook
+#          its workbook cell by cell (XLSX_SAME_CELLS run by PYTHON3); the
+#          closing message must name the four files and then say what the
+#          command says on standard error (the summary of the missing values)
+#          (EXPECTED_REPORT: -)
 #   stop   a long input written here: while it runs the window must answer
 #          within two seconds and show its progress; Close asks whether to stop,
 #          Yes stops it, and the closing message must say the report is
@@ -40,6 +54,9 @@ fixture="$4"
 expected="$5"
 wine_run="$6"
 template_prefix="$7"
+linux_convert="${8:-}"
+python3="${9:-}"
+xlsx_same_cells="${10:-}"
 
 for tool in Xvfb xdotool; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -47,6 +64,11 @@ for tool in Xvfb xdotool; do
     exit 77
   fi
 done
+
+if [ "$mode" = options ] && { [ ! -x "$linux_convert" ] || [ ! -x "$python3" ]; }; then
+  echo "FAIL: the Linux batch command \"$linux_convert\" or python3 \"$python3\" is not there" >&2
+  exit 1
+fi
 
 work="$(mktemp -d)"
 prefix="$work/wine"
@@ -109,6 +131,8 @@ windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 input="$work/input.txt"
 report="$work/report.txt"
 table="$work/report.csv"
+model="$work/report.model.json"
+workbook="$work/report.xlsx"
 if [ "$mode" = stop ]; then
   # Eight variables of 250 categories with equal counts, whose decompositions
   # are the slowest the solver has: a run of several seconds, however fast
@@ -229,11 +253,44 @@ fi
 if [ "$mode" = table ]; then
   [ "$(field 103 12)" = "結果の表を CSV でも保存する" ] ||
     fail "the check box does not speak Japanese: \"$(field 103 12)\""
+  [ "$(field 106 12)|$(field 107 12)|$(field 108 12)" = "変換をモデルとしても保存する|結果を Excel ブックでも保存する|欠損値:" ] ||
+    fail "the other options do not speak Japanese: $(field 106 12)|$(field 107 12)|$(field 108 12)"
 fi
 if [ "$mode" = table ] || [ "$mode" = stop ]; then
   click 103
   probe MyForm
   [ "$(field 103 11)" = 1 ] || fail "the check box was not checked by the click"
+fi
+if [ "$mode" = options ]; then
+  [ "$(field 106 12)" = "Also save the conversion as a model" ] &&
+    [ "$(field 107 12)" = "Also save the results as an Excel workbook" ] &&
+    [ "$(field 108 12)" = "Missing values:" ] && [ "$(field 109 4)" = Edit ] ||
+    fail "the model and workbook boxes and the missing-value field are not there"
+  # Under the CSV box, one under another, the label left of the field; each
+  # control inside the window.
+  awk -F'\t' '
+    $1 == "window" { right = $9; bottom = $10 }
+    $1 == "control" { l[$3] = $7; t[$3] = $8; r[$3] = $9; b[$3] = $10 }
+    END {
+      if (!(t[106] >= b[103] && t[107] >= b[106] && t[109] >= b[107] && r[108] <= l[109])) exit 1
+      for (id = 101; id <= 109; id++) if ((id in r) && (r[id] > right || b[id] > bottom)) exit 1
+    }' "$work/probe.out" || fail "the options are not laid out one under another inside the window"
+  for id in 103 106 107; do click "$id"; done
+  # The keyboard types into the field once a click has given it the focus.
+  click 109
+  xdotool type --delay 20 "NA,-999"
+  probe MyForm
+  [ "$(field 103 11)$(field 106 11)$(field 107 11)" = 111 ] ||
+    fail "the boxes were not checked by the clicks"
+  [ "$(field 109 12)" = "NA,-999" ] || fail "the field holds \"$(field 109 12)\", not NA,-999"
+  # Tab from the field goes round as in the Qt window: GO, Close, the boxes, the field.
+  order=""
+  for _ in 1 2 3 4 5 6; do
+    xdotool key Tab
+    probe MyForm
+    order+=" $(awk -F'\t' '$1 == "focus" { print $3; exit }' "$work/probe.out")"
+  done
+  [ "$order" = " 101 102 103 106 107 109" ] || fail "the tab order is$order"
 fi
 click 101  # GO
 
@@ -311,6 +368,29 @@ fi
 wait_for Dravik
 expected_text="$win_report was saved."
 [ "$mode" = table ] && expected_text+="\\n$(windows_path "$table") was saved."
+if [ "$mode" = options ]; then
+  # The Linux batch command with the same options, on a copy of the same name.
+  mkdir "$work/linux"
+  cp "$input" "$work/linux/input.txt"
+  (cd "$work/linux" && "$linux_convert" --csv report.csv --csv-encoding utf-8-bom \
+    --save-model report.model.json --xlsx report.xlsx --na-values=NA,-999 input.txt report.txt \
+    >/dev/null 2>"$work/linux.err") || fail "the Linux batch command failed: $(cat "$work/linux.err")"
+  for file in "$table" "$model" "$workbook"; do
+    expected_text+="\\n$(windows_path "$file") was saved."
+  done
+  # Then the command's lines on standard error, without its name.
+  while IFS= read -r line; do
+    expected_text+="\\n${line#dravik-convert: }"
+  done <"$work/linux.err"
+  [ "$(message_text)" = "$expected_text" ] || fail "unexpected closing message: $(message_text)"
+  grep -q "values were read as missing" "$work/linux.err" ||
+    fail "no summary of the missing values: $(cat "$work/linux.err")"
+  expected="$work/linux/report.txt"
+  cmp "$table" "$work/linux/report.csv" || fail "the results table differs from the Linux one"
+  cmp "$model" "$work/linux/report.model.json" || fail "the model differs from the Linux one"
+  "$python3" "$xlsx_same_cells" "$workbook" "$work/linux/report.xlsx" ||
+    fail "the workbook's cells differ from the Linux one's"
+fi
 # Under these lines the warnings about the input, if any, one a line.
 case "$(message_text)" in
   "$expected_text" | "$expected_text\\nwarning: "*) ;;
@@ -322,7 +402,7 @@ head -n 1 "$report" | grep -qF "Data file...$(windows_path "$input")" ||
 cmp <(tail -n +2 "$report") <(tail -n +2 "$expected") ||
   fail "the report differs from $expected after the first line"
 shot -message MyForm Dravik
-if [ "$mode" = table ]; then
+if [ "$mode" = table ] || [ "$mode" = options ]; then
   [ "$(head -c 3 "$table" | od -An -tx1 | tr -d ' ')" = efbbbf ] ||
     fail "the results table does not begin with a UTF-8 byte-order mark"
 else
@@ -332,4 +412,6 @@ click 1  # OK
 ends_with_status_0
 extra=""
 [ "$mode" = table ] && extra=", the Japanese check box saved the table"
+[ "$mode" = options ] &&
+  extra=", the table and model equal to the Linux command's, the workbook's cells too, the missing values summed up"
 echo "PASS: report written through the real dialogs, equal to $(basename "$expected") after its first line$extra, closing message shown, exit status 0"

@@ -3,6 +3,7 @@
 // each of its controls, tab-separated, in UTF-8:
 //   window  HANDLE  -   CLASS  1  ENABLED  LEFT  TOP  RIGHT  BOTTOM  -      TITLE
 //   control HANDLE  ID  CLASS  VISIBLE  ENABLED  LEFT  TOP  RIGHT  BOTTOM  STATE  TEXT
+//   focus   HANDLE  ID          (the control with the keyboard focus, if any)
 // Rectangles are in screen pixels (without a window manager, the X root's);
 // STATE is a check box's or button's check state and a progress bar's
 // position; line ends in texts are written as "\n". Texts are read with a time
@@ -99,6 +100,13 @@ BOOL CALLBACK printWindow(HWND window, LPARAM lParam) {
   ++search->found;
   print("window", window, "-", "-");
   EnumChildWindows(window, printControl, 0);
+  // The control that has the keyboard focus in the window's thread.
+  GUITHREADINFO thread{};
+  thread.cbSize = sizeof(thread);
+  if (GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread) != 0 &&
+      thread.hwndFocus != nullptr && IsChild(window, thread.hwndFocus) != 0)
+    std::printf("focus\t%p\t%d\n", static_cast<void*>(thread.hwndFocus),
+                GetDlgCtrlID(thread.hwndFocus));
   return TRUE;
 }
 
