@@ -48,7 +48,7 @@ namespace {
 constexpr unsigned kGraceSeconds = 1;
 constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
 
-volatile std::sig_atomic_t gSignal = 0;         // the first ending signal, 0 for none
+volatile std::sig_atomic_t gSignal = 0;  // the first ending signal, 0 for none
 // 1: the run has created the report; 2: the report is whole.
 volatile std::sig_atomic_t gReportCreated = 0;
 // The messages for each ending signal (index as in kEndingSignals), prepared

@@ -126,7 +126,7 @@ void Run::readDataLines() {
   const int variables = analysis::NCatVar;
   const std::int32_t cases = analysis::NCases;
   progress(RunStage::DataLines, 0, cases);
-  const MissingValues& missing = options_.missing;
+  const MissingValues& missing = missing_;
   const bool seekMarks = !missing.marks.empty();
   const MarkMatcher marks(missing.marks);
   store_ = CaseStore(analysis::nCatPerVar, cases);
@@ -264,7 +264,7 @@ RunOutcome Run::end(RunOutcome outcome) {
     }
     if (options_.saveModel) {
       try {
-        saveModel(modelOf(results_), *outputs_.model);
+        saveModel(modelOf(results_, missing_), *outputs_.model);
       } catch (const std::bad_alloc& e) {  // the report is whole: only the model failed
         throw ModelSaveError(failureMessage(e));
       }

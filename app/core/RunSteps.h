@@ -36,6 +36,7 @@ class Run {
       : host_(host),
         options_(options),
         model_(model),
+        missing_(model != nullptr ? model->missing : options.missing),
         inspect_(inspect),
         input_(input),
         reportPath_(std::move(reportPath)),
@@ -70,6 +71,9 @@ class Run {
   const RunOptions& options_;
   // The model the run converts with (RunOptions::applyModel); null when it fits.
   const ConversionModel* model_;
+  // The missing-value marks and policies: the options', or the model's when
+  // the run converts with one.
+  const MissingValues& missing_;
   const std::function<void(const ResultsModel&)>& inspect_;
   InputFile& input_;
   fs::path reportPath_;

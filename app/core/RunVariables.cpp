@@ -141,7 +141,7 @@ RunOutcome Run::convertCategorical(int k) {
   };
   SteppedLines lines(fout_, step);
   CategoricalFit fit;
-  const MissingCategorical policy = options_.missing.categorical;
+  const MissingCategorical policy = missing_.categorical;
   const std::int32_t missingCount = var.missingCount;
   // Without missing cases every case is coded. With them, as their own
   // category they take code p + 1; otherwise the variable is coded and
@@ -151,15 +151,22 @@ RunOutcome Run::convertCategorical(int k) {
   const bool ownCategory = missingCount > 0 && policy == MissingCategorical::Category;
   const bool leftOut = missingCount > 0 && !ownCategory;
   const int categories = ownCategory ? p + 1 : p;
+  bool inRange = true;
+  if (missingCount > 0)
+    for (std::size_t i = 0; i < X.size() && inRange; ++i)
+      inRange = var.missing[i] != 0 || (X[i] >= 1 && X[i] <= p);
+  if (ownCategory && !inRange) {
+    // A present code p + 1 is out of range, not the missing values' category:
+    // the codes as read stop the run at the first code out of range.
+    const analysis::CodingOutcome coding = analysis::CodeCategories(lines, k, p, X, nNotUsed_);
+    stop_ = stopAt(k, coding, X, p);
+    return stop_->outcome;
+  }
   if (ownCategory) {
     for (std::size_t i = 0; i < X.size(); ++i)
       if (var.missing[i] != 0) X[i] = categories;
     fout_.writeLine("Missing values are category " + std::to_string(categories));
   }
-  bool inRange = true;
-  if (leftOut)
-    for (std::size_t i = 0; i < X.size() && inRange; ++i)
-      inRange = var.missing[i] != 0 || (X[i] >= 1 && X[i] <= p);
   const bool compact = leftOut && inRange;
   std::vector<std::int32_t>& codes = compact ? presentCodes_ : X;
   if (compact) {
@@ -194,7 +201,7 @@ RunOutcome Run::convertCategorical(int k) {
     fit.missingScoreRow = p;
   }
   results_.addCategorical(k, std::move(fit));
-  if (options_.missing.asked)
+  if (missing_.asked)
     results_.setMissing(missingCount, leftOut && policy == MissingCategorical::Missing);
   return RunOutcome::Completed;
 }
@@ -203,18 +210,25 @@ RunOutcome Run::convertCategorical(int k) {
 // of its codes, the model's eigenvalues and weights, and the model's scores.
 // A category the input lacks is no fault; a code outside the model's 1..p
 // stops the run as in a fitting run, unless the options score it as the mean.
+// Missing cases follow the model's policy as a fitting run does: a category
+// of their own, when the model has one; scored as the mean; or missing,
+// which is also what they are when the model has no category for them.
 RunOutcome Run::applyCategorical(int k) {
   const StoredVariable& var = store_.variable(k);
   if (var.firstBad >= 0) sections_.rejectField(k, var);
   std::vector<std::int32_t>& X = codeScratch_;
   store_.copyCodes(k, X);
   const CategoricalFit& model = model_->fits[static_cast<std::size_t>(k)].categorical;
-  const int p = model.categories();
+  const int p = declaredCategories(model);
+  const std::int32_t missingCount = var.missingCount;
+  const bool ownCategory = model.categories() != p;
+  const bool asMean =
+      missingCount > 0 && !ownCategory && missing_.categorical == MissingCategorical::Mean;
 
   std::int64_t unknown = 0;
   std::int32_t firstUnknown = -1;
   for (std::size_t i = 0; i < X.size(); ++i)
-    if (X[i] < 1 || X[i] > p) {
+    if ((X[i] < 1 || X[i] > p) && !var.isMissing(i)) {
       if (unknown++ == 0) firstUnknown = static_cast<std::int32_t>(i);
     }
   const std::function<void()> noStep = [] {};
@@ -225,21 +239,41 @@ RunOutcome Run::applyCategorical(int k) {
     stop_ = stopAt(k, analysis::CodingOutcome::OutOfRange, X, p);
     return stop_->outcome;
   }
-  analysis::WriteIndicatorLines(lines, k, p, X);
+  if (ownCategory) {
+    fout_.writeLine("Missing values are category " + std::to_string(p + 1));
+    for (std::size_t i = 0; i < X.size(); ++i)
+      if (var.isMissing(i)) X[i] = p + 1;
+    analysis::WriteIndicatorLines(lines, k, p + 1, X);
+  } else if (missingCount > 0) {
+    // The rows of the present cases, with " NA" at the missing ones' places.
+    presentCodes_.clear();
+    presentCodes_.reserve(X.size() - static_cast<std::size_t>(missingCount));
+    for (std::size_t i = 0; i < X.size(); ++i)
+      if (!var.isMissing(i)) presentCodes_.push_back(X[i]);
+    MissingRowsLines codingLines(lines, var.missing);
+    analysis::WriteIndicatorLines(codingLines, k, p, presentCodes_);
+  } else {
+    analysis::WriteIndicatorLines(lines, k, p, X);
+  }
   writeWeightsOpening(fout_);
-  analysis::WriteWeights(lines, p, model.components,
+  analysis::WriteWeights(lines, model.categories(), model.components,
                          model.hasWeights() ? model.weights.data() : nullptr,
                          static_cast<std::size_t>(model.components), model.eigenvalues.data());
 
   CategoricalFit fit = model;
-  if (unknown > 0) {
-    // The row of codes the model has not seen: 0 on every component, the
-    // mean of each component's scores over the fitted cases.
+  if (unknown > 0 || asMean) {
+    // The row of codes the model has not seen, and of missing cases scored
+    // as the mean: 0 on every component, the mean of each component's scores
+    // over the fitted cases.
     fit.scores.resize(fit.scores.size() + static_cast<std::size_t>(fit.components), 0.0);
+    if (asMean) fit.missingScoreRow = fit.categories();
+  }
+  if (unknown > 0)
     host_.warning(unknownCodesWarning(sections_, k, p, firstUnknown,
                                       X[static_cast<std::size_t>(firstUnknown)], unknown));
-  }
   results_.addFittedCategorical(k, std::move(fit));
+  if (missing_.asked)
+    results_.setMissing(missingCount, missingCount > 0 && !ownCategory && !asMean);
   return RunOutcome::Completed;
 }
 
@@ -261,7 +295,7 @@ void Run::standardizePresentValues(StoredVariable& var, analysis::StandardizeOut
 // looks for missing values. Marks that code page 932 cannot hold are written
 // as "?" and warned of on their own.
 void Run::writeMissingValuesHeader() {
-  const MissingValues& missing = options_.missing;
+  const MissingValues& missing = missing_;
   if (!missing.asked) return;
   warnOfReplacedCharacters();
   std::string marks = "Missing values...";
@@ -303,7 +337,7 @@ RunOutcome Run::convertVariables() {
     StoredVariable& var = store_.variable(k);
     progress(RunStage::Variable, 0, analysis::NCases, k);
     writeVariableHeader(fout_, k, var.categories);
-    if (options_.missing.asked && var.kind != VariableKind::Copied)
+    if (missing_.asked && var.kind != VariableKind::Copied)
       fout_.writeLine("Missing cases = " + std::to_string(var.missingCount));
     switch (var.kind) {
       case VariableKind::Copied:
@@ -315,7 +349,13 @@ RunOutcome Run::convertVariables() {
           const analysis::StandardizeOutcome& fit =
               model_->fits[static_cast<std::size_t>(k)].numeric;
           standardizeWithFit(var.values, analysis::NCases, fit);
+          // A missing case holds 0, the mean, as in a fitting run.
+          if (var.missingCount > 0)
+            for (std::size_t i = 0; i < static_cast<std::size_t>(analysis::NCases); ++i)
+              if (var.isMissing(i)) var.values[i] = 0.0;
           results_.addNumeric(k, fit);
+          if (missing_.asked)
+            results_.setMissing(var.missingCount, missing_.numeric == MissingNumeric::Missing);
           break;
         }
         analysis::StandardizeOutcome fit;
@@ -325,9 +365,8 @@ RunOutcome Run::convertVariables() {
           fit = analysis::StandardizeData(var.values, analysis::NCases);
         if (fit.spreadAtRoundingLevel) host_.warning(spreadAtRoundingLevelWarning(sections_, k));
         results_.addNumeric(k, fit);
-        if (options_.missing.asked)
-          results_.setMissing(var.missingCount,
-                              options_.missing.numeric == MissingNumeric::Missing);
+        if (missing_.asked)
+          results_.setMissing(var.missingCount, missing_.numeric == MissingNumeric::Missing);
         break;
       }
       case VariableKind::Categorical: {

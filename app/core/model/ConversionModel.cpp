@@ -38,18 +38,37 @@ Json table(const std::vector<double>& values, std::size_t rows, std::size_t colu
   return result;
 }
 
-Json missingValuesJson(const MissingValueSettings& missing) {
+const char* numericPolicyName(const MissingValues& missing) {
+  if (!missing.asked) return "none";
+  return missing.numeric == MissingNumeric::Mean ? "mean" : "missing";
+}
+
+const char* categoricalPolicyName(const MissingValues& missing) {
+  if (!missing.asked) return "none";
+  switch (missing.categorical) {
+    case MissingCategorical::Mean:
+      return "mean";
+    case MissingCategorical::Category:
+      return "category";
+    case MissingCategorical::Missing:
+      break;
+  }
+  return "missing";
+}
+
+Json missingValuesJson(const MissingValues& missing) {
   Json result = Json::object();
-  result["na_values"] = missing.naValues;
-  result["numeric"] = missing.numericPolicy;
-  result["categorical"] = missing.categoricalPolicy;
+  result["na_values"] = missing.marks;
+  result["numeric"] = numericPolicyName(missing);
+  result["categorical"] = categoricalPolicyName(missing);
   return result;
 }
 
-Json variableJson(const VariableFit& fit) {
+Json variableJson(const VariableFit& fit, bool missingAsked) {
   Json v = Json::object();
   v["label"] = fit.label;
   v["kind"] = kindName(fit.kind);
+  if (missingAsked && fit.kind != VariableKind::Copied) v["missing_cases"] = fit.missingCases;
   if (fit.kind == VariableKind::Numeric) {
     v["mean"] = numberOrNull(fit.numeric.mean);
     v["sd"] = numberOrNull(fit.numeric.sd);
@@ -59,6 +78,8 @@ Json variableJson(const VariableFit& fit) {
     const auto p = static_cast<std::size_t>(c.categories());
     const auto nw = static_cast<std::size_t>(c.components);
     v["categories"] = c.categories();
+    if (c.missingScoreRow >= 0 && c.missingScoreRow == c.categories() - 1)
+      v["missing_category"] = true;
     v["counts"] = c.counts;
     v["components"] = c.components;
     v["eigenvalues"] = c.eigenvalues;
@@ -128,11 +149,18 @@ class Reader {
     }
   }
 
-  VariableFit variable(const Json& v, int k, std::int32_t cases) const {
+  VariableFit variable(const Json& v, int k, std::int32_t cases,
+                       const MissingValues& missing) const {
     const std::string where = "variable " + std::to_string(k + 1);
     if (!v.is_object()) refuse(where + " is not an object");
     VariableFit fit;
     fit.variable = k;
+    // The cases fitted with a missing value; only a model fitted with marks
+    // has them.
+    if (v.contains("missing_cases")) {
+      if (!missing.asked) refuse(where + ": \"missing_cases\" in a model fitted without marks");
+      fit.missingCases = static_cast<std::int32_t>(integer(v, "missing_cases", where, 0, cases));
+    }
     const Json& label = field(v, "label", where);
     if (!label.is_string()) refuse(where + ": \"label\" is not a text");
     fit.label = label.get<std::string>();
@@ -151,7 +179,7 @@ class Reader {
       fit.numeric.rescaled = fit.numeric.scale != 0;
     } else if (kindText == "categorical") {
       fit.kind = VariableKind::Categorical;
-      fit.categorical = categorical(v, where, cases);
+      fit.categorical = categorical(v, where, cases, fit.missingCases, missing);
       fit.columns = fit.categorical.components;
     } else {
       refuse(where + ": \"kind\" is " + kind.dump() +
@@ -160,9 +188,24 @@ class Reader {
     return fit;
   }
 
-  CategoricalFit categorical(const Json& v, const std::string& where, std::int32_t cases) const {
+  CategoricalFit categorical(const Json& v, const std::string& where, std::int32_t cases,
+                             std::int32_t missingCases, const MissingValues& missing) const {
     CategoricalFit c;
-    const auto p = static_cast<std::size_t>(integer(v, "categories", where, 2, kMaxCategories));
+    // Missing values as a category of their own are the last category, one
+    // beyond what the input declares.
+    bool ownCategory = false;
+    if (v.contains("missing_category")) {
+      const Json& flag = v["missing_category"];
+      if (!flag.is_boolean()) refuse(where + ": \"missing_category\" is not true or false");
+      ownCategory = flag.get<bool>();
+      if (ownCategory && !(missing.asked && missing.categorical == MissingCategorical::Category))
+        refuse(where + ": \"missing_category\" in a model whose missing values are no category");
+    }
+    const auto p = static_cast<std::size_t>(integer(v, "categories", where, ownCategory ? 3 : 2,
+                                                    kMaxCategories + (ownCategory ? 1 : 0)));
+    if (ownCategory) c.missingScoreRow = static_cast<int>(p) - 1;
+    // Cases left out of the counts: the missing ones, unless they are a category.
+    const std::int64_t counted = ownCategory ? cases : std::int64_t{cases} - missingCases;
     const Json& counts = field(v, "counts", where);
     if (!counts.is_array() || counts.size() != p)
       refuse(where + ": \"counts\" is not " + std::to_string(p) + " counts");
@@ -174,9 +217,9 @@ class Reader {
       c.counts.push_back(count.get<std::int64_t>());
       sum += c.counts.back();
     }
-    if (sum != cases)
+    if (sum != counted)
       refuse(where + ": the counts sum to " + std::to_string(sum) + ", not to the " +
-             std::to_string(cases) + " cases");
+             std::to_string(counted) + (counted == cases ? " cases" : " cases with a value"));
     c.components =
         static_cast<int>(integer(v, "components", where, 0, static_cast<std::int64_t>(p) - 1));
     const auto nw = static_cast<std::size_t>(c.components);
@@ -197,22 +240,40 @@ class Reader {
     return c;
   }
 
-  MissingValueSettings missing(const Json& m) const {
+  MissingValues missing(const Json& m) const {
     if (!m.is_object()) refuse("\"missing_values\" is not an object");
-    MissingValueSettings settings;
+    MissingValues settings;
     const Json& na = field(m, "na_values", "\"missing_values\"");
     if (!na.is_array()) refuse("\"missing_values\": \"na_values\" is not a list of texts");
     for (const Json& text : na) {
-      if (!text.is_string()) refuse("\"missing_values\": \"na_values\" is not a list of texts");
-      settings.naValues.push_back(text.get<std::string>());
+      if (!text.is_string() || text.get<std::string>().empty())
+        refuse("\"missing_values\": \"na_values\" is not a list of texts");
+      settings.marks.push_back(text.get<std::string>());
     }
     const Json& numeric = field(m, "numeric", "\"missing_values\"");
     const Json& categorical = field(m, "categorical", "\"missing_values\"");
-    // Only the settings of a run without missing values are known.
-    const MissingValueSettings known = defaultMissingValueSettings();
-    if (!settings.naValues.empty() || numeric != known.numericPolicy ||
-        categorical != known.categoricalPolicy)
-      refuse("\"missing_values\" asks for missing values, which this version does not convert");
+    // "none" for both: fitted without marks. Otherwise both name a policy.
+    if (numeric == "none" && categorical == "none") {
+      if (!settings.marks.empty()) refuse("\"missing_values\" has marks but no policy for them");
+      return settings;
+    }
+    settings.asked = true;
+    if (numeric == "missing")
+      settings.numeric = MissingNumeric::Missing;
+    else if (numeric == "mean")
+      settings.numeric = MissingNumeric::Mean;
+    else
+      refuse("\"missing_values\": \"numeric\" is " + numeric.dump() +
+             ", not \"missing\" or \"mean\"");
+    if (categorical == "missing")
+      settings.categorical = MissingCategorical::Missing;
+    else if (categorical == "mean")
+      settings.categorical = MissingCategorical::Mean;
+    else if (categorical == "category")
+      settings.categorical = MissingCategorical::Category;
+    else
+      refuse("\"missing_values\": \"categorical\" is " + categorical.dump() +
+             ", not \"missing\", \"mean\" or \"category\"");
     return settings;
   }
 
@@ -222,19 +283,26 @@ class Reader {
 
 }  // namespace
 
-MissingValueSettings defaultMissingValueSettings() { return MissingValueSettings{}; }
+int declaredCategories(const CategoricalFit& fit) {
+  const int p = fit.categories();
+  return fit.missingScoreRow >= 0 && fit.missingScoreRow == p - 1 ? p - 1 : p;
+}
 
-ConversionModel modelOf(const ResultsModel& results) {
+ConversionModel modelOf(const ResultsModel& results, const MissingValues& missing) {
   ConversionModel model;
   model.toolVersion = DRAVIK_VERSION;
   model.cases = results.caseCount();
   model.fits = results.fits();
-  // The scores of codes a model had not seen are the converting run's, not the fit's.
+  // The scores of codes a model had not seen, and of missing cases scored as
+  // the mean, are the converting run's, not the fit's.
   for (VariableFit& fit : model.fits)
-    if (fit.kind == VariableKind::Categorical)
-      fit.categorical.scores.resize(static_cast<std::size_t>(fit.categorical.categories()) *
-                                    static_cast<std::size_t>(fit.categorical.components));
-  model.missing = defaultMissingValueSettings();
+    if (fit.kind == VariableKind::Categorical) {
+      CategoricalFit& c = fit.categorical;
+      c.scores.resize(static_cast<std::size_t>(c.categories()) *
+                      static_cast<std::size_t>(c.components));
+      if (c.missingScoreRow != c.categories() - 1) c.missingScoreRow = -1;
+    }
+  model.missing = missing;
   return model;
 }
 
@@ -247,7 +315,8 @@ std::string modelJson(const ConversionModel& model) {
   root["variable_count"] = model.fits.size();
   root["missing_values"] = missingValuesJson(model.missing);
   Json variables = Json::array();
-  for (const VariableFit& fit : model.fits) variables.push_back(variableJson(fit));
+  for (const VariableFit& fit : model.fits)
+    variables.push_back(variableJson(fit, model.missing.asked));
   root["variables"] = std::move(variables);
   // Invalid UTF-8 in a label cannot come from the decoded input; replaced
   // rather than failing a completed run.
@@ -318,7 +387,7 @@ ConversionModel parseModel(std::string_view text, const fs::path& name) {
   std::vector<std::int32_t> categories;
   int column = 0;
   for (std::size_t k = 0; k < variables.size(); ++k) {
-    VariableFit fit = read.variable(variables[k], static_cast<int>(k), model.cases);
+    VariableFit fit = read.variable(variables[k], static_cast<int>(k), model.cases, model.missing);
     fit.firstColumn = column;
     column += fit.columns;
     categories.push_back(fit.kind == VariableKind::Categorical ? fit.categorical.categories()

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/core/RunOptions.h"
 #include "app/core/platform/OutputTarget.h"
 #include "app/core/results/ResultsModel.h"
 
@@ -40,17 +41,6 @@ class ModelError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-/// How values count as missing when a model was fitted. Runs have no missing
-/// values yet: every field is a value, which these defaults say.
-struct MissingValueSettings {
-  std::vector<std::string> naValues;  // field texts read as missing; none
-  std::string numericPolicy = "none";
-  std::string categoricalPolicy = "none";
-};
-
-/// The settings a run without missing-value options fits with.
-MissingValueSettings defaultMissingValueSettings();
-
 /// A fitted conversion: per input variable, in input order, what it was
 /// fitted with (VariableFit: kind, label, the numeric mean, sd and scale, the
 /// categorical counts, components, eigenvalues, weights and scores), and the
@@ -59,11 +49,19 @@ struct ConversionModel {
   std::string toolVersion;        // the program that fitted it
   std::int32_t cases = 0;         // the cases it was fitted on
   std::vector<VariableFit> fits;  // one per input variable; columns and firstColumn unset
-  MissingValueSettings missing;
+  // The missing-value marks and policies it was fitted with, which every
+  // conversion with it uses. A categorical variable whose missing cases were
+  // a category of their own keeps that category as its last (missingScoreRow
+  // p - 1); its input declares one category fewer.
+  MissingValues missing;
 };
 
-/// The model of a completed run's `results`.
-ConversionModel modelOf(const ResultsModel& results);
+/// The model of a completed run's `results`, fitted with `missing`.
+ConversionModel modelOf(const ResultsModel& results, const MissingValues& missing);
+
+/// The categories that the input of a model's categorical variable declares:
+/// its categories, less the missing values' own category if it has one.
+int declaredCategories(const CategoricalFit& fit);
 
 /// The model as the JSON text of a model file (UTF-8, one line per variable
 /// field, numbers as the shortest text that reads back as the same double).

@@ -42,8 +42,9 @@ void checkInputAgainstModel(const InputSections& sections, const ConversionModel
     const VariableFit& fit = model.fits[static_cast<std::size_t>(k)];
     const std::int32_t p = categories[static_cast<std::size_t>(k)];
     const VariableKind kind = kindOf(p);
+    // A model's own category of missing values is not declared by the input.
     const std::int32_t modelP =
-        fit.kind == VariableKind::Categorical ? fit.categorical.categories() : 0;
+        fit.kind == VariableKind::Categorical ? declaredCategories(fit.categorical) : 0;
     if (sections.label(k) == fit.label && kind == fit.kind &&
         (kind != VariableKind::Categorical || p == modelP))
       continue;

@@ -308,6 +308,15 @@ TEST(MissingValues, EdgeCasesOfMarks) {
     EXPECT_NE(run.report.find("item = 1,  X[3] = 5\r\n"), std::string::npos);
   }
   {
+    SCOPED_TRACE("the code p + 1 with missing values as a category: out of range, not missing");
+    const Converted run = convert(data("2 0", "NA x\n1 y\n3 z\n2 w\n"),
+                                  withMarks({"NA"}, MissingCategorical::Category));
+    EXPECT_EQ(run.outcome, RunOutcome::StoppedOutOfRange);
+    ASSERT_TRUE(run.stop.has_value());
+    EXPECT_EQ(run.stop->caseNumber, 3);
+    EXPECT_EQ(run.stop->code, 3);
+  }
+  {
     SCOPED_TRACE("a mark code page 932 cannot hold: shown as ? with a warning");
     const Converted run = convert(data("1 0", "1 x\n2 y\n"), withMarks({"\xC3\xA9"}));  // U+00E9
     ASSERT_EQ(run.outcome, RunOutcome::Completed);

@@ -61,9 +61,11 @@ std::string whatOf(const std::function<void()>& act) {
 }
 
 // Fits `input` into `dir`/fit.*, saving the model at `dir`/model.json.
-void fitAndSave(const TempDir& dir, const fs::path& input) {
+void fitAndSave(const TempDir& dir, const fs::path& input,
+                const dravik::MissingValues& missing = {}) {
   FakeHost host(input, dir / "fit.txt");
   dravik::RunOptions options;
+  options.missing = missing;
   options.csvTable = dravik::TableDestination::file(dir / "fit.csv");
   options.saveModel = dir / "model.json";
   ASSERT_EQ(dravik::runConversion(host, options), RunOutcome::Completed);
@@ -106,6 +108,99 @@ TEST(ConversionModel, AppliedToItsOwnInputGivesTheFittedResultsByteForByte) {
               std::string::npos);
     EXPECT_EQ(withoutModelLine(applied), readBytes(dir / "fit.txt"));
   }
+}
+
+// A model keeps the missing-value marks and policies it was fitted with, and
+// converts with them: applied to the input it was fitted on, it gives the
+// fitted table byte for byte and the fitted report but for the model's line,
+// under every pair of policies.
+TEST(ConversionModel, AppliedWithTheMissingValuesSettingsItWasFittedWith) {
+  TempDir inputs;
+  writeBytes(inputs / "holes.txt", inputWith("a 20 1 1\r\nb NA 2 2\r\nc 45 NA 1\r\nd 50 1 NA\r\n"
+                                             "e -999 2 2\r\nf 33 3 1\r\ng 38 NA 2\r\n"));
+  using dravik::MissingCategorical;
+  using dravik::MissingNumeric;
+  for (const MissingNumeric numeric : {MissingNumeric::Missing, MissingNumeric::Mean})
+    for (const MissingCategorical categorical :
+         {MissingCategorical::Missing, MissingCategorical::Mean, MissingCategorical::Category}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(numeric)) + " " +
+                   std::to_string(static_cast<int>(categorical)));
+      dravik::MissingValues missing;
+      missing.marks = {"NA", "-999"};
+      missing.numeric = numeric;
+      missing.categorical = categorical;
+      missing.asked = true;
+      TempDir dir;
+      fitAndSave(dir, inputs / "holes.txt", missing);
+      const ConversionModel model = dravik::readModel(dir / "model.json");
+      EXPECT_EQ(model.missing.marks, missing.marks);
+      EXPECT_EQ(model.missing.numeric, numeric);
+      EXPECT_EQ(model.missing.categorical, categorical);
+      // group: its missing values a category of their own only under "category".
+      EXPECT_EQ(model.fits[2].categorical.categories(),
+                categorical == MissingCategorical::Category ? 4 : 3);
+      EXPECT_EQ(dravik::declaredCategories(model.fits[2].categorical), 3);
+      FakeHost host(inputs / "holes.txt", dir / "apply.txt");
+      ASSERT_EQ(applyModel(dir, host), RunOutcome::Completed);
+      EXPECT_EQ(readBytes(dir / "apply.csv"), readBytes(dir / "fit.csv"));
+      EXPECT_EQ(withoutModelLine(readBytes(dir / "apply.txt")), readBytes(dir / "fit.txt"));
+    }
+}
+
+// New cases with missing values: numeric ones hold the mean or nothing; a
+// categorical one scores the mean, nothing, or its model's category of
+// missing values. A model fitted without missing values in a variable has no
+// such category: there they are missing.
+TEST(ConversionModel, NewCasesWithMissingValuesFollowTheModelsPolicies) {
+  TempDir dir;
+  // size has a missing value where the model is fitted, group does not.
+  writeBytes(dir / "fit_in.txt", inputWith("a 20 1 1\r\nb 30 2 2\r\nc 45 3 NA\r\n"
+                                           "d 50 1 2\r\ne 61 2 1\r\nf 33 3 1\r\n"));
+  writeBytes(dir / "new.txt", inputWith("x NA NA NA\r\ny 40 2 1\r\n"));
+  using dravik::MissingCategorical;
+  using dravik::MissingNumeric;
+  const struct {
+    MissingNumeric numeric;
+    MissingCategorical categorical;
+    const char* caseX;  // the CSV line of the case with every value missing
+  } cases[] = {
+      {MissingNumeric::Missing, MissingCategorical::Missing, "x,,,,"},
+      {MissingNumeric::Mean, MissingCategorical::Mean, "x,0,0,0,0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caseX);
+    dravik::MissingValues missing;
+    missing.marks = {"NA"};
+    missing.numeric = c.numeric;
+    missing.categorical = c.categorical;
+    missing.asked = true;
+    fitAndSave(dir, dir / "fit_in.txt", missing);
+    FakeHost host(dir / "new.txt", dir / "apply.txt");
+    ASSERT_EQ(applyModel(dir, host), RunOutcome::Completed);
+    const std::string table = readBytes(dir / "apply.csv");
+    EXPECT_NE(table.find(std::string("\r\n") + c.caseX + "\r\n"), std::string::npos) << table;
+  }
+  // Under "category": size's missing case takes the scores of size's third
+  // category in the model, its category of missing values.
+  dravik::MissingValues missing;
+  missing.marks = {"NA"};
+  missing.categorical = MissingCategorical::Category;
+  missing.asked = true;
+  fitAndSave(dir, dir / "fit_in.txt", missing);
+  const ConversionModel model = dravik::readModel(dir / "model.json");
+  const dravik::CategoricalFit& size = model.fits[3].categorical;
+  ASSERT_EQ(size.categories(), 3);
+  FakeHost host(dir / "new.txt", dir / "apply.txt");
+  ASSERT_EQ(applyModel(dir, host), RunOutcome::Completed);
+  const std::string table = readBytes(dir / "apply.csv");
+  const std::size_t at = table.find("\r\nx,");
+  ASSERT_NE(at, std::string::npos) << table;
+  const std::string line = table.substr(at + 2, table.find("\r\n", at + 2) - at - 2);
+  // x: age missing, group (no category of missing values in the model)
+  // missing on both components, size its own category's scores.
+  EXPECT_EQ(line.rfind("x,,,,", 0), 0u) << line;
+  EXPECT_NE(line, "x,,,,") << "size's missing case has the scores of its category";
+  EXPECT_NE(readBytes(dir / "apply.txt").find("Missing values are category 3"), std::string::npos);
 }
 
 // Every double of a model reads back as the very same double: the file holds
@@ -303,8 +398,18 @@ TEST(ConversionModel, HostileModelFilesAreRefusedBeforeAnythingIsWritten) {
        "\"components\" is 3, not in 0..2"},
       {"negative eigenvalue", replaced("\"eigenvalues\": [\n    ", "\"eigenvalues\": [\n    -"),
        "an eigenvalue is not positive"},
-      {"missing values", replaced("\"na_values\": []", "\"na_values\": [\"NA\"]"),
-       "\"missing_values\" asks for missing values"},
+      {"marks without policies", replaced("\"na_values\": []", "\"na_values\": [\"NA\"]"),
+       "\"missing_values\" has marks but no policy for them"},
+      {"unknown policy",
+       replaced("\"numeric\": \"none\",\n  \"categorical\": \"none\"",
+                "\"numeric\": \"drop\",\n  \"categorical\": \"missing\""),
+       "\"numeric\" is \"drop\", not \"missing\" or \"mean\""},
+      {"missing cases without marks",
+       replaced("\"kind\": \"numeric\"", "\"kind\": \"numeric\", \"missing_cases\": 1"),
+       "variable 2: \"missing_cases\" in a model fitted without marks"},
+      {"missing category without marks",
+       replaced("\"categories\": 3", "\"categories\": 3, \"missing_category\": true"),
+       "variable 3: \"missing_category\" in a model whose missing values are no category"},
       {"array", "[1, 2]", "it is not a JSON object"},
   };
   for (const auto& c : cases) {
