@@ -1,6 +1,7 @@
 #include "app/gui/MyForm.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -428,7 +429,11 @@ void MyForm::progress(const dravik::RunProgress& where) {
   const bool tablesSaved =
       where.stage == dravik::RunStage::ResultsSaved && where.done == where.total;
   if (stopRequested_ && !tablesSaved) throw StoppedOnRequest();
-  const QString text = QString::fromStdString(dravik::progressText(where));
+  // The stage's words in the window's language (translations are looked up
+  // safely from the run's thread).
+  const QString words =
+      QCoreApplication::translate("Dravik::MyForm", dravik::stageWords(where.stage));
+  const QString text = QString::fromStdString(dravik::progressText(where, words.toStdString()));
   const std::lock_guard<std::mutex> lock(progressMutex_);
   progressText_ = text;
   progressPercent_ = static_cast<int>(dravik::progressPercent(where));

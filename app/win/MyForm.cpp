@@ -570,7 +570,9 @@ void MyForm::progress(const dravik::RunProgress& where) {
   const bool tablesSaved =
       where.stage == dravik::RunStage::ResultsSaved && where.done == where.total;
   if (stopRequested_ && !tablesSaved) throw StoppedOnRequest();
-  const std::wstring text = widen(dravik::progressText(where));
+  // The stage's words in the window's language.
+  const std::wstring text =
+      widen(dravik::progressText(where, narrow(tr(dravik::stageWords(where.stage)))));
   const std::lock_guard<std::mutex> lock(progressMutex_);
   progressText_ = text;
   progressPercent_ = static_cast<int>(dravik::progressPercent(where));

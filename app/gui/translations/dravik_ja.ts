@@ -39,5 +39,29 @@
         <source>the report %1 is incomplete: it holds the lines written before the failure</source>
         <translation>レポート %1 は不完全です: 失敗までに書かれた行だけを含みます</translation>
     </message>
+    <message>
+        <source>reading the input file</source>
+        <translation>入力ファイルを読み込み中</translation>
+    </message>
+    <message>
+        <source>reading the sections</source>
+        <translation>セクションを読み込み中</translation>
+    </message>
+    <message>
+        <source>reading the data lines</source>
+        <translation>データ行を読み込み中</translation>
+    </message>
+    <message>
+        <source>variable %1 of %2</source>
+        <translation>変数 %1 / %2</translation>
+    </message>
+    <message>
+        <source>writing the results table</source>
+        <translation>結果の表を書き込み中</translation>
+    </message>
+    <message>
+        <source>saving the results table as CSV</source>
+        <translation>結果の表を CSV で保存中</translation>
+    </message>
 </context>
 </TS>

@@ -36,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/ProgressText.h"
 #include "tests/support/ConvertCommand.h"
 
 namespace {
@@ -429,6 +430,25 @@ TEST(MyFormLanguage, JapaneseOnAJapaneseSystemEnglishOtherwise) {
       ASSERT_NE(box, nullptr);
       EXPECT_EQ(box->button(QDialogButtonBox::Open)->text(), QString::fromUtf8(c.openButton));
     }
+    // The stage shown during a run: every stage's words are translated, and
+    // the variable's number and count take their places in them.
+    for (const dravik::RunStage stage :
+         {dravik::RunStage::ReadingInput, dravik::RunStage::Sections, dravik::RunStage::DataLines,
+          dravik::RunStage::Variable, dravik::RunStage::Results, dravik::RunStage::ResultsSaved}) {
+      const char* english = dravik::stageWords(stage);
+      EXPECT_EQ(QCoreApplication::translate("Dravik::MyForm", english) != english, c.translated)
+          << english;
+    }
+    dravik::RunProgress where;
+    where.stage = dravik::RunStage::Variable;
+    where.variable = 1;
+    where.variableCount = 9;
+    where.done = 3;
+    where.total = 100;
+    EXPECT_EQ(dravik::progressText(where, QCoreApplication::translate(
+                                              "Dravik::MyForm", dravik::stageWords(where.stage))
+                                              .toStdString()),
+              c.translated ? "変数 2 / 9 3%" : "variable 2 of 9 3%");
     // The file dialogs keep their Japanese titles in every language.
     form.answers = {scratch.input, std::nullopt};
     form.clickGo();
