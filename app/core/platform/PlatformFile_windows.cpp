@@ -269,7 +269,45 @@ int placeNewFile(const std::filesystem::path& from, const std::filesystem::path&
 
 void keepProtection(int, int) {}
 
-bool isStandardOutput(const std::filesystem::path&) { return false; }
+namespace {
+
+// The console's names: CON and CONOUT$ in any folder (with any extension), or
+// \\.\CON and \\.\CONOUT$ in the device namespace.
+bool namesConsole(const std::filesystem::path& path) {
+  std::wstring name = path.native();
+  if (isNamespacePath(path)) {
+    name = name.substr(4);
+  } else {
+    name = path.filename().native();
+    name = name.substr(0, name.find(L'.'));
+    while (!name.empty() && (name.back() == L' ' || name.back() == L':')) name.pop_back();
+  }
+  for (wchar_t& c : name) c = static_cast<wchar_t>(std::towupper(c));
+  return name == L"CON" || name == L"CONOUT$";
+}
+
+}  // namespace
+
+bool isStandardOutput(const std::filesystem::path& path) {
+  const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) return false;
+  DWORD mode = 0;
+  if (::GetConsoleMode(out, &mode)) return namesConsole(path);
+  if (::GetFileType(out) != FILE_TYPE_DISK || isDeviceName(path)) return false;
+  // Opened without access, only to ask which file it is.
+  const HANDLE named =
+      ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION a{};
+  BY_HANDLE_FILE_INFORMATION b{};
+  const bool same = ::GetFileInformationByHandle(named, &a) &&
+                    ::GetFileInformationByHandle(out, &b) &&
+                    a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+                    a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+  ::CloseHandle(named);
+  return same;
+}
 
 namespace {
 
@@ -343,6 +381,13 @@ std::string errorText(int err) {
     default:
       return std::strerror(err);
   }
+}
+
+bool isNamespacePath(const std::filesystem::path& path) {
+  const std::wstring& text = path.native();
+  const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  return text.size() >= 4 && separator(text[0]) && separator(text[1]) &&
+         (text[2] == L'?' || text[2] == L'.') && separator(text[3]);
 }
 
 std::string pathText(const std::filesystem::path& path) {
