@@ -299,12 +299,22 @@ bool isStandardOutput(const std::filesystem::path& path) {
       ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (named == INVALID_HANDLE_VALUE) return false;
+  // The 128-bit file ID, which is unique on ReFS too, where the 64-bit index
+  // of GetFileInformationByHandle may not be; the index where no file ID can
+  // be had (before Windows 8).
+  bool same = false;
+  FILE_ID_INFO idA{};
+  FILE_ID_INFO idB{};
   BY_HANDLE_FILE_INFORMATION a{};
   BY_HANDLE_FILE_INFORMATION b{};
-  const bool same = ::GetFileInformationByHandle(named, &a) &&
-                    ::GetFileInformationByHandle(out, &b) &&
-                    a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-                    a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+  if (::GetFileInformationByHandleEx(named, FileIdInfo, &idA, sizeof idA) &&
+      ::GetFileInformationByHandleEx(out, FileIdInfo, &idB, sizeof idB))
+    same = idA.VolumeSerialNumber == idB.VolumeSerialNumber &&
+           std::memcmp(idA.FileId.Identifier, idB.FileId.Identifier,
+                       sizeof idA.FileId.Identifier) == 0;
+  else if (::GetFileInformationByHandle(named, &a) && ::GetFileInformationByHandle(out, &b))
+    same = a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
   ::CloseHandle(named);
   return same;
 }
