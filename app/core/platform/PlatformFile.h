@@ -142,6 +142,12 @@ std::string errorText(int err);
 /// shown as the user gave it.
 bool isNamespacePath(const std::filesystem::path& path);
 
+/// Whether `path` names a file on a network share by its UNC path
+/// (\\server\share\..., with either separator) on Windows; never on Linux,
+/// where "//server" is "/server". The system completes such a path itself,
+/// from the share, never from the working folder's drive.
+bool isNetworkPath(const std::filesystem::path& path);
+
 /// The path as UTF-8 text, for messages and the report.
 std::string pathText(const std::filesystem::path& path);
 

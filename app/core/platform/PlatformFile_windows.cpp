@@ -400,6 +400,13 @@ bool isNamespacePath(const std::filesystem::path& path) {
          (text[2] == L'?' || text[2] == L'.') && separator(text[3]);
 }
 
+bool isNetworkPath(const std::filesystem::path& path) {
+  const std::wstring& text = path.native();
+  const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  return text.size() >= 3 && separator(text[0]) && separator(text[1]) && !separator(text[2]) &&
+         !isNamespacePath(path);
+}
+
 std::string pathText(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());
