@@ -9,6 +9,10 @@ namespace fs = std::filesystem;
 fs::path shownPath(const std::string& argument, std::error_code& error) {
   error.clear();
   const fs::path given = pathFromText(argument);
+  // Windows takes such a path as it stands, and completes a UNC path from its
+  // share; the library would read either as a relative one and put the
+  // working folder's drive before it.
+  if (isNamespacePath(given) || isNetworkPath(given)) return given;
   fs::path absolute = given;
   if (!given.is_absolute()) {
     // The working folder as the system knows it (getcwd: without links).

@@ -19,7 +19,9 @@ namespace dravik {
 /// dangling link) is kept, with everything after it, so the path still fails
 /// as the operand does. Opening the result opens the file the operand names,
 /// and for operands without ".." after a link the text is the same as the
-/// lexically normal absolute path.
+/// lexically normal absolute path. A path in the system's device namespace
+/// (isNamespacePath: \\?\C:\..., \\.\NUL on Windows) or on a network share
+/// (isNetworkPath: \\server\share\... on Windows) is returned as given.
 ///
 /// Sets `error` and returns an empty path when the operand is relative and the
 /// working folder cannot be found (removed while the command started).

@@ -109,7 +109,10 @@ int placeNewFile(const std::filesystem::path& from, const std::filesystem::path&
 /// changes nothing). Does nothing on Windows.
 void keepProtection(int from, int to);
 
-/// Whether the file `path` names is this process's standard output.
+/// Whether the file `path` names is this process's standard output: the same
+/// file (device and inode on Linux, volume serial number and file index on
+/// Windows), or on Windows the console (CON, CONOUT$, \\.\CON) when standard
+/// output is the console.
 bool isStandardOutput(const std::filesystem::path& path);
 
 /// The longest file name, in bytes of its UTF-8 form, that the system takes
@@ -131,6 +134,19 @@ int binaryStandardOutput();
 
 /// The system's text for an errno value, worded as on Linux on both systems.
 std::string errorText(int err);
+
+/// Whether `path` is in the system's device namespace, which takes a path as
+/// it stands: on Windows one that begins with \\?\ (past the 260-character
+/// limit) or \\.\ (a device such as \\.\NUL), with either separator; never
+/// on Linux. Such a path is neither completed nor normalized: it is opened and
+/// shown as the user gave it.
+bool isNamespacePath(const std::filesystem::path& path);
+
+/// Whether `path` names a file on a network share by its UNC path
+/// (\\server\share\..., with either separator) on Windows; never on Linux,
+/// where "//server" is "/server". The system completes such a path itself,
+/// from the share, never from the working folder's drive.
+bool isNetworkPath(const std::filesystem::path& path);
 
 /// The path as UTF-8 text, for messages and the report.
 std::string pathText(const std::filesystem::path& path);

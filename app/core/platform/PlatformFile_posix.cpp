@@ -232,6 +232,10 @@ int binaryStandardOutput() { return STDOUT_FILENO; }
 
 std::string errorText(int err) { return std::strerror(err); }
 
+bool isNamespacePath(const std::filesystem::path&) { return false; }
+
+bool isNetworkPath(const std::filesystem::path&) { return false; }
+
 std::string pathText(const std::filesystem::path& path) { return path.string(); }
 
 std::filesystem::path pathFromText(const std::string& utf8) { return std::filesystem::path(utf8); }

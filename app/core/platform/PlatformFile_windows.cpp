@@ -269,7 +269,55 @@ int placeNewFile(const std::filesystem::path& from, const std::filesystem::path&
 
 void keepProtection(int, int) {}
 
-bool isStandardOutput(const std::filesystem::path&) { return false; }
+namespace {
+
+// The console's names: CON and CONOUT$ in any folder (with any extension), or
+// \\.\CON and \\.\CONOUT$ in the device namespace.
+bool namesConsole(const std::filesystem::path& path) {
+  std::wstring name = path.native();
+  if (isNamespacePath(path)) {
+    name = name.substr(4);
+  } else {
+    name = path.filename().native();
+    name = name.substr(0, name.find(L'.'));
+    while (!name.empty() && (name.back() == L' ' || name.back() == L':')) name.pop_back();
+  }
+  for (wchar_t& c : name) c = static_cast<wchar_t>(std::towupper(c));
+  return name == L"CON" || name == L"CONOUT$";
+}
+
+}  // namespace
+
+bool isStandardOutput(const std::filesystem::path& path) {
+  const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) return false;
+  DWORD mode = 0;
+  if (::GetConsoleMode(out, &mode)) return namesConsole(path);
+  if (::GetFileType(out) != FILE_TYPE_DISK || isDeviceName(path)) return false;
+  // Opened without access, only to ask which file it is.
+  const HANDLE named =
+      ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  // The 128-bit file ID, which is unique on ReFS too, where the 64-bit index
+  // of GetFileInformationByHandle may not be; the index where no file ID can
+  // be had (before Windows 8).
+  bool same = false;
+  FILE_ID_INFO idA{};
+  FILE_ID_INFO idB{};
+  BY_HANDLE_FILE_INFORMATION a{};
+  BY_HANDLE_FILE_INFORMATION b{};
+  if (::GetFileInformationByHandleEx(named, FileIdInfo, &idA, sizeof idA) &&
+      ::GetFileInformationByHandleEx(out, FileIdInfo, &idB, sizeof idB))
+    same = idA.VolumeSerialNumber == idB.VolumeSerialNumber &&
+           std::memcmp(idA.FileId.Identifier, idB.FileId.Identifier,
+                       sizeof idA.FileId.Identifier) == 0;
+  else if (::GetFileInformationByHandle(named, &a) && ::GetFileInformationByHandle(out, &b))
+    same = a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+  ::CloseHandle(named);
+  return same;
+}
 
 namespace {
 
@@ -343,6 +391,20 @@ std::string errorText(int err) {
     default:
       return std::strerror(err);
   }
+}
+
+bool isNamespacePath(const std::filesystem::path& path) {
+  const std::wstring& text = path.native();
+  const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  return text.size() >= 4 && separator(text[0]) && separator(text[1]) &&
+         (text[2] == L'?' || text[2] == L'.') && separator(text[3]);
+}
+
+bool isNetworkPath(const std::filesystem::path& path) {
+  const std::wstring& text = path.native();
+  const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  return text.size() >= 3 && separator(text[0]) && separator(text[1]) && !separator(text[2]) &&
+         !isNamespacePath(path);
 }
 
 std::string pathText(const std::filesystem::path& path) {

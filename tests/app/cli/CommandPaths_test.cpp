@@ -87,6 +87,26 @@ TEST(ShownPath, NothingIsNormalizedAcrossALinkOrPastWhatIsNoFolder) {
   }
 }
 
+TEST(ShownPath, DeviceNamespaceAndNetworkPathsStayAsGiven) {
+#ifndef _WIN32
+  GTEST_SKIP() << "\\\\?\\, \\\\.\\ and UNC paths are Windows' own; here a backslash is part of a "
+                  "name";
+#else
+  // Windows takes them as they stand: no working folder's drive before them,
+  // no ".." or "." applied, no separator changed.
+  for (const char* argument :
+       {"\\\\?\\C:\\data\\..\\in.txt", "\\\\?\\UNC\\server\\share\\in.txt", "\\\\.\\NUL", "//./nul",
+        "\\\\.\\C:\\data\\.\\in.txt", "//?/C:/data/in.txt",
+        // A UNC path, which the system completes from its share.
+        "\\\\server\\share\\data\\in.txt", "//server/share/in.txt"}) {
+    SCOPED_TRACE(argument);
+    std::error_code error;
+    EXPECT_EQ(dravik::pathText(dravik::shownPath(argument, error)), argument);
+    EXPECT_FALSE(error);
+  }
+#endif
+}
+
 TEST(ShownPath, AVanishedWorkingFolderIsAnErrorForRelativePathsOnly) {
   TempDir dir;
   fs::create_directory(dir / "gone");
