@@ -17,8 +17,10 @@ void BatchHost::progress(const RunProgress& where) {
       // The report is whole on the disk: it is never called incomplete now.
       reportComplete_ = true;
       noteReportComplete();
-    } else {
-      // Every file is in place: the run is complete, whatever comes now.
+    } else if (interruptSignal() == 0) {
+      // Every file is in place: the run is complete, whatever comes now. A
+      // signal that came while the last files were written still ends it as
+      // interrupted (with every file in place), as it does during the table.
       holdInterrupts();
       outputsSaved_ = true;
     }

@@ -263,6 +263,7 @@ RunOutcome Run::end(RunOutcome outcome) {
       warnOfFormulaTexts();
     }
     if (options_.saveModel) {
+      progress(RunStage::ResultsSaved, 0, 1);  // an interrupt leaves the model as it was
       try {
         saveModel(modelOf(results_, missing_), *outputs_.model);
       } catch (const std::bad_alloc& e) {  // the report is whole: only the model failed

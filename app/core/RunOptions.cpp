@@ -70,6 +70,7 @@ void saveResultsTables(const ResultsModel& results, const RunOptions& options, R
     throw TableError(failureMessage(e));
   }
   if (!options.workbook) return;
+  if (poll) poll();  // an interrupt leaves the workbook as it was
   try {
     saveResultsWorkbook(results, *outputs.workbook);
   } catch (const std::bad_alloc& e) {

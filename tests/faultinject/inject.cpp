@@ -3,14 +3,20 @@
 // DRAVIK_FAULT="KIND:N" asks (KIND one of open, read, write, alloc). Every
 // other call goes on to the real function. Reads and writes count only file
 // descriptors above 2, so the messages on standard error always get out; opens
-// count every path. A failed open says EMFILE, a read EIO, a write ENOSPC; a
-// failed allocation throws std::bad_alloc. When the call fails, a line naming
+// count every path. The C library's streams (the workbook library writes
+// through them) count as well: opening one is an open, fread a read, and
+// fwrite, fputs, fputc and fprintf each a write, since the C library's own
+// calls of open, read and write are not seen here. A failed open says EMFILE,
+// a read EIO, a write ENOSPC (a stream is also marked as failed, as a real
+// failure marks it); a failed allocation throws std::bad_alloc. When the call fails, a line naming
 // it is appended to the file DRAVIK_FAULT_LOG, so a driver knows that the run
 // got that far; a run without that line ended before its Nth call.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <stdio.h>
 
 #include <atomic>
 #include <cerrno>
@@ -190,6 +196,81 @@ ssize_t write(int fd, const void* buffer, size_t count) {
   }
   static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
   return real(fd, buffer, count);
+}
+
+// The C library's streams. A stream's failure also sets its error
+// indicator, which ferror() reads, as glibc's own failed writes do.
+namespace {
+
+constexpr int kStreamError = 0x20;  // glibc's _IO_ERR_SEEN
+
+bool streamFails(FILE* stream, Kind kind, const char* what) {
+  if (stream == nullptr || fileno(stream) <= 2 || !failsNow(kind, what)) return false;
+  stream->_flags |= kStreamError;
+  errno = kind == kRead ? EIO : ENOSPC;
+  return true;
+}
+
+}  // namespace
+
+FILE* fopen(const char* path, const char* mode) {
+  if (failsNow(kOpen, "open")) {
+    errno = EMFILE;
+    return nullptr;
+  }
+  static const auto real = next<FILE* (*)(const char*, const char*)>("fopen");
+  return real(path, mode);
+}
+
+FILE* fopen64(const char* path, const char* mode) {
+  if (failsNow(kOpen, "open")) {
+    errno = EMFILE;
+    return nullptr;
+  }
+  static const auto real = next<FILE* (*)(const char*, const char*)>("fopen64");
+  return real(path, mode);
+}
+
+FILE* fdopen(int fd, const char* mode) {
+  if (failsNow(kOpen, "open")) {
+    errno = EMFILE;
+    return nullptr;
+  }
+  static const auto real = next<FILE* (*)(int, const char*)>("fdopen");
+  return real(fd, mode);
+}
+
+size_t fread(void* buffer, size_t size, size_t count, FILE* stream) {
+  if (streamFails(stream, kRead, "read")) return 0;
+  static const auto real = next<size_t (*)(void*, size_t, size_t, FILE*)>("fread");
+  return real(buffer, size, count, stream);
+}
+
+size_t fwrite(const void* buffer, size_t size, size_t count, FILE* stream) {
+  if (streamFails(stream, kWrite, "write")) return 0;
+  static const auto real = next<size_t (*)(const void*, size_t, size_t, FILE*)>("fwrite");
+  return real(buffer, size, count, stream);
+}
+
+int fputs(const char* text, FILE* stream) {
+  if (streamFails(stream, kWrite, "write")) return EOF;
+  static const auto real = next<int (*)(const char*, FILE*)>("fputs");
+  return real(text, stream);
+}
+
+int fputc(int c, FILE* stream) {
+  if (streamFails(stream, kWrite, "write")) return EOF;
+  static const auto real = next<int (*)(int, FILE*)>("fputc");
+  return real(c, stream);
+}
+
+int fprintf(FILE* stream, const char* format, ...) {
+  if (streamFails(stream, kWrite, "write")) return -1;
+  va_list args;
+  va_start(args, format);
+  const int n = vfprintf(stream, format, args);
+  va_end(args);
+  return n;
 }
 
 }  // extern "C"

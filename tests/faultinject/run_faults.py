@@ -11,16 +11,22 @@ With --csv the run also saves its results table. A failure of the table after
 a whole report says "the results table was not saved" with the report's saved
 line; either way no table and no temporary file is left behind. With --model
 the run also saves its model file (after the table), and a failure of it says
-"the model file was not saved", leaving no model file behind.
+"the model file was not saved", leaving no model file behind. With --xlsx the
+run also saves its workbook (after the table, before the model), and a failure
+of it says "the workbook was not saved", leaving no workbook behind; the files
+saved before a failed one are those of the clean run (a workbook compared by
+its members, but for the time of writing it holds).
 
-Usage: run_faults.py CONVERT INJECT_LIBRARY INPUT [--csv] [--model] [KIND...]"""
+Usage: run_faults.py CONVERT INJECT_LIBRARY INPUT [--csv] [--xlsx] [--model] [KIND...]"""
 
 import hashlib
+import io
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import zipfile
 
 PROGRAM = "dravik-convert: "
 # What a failure of each kind says; opening the converter's files fails as a
@@ -48,15 +54,30 @@ def read_or_none(path):
         return None
 
 
+def workbook_members(data):
+    """The members of a workbook but the time it was written, or None."""
+    if data is None:
+        return None
+    try:
+        with zipfile.ZipFile(io.BytesIO(data)) as z:
+            return {n: z.read(n) for n in z.namelist() if n != "docProps/core.xml"}
+    except zipfile.BadZipFile:
+        return "not a zip file"
+
+
 def names_in(work):
     return sorted(n for n in os.listdir(work) if n != "fault.log")
 
 
 NOT_SAVED = {"the results table was not saved": "table",
+             "the workbook was not saved": "workbook",
              "the model file was not saved": "model"}
+# The order the files are saved in after the report.
+SAVED_IN_ORDER = ["table", "workbook", "model"]
+FILE_NAMES = {"table": "table.csv", "workbook": "book.xlsx", "model": "model.json"}
 
 
-def run(convert, inject, work, fault, csv, model=False):
+def run(convert, inject, work, fault, csv, model=False, xlsx=False):
     env = dict(os.environ)
     env["LD_PRELOAD"] = inject
     # The sanitizer runtime is loaded after the preloaded library; leaks are
@@ -64,7 +85,7 @@ def run(convert, inject, work, fault, csv, model=False):
     env["ASAN_OPTIONS"] = "verify_asan_link_order=0:detect_leaks=1:exitcode=97"
     env["UBSAN_OPTIONS"] = "halt_on_error=1:exitcode=98"
     log = os.path.join(work, "fault.log")
-    for name in ("out.txt", "fault.log", "table.csv", "model.json"):
+    for name in ("out.txt", "fault.log", "table.csv", "book.xlsx", "model.json"):
         if os.path.exists(os.path.join(work, name)):
             os.remove(os.path.join(work, name))
     if fault:
@@ -73,6 +94,8 @@ def run(convert, inject, work, fault, csv, model=False):
     else:
         env.pop("DRAVIK_FAULT", None)
     table = ["--csv", "table.csv"] if csv else []
+    if xlsx:
+        table += ["--xlsx", "book.xlsx"]
     if model:
         table += ["--save-model", "model.json"]
     p = subprocess.run([convert] + table + ["in.txt", "out.txt"], cwd=work, env=env,
@@ -80,6 +103,7 @@ def run(convert, inject, work, fault, csv, model=False):
     return {
         "table": read_or_none(os.path.join(work, "table.csv")),
         "model": read_or_none(os.path.join(work, "model.json")),
+        "workbook": workbook_members(read_or_none(os.path.join(work, "book.xlsx"))),
         "names": names_in(work),
         "status": p.returncode,
         "out": p.stdout.decode("utf-8", "replace"),
@@ -103,8 +127,8 @@ def problems(kind, r, clean):
         return found
     if r["status"] != 2:
         # The failure did not matter: the run must be the clean run.
-        if (r["status"], r["out"], r["report"], r["table"], r["model"]) != (
-                clean["status"], clean["out"], clean["report"], clean["table"], clean["model"]):
+        keys = ("status", "out", "report", "table", "model", "workbook")
+        if [r[k] for k in keys] != [clean[k] for k in keys]:
             found.append("a failure absorbed, but the outcome differs from the clean run")
         return found
     lines = err.splitlines()
@@ -112,18 +136,17 @@ def problems(kind, r, clean):
         found.append("lines on standard error not from the tool")
     if len(set(lines)) != len(lines):
         found.append("a line said twice")
-    # The model is saved after the table: its failure leaves the table saved.
-    table_saved = "the model file was not saved" in err
-    if r["table"] is not None and not table_saved:
-        found.append("a table was left by a failed run")
-    if table_saved and r["table"] != clean["table"]:
-        found.append("a model failure, but the table is not the clean run's")
-    if r["model"] is not None:
-        found.append("a model file was left by a failed run")
-    allowed = [["in.txt", "out.txt"], ["in.txt"]]
-    if table_saved:
-        allowed.append(["in.txt", "out.txt", "table.csv"])
-    if r["names"] not in allowed:
+    # The files saved before the one that failed are saved whole; it and
+    # those after it are not there.
+    failed = [NOT_SAVED[line] for line in NOT_SAVED if line in err]
+    before = SAVED_IN_ORDER[:SAVED_IN_ORDER.index(failed[0])] if failed else []
+    for what in SAVED_IN_ORDER:
+        if what in before and r[what] != clean[what]:
+            found.append("a %s failure, but the %s is not the clean run's" % (failed[0], what))
+        if what not in before and r[what] is not None:
+            found.append("a %s was left by a failed run" % what)
+    kept = sorted(["in.txt", "out.txt"] + [FILE_NAMES[w] for w in before if clean[w] is not None])
+    if r["names"] not in (kept, ["in.txt", "out.txt"], ["in.txt"]):
         found.append("files left behind: %r" % r["names"])
     if any(line in err for line in NOT_SAVED):
         # The table failed after the report was whole and saved.
@@ -154,13 +177,15 @@ def main():
     rest = sys.argv[4:]
     csv = "--csv" in rest
     model = "--model" in rest
-    kinds = [k for k in rest if k not in ("--csv", "--model")] or ["open", "read", "write", "alloc"]
+    xlsx = "--xlsx" in rest
+    kinds = [k for k in rest if k not in ("--csv", "--model", "--xlsx")] or \
+        ["open", "read", "write", "alloc"]
     work = tempfile.mkdtemp(prefix="dravik-faults-")
     failures = 0
     try:
         shutil.copyfile(source, os.path.join(work, "in.txt"))
         before = digest(os.path.join(work, "in.txt"))
-        clean = run(convert, inject, work, None, csv, model)
+        clean = run(convert, inject, work, None, csv, model, xlsx)
         # A completed run says nothing on standard error but its warnings.
         unexpected = [line for line in clean["err"].splitlines()
                       if not line.startswith(PROGRAM + "warning:")]
@@ -171,7 +196,7 @@ def main():
             n = 0
             while n < LIMIT:
                 n += 1
-                r = run(convert, inject, work, "%s:%d" % (kind, n), csv, model)
+                r = run(convert, inject, work, "%s:%d" % (kind, n), csv, model, xlsx)
                 found = problems(kind, r, clean)
                 if digest(os.path.join(work, "in.txt")) != before:
                     found.append("the input changed")

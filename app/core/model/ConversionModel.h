@@ -64,12 +64,17 @@ ConversionModel modelOf(const ResultsModel& results, const MissingValues& missin
 int declaredCategories(const CategoricalFit& fit);
 
 /// The model as the JSON text of a model file (UTF-8, one line per variable
-/// field, numbers as the shortest text that reads back as the same double).
+/// field, numbers as a short text that reads back as the same double: the
+/// digits of nlohmann-json's Grisu2, as model files have always had them; of
+/// 4 million doubles of random bits 0.14% differ from the shortest such text,
+/// most by a digit more).
 std::string modelJson(const ConversionModel& model);
 
 /// Writes the model file `target` through a temporary file in its folder that
 /// is renamed over it once it is complete: a failure leaves no half file and
-/// an existing file of that name intact. Raises a TableError, as a results
+/// an existing file of that name intact. The text goes out in chunks of 64 KiB
+/// as it is composed; memory beyond the model is one chunk, and a failing
+/// allocation is a std::bad_alloc like any other. Raises a TableError, as a results
 /// table that cannot be saved does: the report is whole by then.
 void saveModel(const ConversionModel& model, const std::filesystem::path& target);
 /// The same for a target claimed before the run (OutputTarget): a device is

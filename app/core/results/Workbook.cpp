@@ -112,13 +112,27 @@ class OpenWorkbook {
       for (std::size_t c = 0; c < cells.size(); ++c)
         writeCell(ws, sheet, row, static_cast<std::int64_t>(c), cells[c]);
     }
+    // The rows went to the library's temporary file, whose write errors the
+    // library does not look at: a full temporary folder would cut the sheet
+    // short in a workbook called saved. The last row, which the library keeps
+    // until the workbook is closed, goes there first (written once: the row
+    // is then empty).
+    if (ws->optimize_row != nullptr) lxw_worksheet_write_single_row(ws);
+    if (ws->optimize_tmpfile != nullptr &&
+        (std::fflush(ws->optimize_tmpfile) != 0 || std::ferror(ws->optimize_tmpfile) != 0))
+      fail("the rows of the sheet \"" + sheet.name +
+           "\" cannot be written to a temporary file: " + errorText(errno));
   }
 
   /// Writes the workbook file and ends the handle.
   void close() {
-    // workbook_close() frees the workbook, whether it succeeds or not.
+    // workbook_close() frees the workbook, whether it succeeds or not. The
+    // library names the step that failed; the system's reason (a full disk,
+    // too many open files) is the errno its failed call left.
+    errno = 0;
     const lxw_error err = workbook_close(workbook_.release());
-    if (err != LXW_NO_ERROR) fail(lxw_strerror(err));
+    if (err != LXW_NO_ERROR)
+      fail(std::string(lxw_strerror(err)) + (errno != 0 ? " (" + errorText(errno) + ")" : ""));
   }
 
  private:

@@ -1,8 +1,9 @@
 // The files a run writes besides the report are as safe as the report: one
 // that another run holds is refused before anything is written, standard
 // output carries one thing only, the saved line shows the report's name
-// visibly, and an interrupt while the table is written never calls the whole
-// report incomplete.
+// visibly, and an interrupt while the table, the workbook or the model file is
+// written never calls the whole report incomplete, and leaves each of them
+// either as it was or wholly replaced.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,8 +13,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/ConvertCommand.h"
@@ -173,6 +178,121 @@ TEST(OutputSafety, AnInterruptWhileTheTableIsWrittenLeavesTheReportSaved) {
                 " was saved whole; the files to save after it that were not yet in place were "
                 "left as they were\n");
   EXPECT_EQ(readBytes(dir / "r.txt"), readBytes(dir / "clean.txt"));
+}
+
+// A file of `dir` whose name begins with `prefix`, or an empty path.
+fs::path entryStartingWith(const fs::path& dir, const std::string& prefix) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec))
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) return entry.path();
+  return {};
+}
+
+// Whether `bytes` are a whole zip file: its end record last, naming a central
+// directory that ends where the record begins.
+bool isWholeZip(const std::string& bytes) {
+  if (bytes.size() < 22 || bytes.compare(0, 4, "PK\x03\x04") != 0) return false;
+  const std::size_t end = bytes.size() - 22;
+  if (bytes.compare(end, 4, "PK\x05\x06") != 0) return false;
+  const auto u32 = [&](std::size_t at) {
+    std::uint32_t x = 0;
+    for (int k = 3; k >= 0; --k) x = x << 8 | static_cast<unsigned char>(bytes[at + k]);
+    return x;
+  };
+  return std::size_t{u32(end + 12)} + u32(end + 16) == end;
+}
+
+// The run saves its table, workbook and model file, in that order, each over
+// an existing file. SIGINT or SIGTERM comes while one of their temporary files
+// is being written: the run ends with 128 + the signal, saying the report was
+// saved whole; no temporary file is left; each file is the old one or the
+// whole new one, and none is new while one saved before it is old.
+TEST(OutputSafety, AnInterruptWhileTheFilesAreSavedLeavesEachOldOrWhole) {
+  TempDir dir;
+  std::string input = "/\n3\n/\nid age group\n/\n0 1 150\n/\n";
+  for (int i = 0; i < 3000; ++i)
+    input += "c" + std::to_string(i) + " " + std::to_string(20 + i % 50) + " " +
+             std::to_string(1 + (i < 150 ? i : i * 7919 % 150)) + "\n";
+  writeBytes(dir / "in.txt", input + "/\n");
+  fs::create_directory(dir / "clean");
+  const auto clean = convert(dir, {"--csv", "clean/t.csv", "--xlsx", "clean/w.xlsx", "--save-model",
+                                   "clean/m.json", "in.txt", "clean/r.txt"});
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  const std::string files[] = {"t.csv", "w.xlsx", "m.json"};  // in the order saved
+  fs::create_directory(dir / "run");
+  const fs::path run = dir / "run";
+
+  for (const int signal : {SIGINT, SIGTERM}) {
+    for (const std::string& moment : files) {
+      SCOPED_TRACE(std::string(signal == SIGINT ? "SIGINT" : "SIGTERM") + " while " + moment +
+                   " is written");
+      for (const std::string& f : files) writeBytes(run / f, "old " + f);
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      const std::string err = (dir / "err.txt").string();
+      posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+      std::vector<std::string> words = {DRAVIK_CONVERT,
+                                        "--csv",
+                                        (run / "t.csv").string(),
+                                        "--xlsx",
+                                        (run / "w.xlsx").string(),
+                                        "--save-model",
+                                        (run / "m.json").string(),
+                                        (dir / "in.txt").string(),
+                                        (run / "r.txt").string()};
+      std::vector<char*> argv;
+      for (std::string& w : words) argv.push_back(w.data());
+      argv.push_back(nullptr);
+      pid_t pid = -1;
+      ASSERT_EQ(posix_spawn(&pid, DRAVIK_CONVERT, &actions, nullptr, argv.data(), environ), 0);
+      posix_spawn_file_actions_destroy(&actions);
+      // The signal goes as soon as the file's temporary file (".NAME.XXXXXX") is seen.
+      int raw = 0;
+      bool sent = false;
+      while (!sent && waitpid(pid, &raw, WNOHANG) == 0) {
+        if (!entryStartingWith(run, "." + moment + ".").empty())
+          sent = kill(pid, signal) == 0;
+        else
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      ASSERT_TRUE(sent) << "the run ended before its temporary file was seen";
+      ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+      ASSERT_TRUE(WIFEXITED(raw));
+      EXPECT_EQ(WEXITSTATUS(raw), 128 + signal);
+      EXPECT_EQ(readBytes(dir / "err.txt"),
+                std::string("dravik-convert: interrupted by ") +
+                    (signal == SIGINT ? "SIGINT" : "SIGTERM") + "\ndravik-convert: the report " +
+                    (run / "r.txt").string() +
+                    " was saved whole; the files to save after it that were not yet in place "
+                    "were left as they were\n");
+      EXPECT_EQ(readBytes(run / "r.txt"), readBytes(dir / "clean" / "r.txt"));
+      EXPECT_EQ(entryStartingWith(run, "."), fs::path()) << "a temporary file was left";
+      bool laterReplaced = false;  // walked from the last file saved to the first
+      for (auto f = std::rbegin(files); f != std::rend(files); ++f) {
+        SCOPED_TRACE(*f);
+        const std::string now = readBytes(run / *f);
+        const bool old = now == "old " + *f;
+        if (!old && *f == "w.xlsx") {
+          // Whole, and as long as the clean run's (only the time it was
+          // written differs, in a member of its own).
+          EXPECT_TRUE(isWholeZip(now));
+          EXPECT_NEAR(static_cast<double>(now.size()),
+                      static_cast<double>(fs::file_size(dir / "clean" / *f)), 16.0);
+        } else if (!old) {
+          EXPECT_EQ(now, readBytes(dir / "clean" / *f));
+        }
+        EXPECT_FALSE(old && laterReplaced) << "replaced after a file saved before it failed";
+        laterReplaced = laterReplaced || !old;
+      }
+      // Those saved before the moment's file were in place before it was begun.
+      for (const std::string& f : files) {
+        if (f == moment) break;
+        EXPECT_NE(readBytes(run / f), "old " + f) << f;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
 #include <string>
@@ -82,6 +83,67 @@ RunOutcome applyModel(const TempDir& dir, FakeHost& host,
   const RunOutcome outcome = dravik::runConversion(host, options);
   if (host.writer.isOpen()) host.writer.close();
   return outcome;
+}
+
+// A model file as one nlohmann document, dumped: how model files were written
+// before the writer composed them value by value. Every file keeps its bytes.
+std::string documentModelJson(const ConversionModel& model) {
+  using Json = nlohmann::ordered_json;
+  const auto table = [](const std::vector<double>& values, std::size_t rows, std::size_t columns) {
+    Json result = Json::array();
+    for (std::size_t r = 0; r < rows; ++r) {
+      Json row = Json::array();
+      for (std::size_t j = 0; j < columns; ++j) row.push_back(values[r * columns + j]);
+      result.push_back(std::move(row));
+    }
+    return result;
+  };
+  const dravik::MissingValues& m = model.missing;
+  const char* numeric = !m.asked                                    ? "none"
+                        : m.numeric == dravik::MissingNumeric::Mean ? "mean"
+                                                                    : "missing";
+  const char* categorical = !m.asked                                                ? "none"
+                            : m.categorical == dravik::MissingCategorical::Mean     ? "mean"
+                            : m.categorical == dravik::MissingCategorical::Category ? "category"
+                                                                                    : "missing";
+  Json root = Json::object();
+  root["format"] = dravik::kModelFormat;
+  root["version"] = dravik::kModelVersion;
+  root["tool"] = Json{{"name", "dravik"}, {"version", model.toolVersion}};
+  root["cases"] = model.cases;
+  root["variable_count"] = model.fits.size();
+  Json missing = Json::object();
+  missing["na_values"] = m.marks;
+  missing["numeric"] = numeric;
+  missing["categorical"] = categorical;
+  root["missing_values"] = std::move(missing);
+  Json variables = Json::array();
+  for (const dravik::VariableFit& fit : model.fits) {
+    Json v = Json::object();
+    v["label"] = fit.label;
+    v["kind"] = dravik::kindName(fit.kind);
+    if (m.asked && fit.kind != dravik::VariableKind::Copied) v["missing_cases"] = fit.missingCases;
+    if (fit.kind == dravik::VariableKind::Numeric) {
+      v["mean"] = std::isnan(fit.numeric.mean) ? Json(nullptr) : Json(fit.numeric.mean);
+      v["sd"] = std::isnan(fit.numeric.sd) ? Json(nullptr) : Json(fit.numeric.sd);
+      v["scale"] = fit.numeric.scale;
+    } else if (fit.kind == dravik::VariableKind::Categorical) {
+      const dravik::CategoricalFit& c = fit.categorical;
+      const auto p = static_cast<std::size_t>(c.categories());
+      const auto nw = static_cast<std::size_t>(c.components);
+      v["categories"] = c.categories();
+      if (c.missingScoreRow >= 0 && c.missingScoreRow == c.categories() - 1)
+        v["missing_category"] = true;
+      v["counts"] = c.counts;
+      v["components"] = c.components;
+      v["eigenvalues"] = c.eigenvalues;
+      v["weights"] = c.hasWeights() ? table(c.weights, p, nw) : Json(nullptr);
+      v["scores"] = table(c.scores, p, nw);
+    }
+    variables.push_back(std::move(v));
+  }
+  root["variables"] = std::move(variables);
+  return root.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 // Applied to the very input it was fitted on, a model converts it to the
@@ -233,6 +295,99 @@ TEST(ConversionModel, NumbersReadBackBitForBit) {
     EXPECT_EQ(read.fits[k].numeric.mean, values[k]);
     EXPECT_EQ(read.fits[k].numeric.sd, std::fabs(values[k]));
   }
+}
+
+// A model file has the bytes it had when the writer built an nlohmann
+// document: models of fitted runs (with missing values, also as a category of
+// their own), and a model of every shape with some 200,000 doubles of random
+// bits (the numbers' digits), not-a-number and infinities (null), texts to
+// escape and bytes that are not UTF-8, no weights beyond 250 categories, no
+// components, no marks. Saved to a file, it goes out in many chunks.
+TEST(ConversionModel, ModelFilesKeepTheirBytes) {
+  TempDir dir;
+  writeBytes(dir / "na_in.txt", inputWith(std::string(kFitData) + "g NA 1 NA\r\nh 40 NA 1\r\n"));
+  dravik::MissingValues na;
+  na.asked = true;
+  na.marks = {"NA", "-999"};
+  dravik::MissingValues naCategory = na;
+  naCategory.numeric = dravik::MissingNumeric::Mean;
+  naCategory.categorical = dravik::MissingCategorical::Category;
+  const struct {
+    fs::path input;
+    dravik::MissingValues missing;
+  } runs[] = {
+      {fixture("sample_age_sex.txt"), {}},   {fixture("labels_fullwidth_sjis.txt"), {}},
+      {fixture("three_categories.txt"), {}}, {dir / "na_in.txt", na},
+      {dir / "na_in.txt", naCategory},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.input.filename().string());
+    fitAndSave(dir, run.input, run.missing);
+    const std::string saved = readBytes(dir / "model.json");
+    EXPECT_EQ(saved, documentModelJson(dravik::parseModel(saved, "model.json")));
+  }
+
+  std::mt19937_64 random(20261215);
+  const auto randomDouble = [&] {
+    const std::uint64_t bits = random();
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  ConversionModel model;
+  model.toolVersion = "9.9 \"test\"";
+  model.cases = 7;
+  model.missing.asked = true;
+  model.missing.marks = {"N\"A", "a\\b", "\t", "\x01\x7f", "\xe6\xac\xa0"};
+  model.missing.categorical = dravik::MissingCategorical::Mean;
+  const auto add = [&](dravik::VariableKind kind, std::string label) -> dravik::VariableFit& {
+    dravik::VariableFit& fit = model.fits.emplace_back();
+    fit.kind = kind;
+    fit.label = std::move(label);
+    fit.missingCases = static_cast<std::int32_t>(model.fits.size());
+    return fit;
+  };
+  add(dravik::VariableKind::Copied, "id \"\\/\b\f\n\r\t\x1f\x7f");
+  add(dravik::VariableKind::Copied, "\xff\xfe bad \xe3\x81 cut \xc0\xaf long \xed\xa0\x80 half");
+  for (const double x : {nan, inf, -inf, -0.0, 0.0, 1.0, 1e15, 1e16, 1e-5, 1e-4, 5e-324, 1e23,
+                         1.7976931348623157e308, 0.1}) {
+    dravik::VariableFit& fit = add(dravik::VariableKind::Numeric, "\xe5\xb9\xb4\xe9\xbd\xa2");
+    fit.numeric.mean = x;
+    fit.numeric.sd = -x;
+    fit.numeric.scale = -1074;
+  }
+  const auto categorical = [&](int p, int components, int missingScoreRow) {
+    dravik::CategoricalFit& c = add(dravik::VariableKind::Categorical, "c").categorical;
+    c.counts.assign(static_cast<std::size_t>(p), 3);
+    c.counts.back() = std::int64_t{1} << 40;
+    c.components = components;
+    c.missingScoreRow = missingScoreRow;
+    for (int j = 0; j < components; ++j) c.eigenvalues.push_back(randomDouble());
+    const auto cells = static_cast<std::size_t>(p) * static_cast<std::size_t>(components);
+    if (c.hasWeights())
+      for (std::size_t k = 0; k < cells; ++k) c.weights.push_back(randomDouble());
+    for (std::size_t k = 0; k < cells; ++k) c.scores.push_back(randomDouble());
+  };
+  categorical(2, 0, -1);      // no components: empty rows
+  categorical(5, 4, 4);       // its missing values' own category
+  categorical(5, 4, 5);       // missing values scored 0: no own category
+  categorical(251, 2, -1);    // no weights
+  categorical(200, 199, -1);  // 39,800 weights and as many scores
+  model.fits.back().categorical.scores[7] = nan;
+  model.fits.back().categorical.weights[9] = -inf;
+  const std::string expected = documentModelJson(model);
+  EXPECT_EQ(dravik::modelJson(model), expected);
+  dravik::saveModel(model, dir / "shapes.json");
+  const std::string saved = readBytes(dir / "shapes.json");
+  EXPECT_GT(saved.size(), std::size_t{1} << 20);
+  EXPECT_TRUE(saved == expected) << "the saved file differs from the document's text";
+
+  // Without marks: an empty list, and no missing cases.
+  model.missing = {};
+  model.fits.resize(3);
+  EXPECT_EQ(dravik::modelJson(model), documentModelJson(model));
 }
 
 // New cases are converted with the model's parameters: a numeric value with
