@@ -195,6 +195,10 @@ TEST(CommandMessages, AStatusLineThatCannotBeWrittenIsAFailure) {
 // address space the run is refused up front with its estimate, holding little
 // more than the file and the category counts, and no report is created.
 TEST(CommandMessages, AWideFileIsRefusedByItsMemoryBeforeItRunsOutOfIt) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizers reserve shadow memory beyond any address-space limit and "
+                  "count it in the peak: memory is measured in the normal build";
+#endif
   TempDir dir;
   const int variables = 11000000;
   std::string text = "/\n" + std::to_string(variables) + "\n/\n\n/\n";

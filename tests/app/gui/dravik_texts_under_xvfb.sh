@@ -134,7 +134,11 @@ answer_file_dialog() {
   for i in $(seq 300); do
     xdotool search --onlyvisible --pid "$dravik_pid" 2>/dev/null | grep -qx "$w" || return 0
     if ((i % 50 == 0)); then
+      # The name again, in case a late completion list replaced it.
       xdotool windowfocus --sync "$w" 2>/dev/null || true
+      xdotool key ctrl+a
+      xdotool type --delay 10 "$2"
+      sleep 0.5
       xdotool key Return
     fi
     sleep 0.1

@@ -102,8 +102,9 @@ window_titled() {
 
 # Types $2 into the file name field of the dialog titled $1 and presses Enter,
 # then waits for the dialog to close. On a busy machine the file name field's
-# completion list can open late and take the first Enter: while the dialog is
-# still there, Enter is pressed again every few seconds.
+# completion list can open late and take the first Enter, which may replace
+# the typed name with a completion: while the dialog is still there, the name
+# is selected, typed again and given with Enter every few seconds.
 answer_file_dialog() {
   local w i
   w="$(window_titled "$1")" || exit 1
@@ -114,6 +115,9 @@ answer_file_dialog() {
     xdotool search --onlyvisible --pid "$dravik_pid" 2>/dev/null | grep -qx "$w" || return 0
     if ((i % 50 == 0)); then
       xdotool windowfocus --sync "$w" 2>/dev/null || true
+      xdotool key ctrl+a
+      xdotool type --delay 10 "$2"
+      sleep 0.5
       xdotool key Return
     fi
     sleep 0.1

@@ -245,6 +245,10 @@ long statusKilobytes(const std::string& key) {
 // /dev/zero up to a bound of 64 MiB. A buffer that doubles as it grows
 // holds the old and the new copy at once near the bound: about twice it.
 TEST(InputFile, AnEndlessDeviceIsHeldInTheBoundAndOnePiece) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizers reserve shadow memory beyond any address-space limit and "
+                  "count it in the peak: memory is measured in the normal build";
+#endif
   if (::access("/dev/zero", R_OK) != 0 || statusKilobytes("VmHWM:") < 0)
     GTEST_SKIP() << "needs /dev/zero and /proc/self/status";
   constexpr std::uint64_t kBound = std::uint64_t{64} << 20;
