@@ -14,7 +14,10 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace testsupport {
@@ -65,6 +68,28 @@ inline CommandResult convert(const TempDir& cwd, const std::vector<std::string>&
   std::filesystem::remove(out);
   std::filesystem::remove(err);
   return result;
+}
+
+/// Starts dravik-convert (the DRAVIK_CONVERT path) with `arguments`, its
+/// standard error into the file `err` and its standard output into /dev/null,
+/// and returns its process id, or -1 when it cannot be started: for tests that
+/// feed it or signal it while it runs.
+inline pid_t startConvert(const std::vector<std::string>& arguments,
+                          const std::filesystem::path& err) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> words = {DRAVIK_CONVERT};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, DRAVIK_CONVERT, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
 }
 
 #else  // _WIN32

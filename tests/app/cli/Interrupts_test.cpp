@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,8 +15,6 @@
 #include "tests/support/ConvertCommand.h"
 #include "tests/support/TempDir.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -27,19 +24,8 @@ using testsupport::writeBytes;
 
 // dravik-convert in.fifo out.txt in `dir`, standard error into err.txt.
 pid_t startOnFifo(const TempDir& dir) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  const std::string err = (dir / "err.txt").string();
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  const std::string input = (dir / "in.fifo").string(), report = (dir / "out.txt").string();
-  char* const argv[] = {const_cast<char*>(DRAVIK_CONVERT), const_cast<char*>(input.c_str()),
-                        const_cast<char*>(report.c_str()), nullptr};
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, DRAVIK_CONVERT, &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
+  return testsupport::startConvert({(dir / "in.fifo").string(), (dir / "out.txt").string()},
+                                   dir / "err.txt");
 }
 
 // Waits until the process sleeps: the run's only wait is the read of its

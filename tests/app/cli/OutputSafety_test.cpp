@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,8 +22,6 @@
 
 #include "tests/support/ConvertCommand.h"
 #include "tests/support/TempDir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -148,20 +145,10 @@ TEST(OutputSafety, AnInterruptWhileTheTableIsWrittenLeavesTheReportSaved) {
   ASSERT_EQ(convert(dir, {"in.txt", "clean.txt"}).status, 0);
   ASSERT_EQ(mkfifo((dir / "t.fifo").c_str(), 0600), 0);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  const std::string err = (dir / "err.txt").string();
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  const std::string table = (dir / "t.fifo").string(), in = (dir / "in.txt").string(),
-                    report = (dir / "r.txt").string();
-  char* const argv[] = {const_cast<char*>(DRAVIK_CONVERT), const_cast<char*>("--csv"),
-                        const_cast<char*>(table.c_str()),  const_cast<char*>(in.c_str()),
-                        const_cast<char*>(report.c_str()), nullptr};
-  pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, DRAVIK_CONVERT, &actions, nullptr, argv, environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  const std::string table = (dir / "t.fifo").string(), report = (dir / "r.txt").string();
+  const pid_t pid = testsupport::startConvert({"--csv", table, (dir / "in.txt").string(), report},
+                                              dir / "err.txt");
+  ASSERT_GT(pid, 0);
   // Opened once the run opens it for the table, which comes after the report.
   const int fifo = ::open(table.c_str(), O_RDONLY);
   ASSERT_GE(fifo, 0);
@@ -227,27 +214,11 @@ TEST(OutputSafety, AnInterruptWhileTheFilesAreSavedLeavesEachOldOrWhole) {
       SCOPED_TRACE(std::string(signal == SIGINT ? "SIGINT" : "SIGTERM") + " while " + moment +
                    " is written");
       for (const std::string& f : files) writeBytes(run / f, "old " + f);
-      posix_spawn_file_actions_t actions;
-      posix_spawn_file_actions_init(&actions);
-      const std::string err = (dir / "err.txt").string();
-      posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
-                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-      std::vector<std::string> words = {DRAVIK_CONVERT,
-                                        "--csv",
-                                        (run / "t.csv").string(),
-                                        "--xlsx",
-                                        (run / "w.xlsx").string(),
-                                        "--save-model",
-                                        (run / "m.json").string(),
-                                        (dir / "in.txt").string(),
-                                        (run / "r.txt").string()};
-      std::vector<char*> argv;
-      for (std::string& w : words) argv.push_back(w.data());
-      argv.push_back(nullptr);
-      pid_t pid = -1;
-      ASSERT_EQ(posix_spawn(&pid, DRAVIK_CONVERT, &actions, nullptr, argv.data(), environ), 0);
-      posix_spawn_file_actions_destroy(&actions);
+      const pid_t pid = testsupport::startConvert(
+          {"--csv", (run / "t.csv").string(), "--xlsx", (run / "w.xlsx").string(), "--save-model",
+           (run / "m.json").string(), (dir / "in.txt").string(), (run / "r.txt").string()},
+          dir / "err.txt");
+      ASSERT_GT(pid, 0);
       // The signal goes as soon as the file's temporary file (".NAME.XXXXXX") is seen.
       int raw = 0;
       bool sent = false;
