@@ -84,6 +84,9 @@ def run(convert, inject, work, fault, csv, model=False, xlsx=False):
     # reported with an exit status of their own.
     env["ASAN_OPTIONS"] = "verify_asan_link_order=0:detect_leaks=1:exitcode=97"
     env["UBSAN_OPTIONS"] = "halt_on_error=1:exitcode=98"
+    # Leaks of a library's own, listed and explained in lsan.supp.
+    env["LSAN_OPTIONS"] = "suppressions=" + os.path.join(
+        os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
     log = os.path.join(work, "fault.log")
     for name in ("out.txt", "fault.log", "table.csv", "book.xlsx", "model.json"):
         if os.path.exists(os.path.join(work, name)):
