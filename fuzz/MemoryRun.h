@@ -19,12 +19,14 @@ namespace fuzzsupport {
 
 namespace fs = std::filesystem;
 
-/// The process's own folder, made on first use.
+/// The process's own folder, made empty on first use: an earlier process of
+/// the same id (Wine reuses ids soon) may have left files in it.
 inline const fs::path& workDir() {
   static const fs::path dir = [] {
     const fs::path base =
         fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
     fs::path d = base / ("dravik-fuzz-" + std::to_string(::getpid()));
+    fs::remove_all(d);
     fs::create_directories(d);
     return d;
   }();

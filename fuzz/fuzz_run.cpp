@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& entry : fs::directory_iterator(workDir())) {
     const std::string name = entry.path().filename().string();
     if (name != "input.txt" && name != "report.txt" && name != "table.csv")
-      fail("a file besides the input, the report and the table was left");
+      fail(("a file besides the input, the report and the table was left: " + name).c_str());
   }
   if (report.size() < 2 || report.compare(report.size() - 2, 2, "\r\n") != 0)
     fail("the report does not end with a whole line");
