@@ -38,9 +38,11 @@ testsupport::CommandResult runIn(const TempDir& dir, const std::string& setup,
   return result;
 }
 
-// dravik-convert in.txt out.txt in `dir` with at most `limit` open files, and
-// no descriptor inherited beyond standard input, output and error.
-testsupport::CommandResult runWithFileLimit(const TempDir& dir, rlim_t limit) {
+// dravik-convert in.txt out.txt in `dir` with the limit `resource` set to
+// `limit`; `peakKb` is set to its peak resident memory. Under a limit of open
+// files no descriptor is inherited beyond standard input, output and error.
+testsupport::CommandResult runWithLimit(const TempDir& dir, int resource, rlim_t limit,
+                                        long& peakKb) {
   const std::string out = (dir / ".out").string(), err = (dir / ".err").string();
   const std::string folder = dir.path().string();
   const pid_t pid = fork();
@@ -49,34 +51,10 @@ testsupport::CommandResult runWithFileLimit(const TempDir& dir, rlim_t limit) {
     const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(folder.c_str()) != 0)
       _exit(120);
-    for (int fd = 3; fd < 4096; ++fd) ::close(fd);
-    const rlimit files{limit, limit};
-    if (setrlimit(RLIMIT_NOFILE, &files) != 0) _exit(121);
-    execl(DRAVIK_CONVERT, DRAVIK_CONVERT, "in.txt", "out.txt", static_cast<char*>(nullptr));
-    _exit(122);
-  }
-  int raw = 0;
-  waitpid(pid, &raw, 0);
-  testsupport::CommandResult result;
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  result.out = readBytes(dir / ".out");
-  result.err = readBytes(dir / ".err");
-  return result;
-}
-
-// dravik-convert in.txt out.txt in `dir` with at most `bytes` of address
-// space; `peakKb` is set to its peak resident memory.
-testsupport::CommandResult runWithMemoryLimit(const TempDir& dir, rlim_t bytes, long& peakKb) {
-  const std::string out = (dir / ".out").string(), err = (dir / ".err").string();
-  const std::string folder = dir.path().string();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(folder.c_str()) != 0)
-      _exit(120);
-    const rlimit memory{bytes, bytes};
-    if (setrlimit(RLIMIT_AS, &memory) != 0) _exit(121);
+    if (resource == RLIMIT_NOFILE)
+      for (int fd = 3; fd < 4096; ++fd) ::close(fd);
+    const rlimit bound{limit, limit};
+    if (setrlimit(resource, &bound) != 0) _exit(121);
     execl(DRAVIK_CONVERT, DRAVIK_CONVERT, "in.txt", "out.txt", static_cast<char*>(nullptr));
     _exit(122);
   }
@@ -149,7 +127,8 @@ TEST(CommandMessages, RunningOutOfFileHandlesIsSaidAsSuch) {
   writeBytes(dir / "in.txt", readBytes(fixture("sample_age_sex.txt")));
   // Four descriptors: the input takes the last one, and the converter, loaded
   // from files when the report is created, finds none.
-  const auto r = runWithFileLimit(dir, 4);
+  long peakKb = 0;
+  const auto r = runWithLimit(dir, RLIMIT_NOFILE, 4, peakKb);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
@@ -206,7 +185,7 @@ TEST(CommandMessages, AWideFileIsRefusedByItsMemoryBeforeItRunsOutOfIt) {
   for (int k = 0; k < variables; ++k) text += "0 ";
   writeBytes(dir / "in.txt", text + "\n/\nx\n/\n");
   long peakKb = 0;
-  const testsupport::CommandResult r = runWithMemoryLimit(dir, rlim_t{1} << 30, peakKb);
+  const testsupport::CommandResult r = runWithLimit(dir, RLIMIT_AS, rlim_t{1} << 30, peakKb);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err.rfind("dravik-convert: in.txt:6: the run would need about ", 0), 0u) << r.err;
   EXPECT_NE(r.err.find(" MB of memory (estimated from the file's size, its 11000000 variables, "
