@@ -213,20 +213,25 @@ TEST(OutputSafety, AnInterruptWhileTheFilesAreSavedLeavesEachOldOrWhole) {
     for (const std::string& moment : files) {
       SCOPED_TRACE(std::string(signal == SIGINT ? "SIGINT" : "SIGTERM") + " while " + moment +
                    " is written");
-      for (const std::string& f : files) writeBytes(run / f, "old " + f);
-      const pid_t pid = testsupport::startConvert(
-          {"--csv", (run / "t.csv").string(), "--xlsx", (run / "w.xlsx").string(), "--save-model",
-           (run / "m.json").string(), (dir / "in.txt").string(), (run / "r.txt").string()},
-          dir / "err.txt");
-      ASSERT_GT(pid, 0);
-      // The signal goes as soon as the file's temporary file (".NAME.XXXXXX") is seen.
+      // The signal goes as soon as the file's temporary file (".NAME.XXXXXX") is
+      // seen. A small file may be written and renamed between two looks: such a
+      // run ends whole, and the run is started again.
+      pid_t pid = -1;
       int raw = 0;
       bool sent = false;
-      while (!sent && waitpid(pid, &raw, WNOHANG) == 0) {
-        if (!entryStartingWith(run, "." + moment + ".").empty())
-          sent = kill(pid, signal) == 0;
-        else
-          std::this_thread::sleep_for(std::chrono::microseconds(200));
+      for (int attempt = 0; attempt < 50 && !sent; ++attempt) {
+        for (const std::string& f : files) writeBytes(run / f, "old " + f);
+        pid = testsupport::startConvert(
+            {"--csv", (run / "t.csv").string(), "--xlsx", (run / "w.xlsx").string(), "--save-model",
+             (run / "m.json").string(), (dir / "in.txt").string(), (run / "r.txt").string()},
+            dir / "err.txt");
+        ASSERT_GT(pid, 0);
+        while (!sent && waitpid(pid, &raw, WNOHANG) == 0) {
+          if (!entryStartingWith(run, "." + moment + ".").empty())
+            sent = kill(pid, signal) == 0;
+          else
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
       }
       ASSERT_TRUE(sent) << "the run ended before its temporary file was seen";
       ASSERT_EQ(waitpid(pid, &raw, 0), pid);
