@@ -13,6 +13,7 @@
 
 #include "app/core/Limits.h"
 #include "app/core/RunCost.h"
+#include "app/core/model/JsonTree.h"
 #include "app/core/platform/FileOutput.h"
 #include "app/core/platform/PlatformFile.h"
 
@@ -21,8 +22,8 @@ namespace dravik {
 namespace {
 
 namespace fs = std::filesystem;
-// The model is read as an nlohmann document; it is written without one (see
-// ModelText).
+// The model is read as a JsonValue tree and written without any tree (see
+// ModelText); nlohmann's document serves only to escape a text.
 using Json = nlohmann::ordered_json;
 
 // The text of a model file, composed value by value as the model is walked:
@@ -268,73 +269,72 @@ class Reader {
     throw ModelError("the model file \"" + pathText(name_) + "\" cannot be used: " + reason);
   }
 
-  const Json& field(const Json& object, const char* key, const std::string& where) const {
-    const auto it = object.find(key);
-    if (it == object.end()) refuse(where + " has no \"" + key + "\"");
-    return *it;
+  const JsonValue& field(const JsonValue& object, const char* key, const std::string& where) const {
+    const JsonValue* value = object.find(key);
+    if (value == nullptr) refuse(where + " has no \"" + key + "\"");
+    return *value;
   }
 
-  std::int64_t integer(const Json& object, const char* key, const std::string& where,
+  std::int64_t integer(const JsonValue& object, const char* key, const std::string& where,
                        std::int64_t low, std::int64_t high) const {
-    const Json& value = field(object, key, where);
-    if (!value.is_number_integer()) refuse(where + ": \"" + key + "\" is not an integer");
-    const std::int64_t x =
-        value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(high)
-            ? high + 1
-            : value.get<std::int64_t>();
+    const JsonValue& value = field(object, key, where);
+    if (!value.isInteger()) refuse(where + ": \"" + key + "\" is not an integer");
+    const std::int64_t x = value.isUnsigned() && value.asUint64() > static_cast<std::uint64_t>(high)
+                               ? high + 1
+                               : value.asInt64();
     if (x < low || x > high)
       refuse(where + ": \"" + key + "\" is " + value.dump() + ", not in " + std::to_string(low) +
              ".." + std::to_string(high));
     return x;
   }
 
-  double finite(const Json& value, const std::string& what) const {
-    if (!value.is_number()) refuse(what + " is not a number");
-    const double x = value.get<double>();
+  double finite(const JsonValue& value, const std::string& what) const {
+    if (!value.isNumber()) refuse(what + " is not a number");
+    const double x = value.asDouble();
     if (!std::isfinite(x)) refuse(what + " is not a finite number");
     return x;
   }
 
   // A number, or null for not-a-number.
-  double numberOrNaN(const Json& object, const char* key, const std::string& where) const {
-    const Json& value = field(object, key, where);
-    if (value.is_null()) return std::numeric_limits<double>::quiet_NaN();
+  double numberOrNaN(const JsonValue& object, const char* key, const std::string& where) const {
+    const JsonValue& value = field(object, key, where);
+    if (value.isNull()) return std::numeric_limits<double>::quiet_NaN();
     return finite(value, where + ": \"" + key + "\"");
   }
 
   // `rows` rows of `columns` finite numbers, appended row by row to `out`.
-  void readTable(const Json& value, const std::string& what, std::size_t rows, std::size_t columns,
-                 std::vector<double>& out) const {
-    if (!value.is_array() || value.size() != rows)
+  void readTable(const JsonValue& value, const std::string& what, std::size_t rows,
+                 std::size_t columns, std::vector<double>& out) const {
+    if (!value.isArray() || value.size() != rows)
       refuse(what + " is not " + std::to_string(rows) + " rows");
     out.clear();
     out.reserve(rows * columns);
     for (std::size_t r = 0; r < rows; ++r) {
-      const Json& row = value[r];
-      if (!row.is_array() || row.size() != columns)
+      const JsonValue& row = value[r];
+      if (!row.isArray() || row.size() != columns)
         refuse(what + ": row " + std::to_string(r + 1) + " is not " + std::to_string(columns) +
                " numbers");
-      for (const Json& x : row) out.push_back(finite(x, what));
+      for (const JsonValue& x : row) out.push_back(finite(x, what));
     }
   }
 
-  VariableFit variable(const Json& v, int k, std::int32_t cases,
+  VariableFit variable(const JsonValue& v, int k, std::int32_t cases,
                        const MissingValues& missing) const {
     const std::string where = "variable " + std::to_string(k + 1);
-    if (!v.is_object()) refuse(where + " is not an object");
+    if (!v.isObject()) refuse(where + " is not an object");
     VariableFit fit;
     fit.variable = k;
     // The cases fitted with a missing value; only a model fitted with marks
     // has them.
-    if (v.contains("missing_cases")) {
+    if (v.find("missing_cases") != nullptr) {
       if (!missing.asked) refuse(where + ": \"missing_cases\" in a model fitted without marks");
       fit.missingCases = static_cast<std::int32_t>(integer(v, "missing_cases", where, 0, cases));
     }
-    const Json& label = field(v, "label", where);
-    if (!label.is_string()) refuse(where + ": \"label\" is not a text");
-    fit.label = label.get<std::string>();
-    const Json& kind = field(v, "kind", where);
-    const std::string kindText = kind.is_string() ? kind.get<std::string>() : kind.dump();
+    const JsonValue& label = field(v, "label", where);
+    if (!label.isText()) refuse(where + ": \"label\" is not a text");
+    fit.label = label.asText();
+    const JsonValue& kind = field(v, "kind", where);
+    const std::string kindText = kind.isText() ? kind.asText() : kind.dump();
     if (kindText == "copied") {
       fit.kind = VariableKind::Copied;
       fit.columns = 1;
@@ -357,16 +357,15 @@ class Reader {
     return fit;
   }
 
-  CategoricalFit categorical(const Json& v, const std::string& where, std::int32_t cases,
+  CategoricalFit categorical(const JsonValue& v, const std::string& where, std::int32_t cases,
                              std::int32_t missingCases, const MissingValues& missing) const {
     CategoricalFit c;
     // Missing values as a category of their own are the last category, one
     // beyond what the input declares.
     bool ownCategory = false;
-    if (v.contains("missing_category")) {
-      const Json& flag = v["missing_category"];
-      if (!flag.is_boolean()) refuse(where + ": \"missing_category\" is not true or false");
-      ownCategory = flag.get<bool>();
+    if (const JsonValue* flag = v.find("missing_category")) {
+      if (!flag->isBoolean()) refuse(where + ": \"missing_category\" is not true or false");
+      ownCategory = flag->flag();
       if (ownCategory && !(missing.asked && missing.categorical == MissingCategorical::Category))
         refuse(where + ": \"missing_category\" in a model whose missing values are no category");
     }
@@ -375,15 +374,14 @@ class Reader {
     if (ownCategory) c.missingScoreRow = static_cast<int>(p) - 1;
     // Cases left out of the counts: the missing ones, unless they are a category.
     const std::int64_t counted = ownCategory ? cases : std::int64_t{cases} - missingCases;
-    const Json& counts = field(v, "counts", where);
-    if (!counts.is_array() || counts.size() != p)
+    const JsonValue& counts = field(v, "counts", where);
+    if (!counts.isArray() || counts.size() != p)
       refuse(where + ": \"counts\" is not " + std::to_string(p) + " counts");
     std::int64_t sum = 0;
-    for (const Json& count : counts) {
-      if (!count.is_number_integer() || count.get<std::int64_t>() < 1 ||
-          count.get<std::int64_t>() > cases)
+    for (const JsonValue& count : counts) {
+      if (!count.isInteger() || count.asInt64() < 1 || count.asInt64() > cases)
         refuse(where + ": a count is not a whole number of cases from 1");
-      c.counts.push_back(count.get<std::int64_t>());
+      c.counts.push_back(count.asInt64());
       sum += c.counts.back();
     }
     if (sum != counted)
@@ -392,53 +390,53 @@ class Reader {
     c.components =
         static_cast<int>(integer(v, "components", where, 0, static_cast<std::int64_t>(p) - 1));
     const auto nw = static_cast<std::size_t>(c.components);
-    const Json& eigenvalues = field(v, "eigenvalues", where);
-    if (!eigenvalues.is_array() || eigenvalues.size() != nw)
+    const JsonValue& eigenvalues = field(v, "eigenvalues", where);
+    if (!eigenvalues.isArray() || eigenvalues.size() != nw)
       refuse(where + ": \"eigenvalues\" is not " + std::to_string(nw) + " numbers");
-    for (const Json& x : eigenvalues) {
+    for (const JsonValue& x : eigenvalues) {
       c.eigenvalues.push_back(finite(x, where + ": an eigenvalue"));
       if (!(c.eigenvalues.back() > 0.0)) refuse(where + ": an eigenvalue is not positive");
     }
-    const Json& weights = field(v, "weights", where);
+    const JsonValue& weights = field(v, "weights", where);
     if (p <= static_cast<std::size_t>(kMaxCategoriesWithWeights))
       readTable(weights, where + ": \"weights\"", p, nw, c.weights);
-    else if (!weights.is_null())
+    else if (!weights.isNull())
       refuse(where + ": \"weights\" is not null beyond " +
              std::to_string(kMaxCategoriesWithWeights) + " categories");
     readTable(field(v, "scores", where), where + ": \"scores\"", p, nw, c.scores);
     return c;
   }
 
-  MissingValues missing(const Json& m) const {
-    if (!m.is_object()) refuse("\"missing_values\" is not an object");
+  MissingValues missing(const JsonValue& m) const {
+    if (!m.isObject()) refuse("\"missing_values\" is not an object");
     MissingValues settings;
-    const Json& na = field(m, "na_values", "\"missing_values\"");
-    if (!na.is_array()) refuse("\"missing_values\": \"na_values\" is not a list of texts");
-    for (const Json& text : na) {
-      if (!text.is_string() || text.get<std::string>().empty())
+    const JsonValue& na = field(m, "na_values", "\"missing_values\"");
+    if (!na.isArray()) refuse("\"missing_values\": \"na_values\" is not a list of texts");
+    for (const JsonValue& text : na) {
+      if (!text.isText() || text.asText().empty())
         refuse("\"missing_values\": \"na_values\" is not a list of texts");
-      settings.marks.push_back(text.get<std::string>());
+      settings.marks.push_back(text.asText());
     }
-    const Json& numeric = field(m, "numeric", "\"missing_values\"");
-    const Json& categorical = field(m, "categorical", "\"missing_values\"");
+    const JsonValue& numeric = field(m, "numeric", "\"missing_values\"");
+    const JsonValue& categorical = field(m, "categorical", "\"missing_values\"");
     // "none" for both: fitted without marks. Otherwise both name a policy.
-    if (numeric == "none" && categorical == "none") {
+    if (numeric.isText("none") && categorical.isText("none")) {
       if (!settings.marks.empty()) refuse("\"missing_values\" has marks but no policy for them");
       return settings;
     }
     settings.asked = true;
-    if (numeric == "missing")
+    if (numeric.isText("missing"))
       settings.numeric = MissingNumeric::Missing;
-    else if (numeric == "mean")
+    else if (numeric.isText("mean"))
       settings.numeric = MissingNumeric::Mean;
     else
       refuse("\"missing_values\": \"numeric\" is " + numeric.dump() +
              ", not \"missing\" or \"mean\"");
-    if (categorical == "missing")
+    if (categorical.isText("missing"))
       settings.categorical = MissingCategorical::Missing;
-    else if (categorical == "mean")
+    else if (categorical.isText("mean"))
       settings.categorical = MissingCategorical::Mean;
-    else if (categorical == "category")
+    else if (categorical.isText("category"))
       settings.categorical = MissingCategorical::Category;
     else
       refuse("\"missing_values\": \"categorical\" is " + categorical.dump() +
@@ -509,24 +507,20 @@ void saveModel(const ConversionModel& model, const fs::path& target) {
 
 ConversionModel parseModel(std::string_view text, const fs::path& name) {
   const Reader read(name);
-  // Nesting is refused as it opens, so that no deeper document is built.
-  const Json::parser_callback_t depthGuard = [&](int depth, Json::parse_event_t event, Json&) {
-    if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-        depth > kMaxModelDepth)
-      read.refuse("it nests deeper than a model does");
-    return true;
-  };
-  Json root;
+  JsonValue root;
   try {
-    root = Json::parse(text.begin(), text.end(), depthGuard);
-  } catch (const Json::parse_error& e) {
+    // Nesting is refused as it opens, so that no deeper tree is built.
+    root = parseJsonTree(text, kMaxModelDepth);
+  } catch (const JsonDepthError&) {
+    read.refuse("it nests deeper than a model does");
+  } catch (const JsonSyntaxError& e) {
+    if (e.notFinite)  // 1e999: JSON, but no finite double
+      read.refuse(std::string("it holds a number that is not a finite double (") + e.what() + ")");
     read.refuse(std::string("it is not JSON (") + e.what() + ")");
-  } catch (const Json::out_of_range& e) {  // 1e999: JSON, but no finite double
-    read.refuse(std::string("it holds a number that is not a finite double (") + e.what() + ")");
   }
-  if (!root.is_object()) read.refuse("it is not a JSON object");
-  const auto format = root.find("format");
-  if (format == root.end() || *format != kModelFormat)
+  if (!root.isObject()) read.refuse("it is not a JSON object");
+  const JsonValue* format = root.find("format");
+  if (format == nullptr || !format->isText(kModelFormat))
     read.refuse("it is not a model of this program (its \"format\" is not \"" +
                 std::string(kModelFormat) + "\")");
   const std::int64_t version =
@@ -536,15 +530,16 @@ ConversionModel parseModel(std::string_view text, const fs::path& name) {
                 std::to_string(kModelVersion) + " this program reads");
 
   ConversionModel model;
-  const Json& tool = read.field(root, "tool", "the file");
-  if (tool.is_object() && tool.contains("version") && tool["version"].is_string())
-    model.toolVersion = tool["version"].get<std::string>();
+  const JsonValue& tool = read.field(root, "tool", "the file");
+  if (const JsonValue* toolVersion = tool.find("version");
+      toolVersion != nullptr && toolVersion->isText())
+    model.toolVersion = toolVersion->asText();
   model.cases = static_cast<std::int32_t>(
       read.integer(root, "cases", "the file", 0, std::numeric_limits<std::int32_t>::max()));
   const std::int64_t variableCount =
       read.integer(root, "variable_count", "the file", 1, std::numeric_limits<std::int32_t>::max());
-  const Json& variables = read.field(root, "variables", "the file");
-  if (!variables.is_array() || static_cast<std::int64_t>(variables.size()) != variableCount)
+  const JsonValue& variables = read.field(root, "variables", "the file");
+  if (!variables.isArray() || static_cast<std::int64_t>(variables.size()) != variableCount)
     read.refuse("\"variables\" is not " + std::to_string(variableCount) + " variables");
   model.missing = read.missing(read.field(root, "missing_values", "the file"));
 
