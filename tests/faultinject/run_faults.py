@@ -15,9 +15,11 @@ the run also saves its model file (after the table), and a failure of it says
 run also saves its workbook (after the table, before the model), and a failure
 of it says "the workbook was not saved", leaving no workbook behind; the files
 saved before a failed one are those of the clean run (a workbook compared by
-its members, but for the time of writing it holds).
+its members, but for the time of writing it holds). With --apply every run
+converts the input with a model file fitted to it beforehand (without
+failures), so that the model file's reading fails at each of its calls too.
 
-Usage: run_faults.py CONVERT INJECT_LIBRARY INPUT [--csv] [--xlsx] [--model] [KIND...]"""
+Usage: run_faults.py CONVERT INJECT_LIBRARY INPUT [--csv] [--xlsx] [--model] [--apply] [KIND...]"""
 
 import hashlib
 import io
@@ -65,8 +67,12 @@ def workbook_members(data):
         return "not a zip file"
 
 
+# The model file an --apply run converts with, fitted before the runs.
+FITTED_MODEL = "fitted.json"
+
+
 def names_in(work):
-    return sorted(n for n in os.listdir(work) if n != "fault.log")
+    return sorted(n for n in os.listdir(work) if n not in ("fault.log", FITTED_MODEL))
 
 
 NOT_SAVED = {"the results table was not saved": "table",
@@ -77,15 +83,16 @@ SAVED_IN_ORDER = ["table", "workbook", "model"]
 FILE_NAMES = {"table": "table.csv", "workbook": "book.xlsx", "model": "model.json"}
 
 
-def run(convert, inject, work, fault, csv, model=False, xlsx=False):
+def run(convert, inject, work, fault, csv, model=False, xlsx=False, apply=False):
     env = dict(os.environ)
     env["LD_PRELOAD"] = inject
     # The sanitizer runtime is loaded after the preloaded library; leaks are
     # reported with an exit status of their own.
     env["ASAN_OPTIONS"] = "verify_asan_link_order=0:detect_leaks=1:exitcode=97"
     env["UBSAN_OPTIONS"] = "halt_on_error=1:exitcode=98"
-    # Leaks of a library's own, listed and explained in lsan.supp.
-    env["LSAN_OPTIONS"] = "suppressions=" + os.path.join(
+    # Leaks of a library's own, listed and explained in lsan.supp; the
+    # summary of the suppressions used would be lines not from the tool.
+    env["LSAN_OPTIONS"] = "print_suppressions=0:suppressions=" + os.path.join(
         os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
     log = os.path.join(work, "fault.log")
     for name in ("out.txt", "fault.log", "table.csv", "book.xlsx", "model.json"):
@@ -101,6 +108,8 @@ def run(convert, inject, work, fault, csv, model=False, xlsx=False):
         table += ["--xlsx", "book.xlsx"]
     if model:
         table += ["--save-model", "model.json"]
+    if apply:
+        table += ["--apply", FITTED_MODEL]
     p = subprocess.run([convert] + table + ["in.txt", "out.txt"], cwd=work, env=env,
                        capture_output=True, timeout=120)
     return {
@@ -181,14 +190,22 @@ def main():
     csv = "--csv" in rest
     model = "--model" in rest
     xlsx = "--xlsx" in rest
-    kinds = [k for k in rest if k not in ("--csv", "--model", "--xlsx")] or \
+    apply = "--apply" in rest
+    kinds = [k for k in rest if k not in ("--csv", "--model", "--xlsx", "--apply")] or \
         ["open", "read", "write", "alloc"]
     work = tempfile.mkdtemp(prefix="dravik-faults-")
     failures = 0
     try:
         shutil.copyfile(source, os.path.join(work, "in.txt"))
         before = digest(os.path.join(work, "in.txt"))
-        clean = run(convert, inject, work, None, csv, model, xlsx)
+        if apply:
+            fitting = subprocess.run([convert, "--save-model", FITTED_MODEL, "in.txt", "fit.txt"],
+                                     cwd=work, capture_output=True, timeout=120)
+            os.remove(os.path.join(work, "fit.txt"))
+            if fitting.returncode != 0:
+                print("the fitting run failed: %r" % fitting)
+                return 1
+        clean = run(convert, inject, work, None, csv, model, xlsx, apply)
         # A completed run says nothing on standard error but its warnings.
         unexpected = [line for line in clean["err"].splitlines()
                       if not line.startswith(PROGRAM + "warning:")]
@@ -199,7 +216,7 @@ def main():
             n = 0
             while n < LIMIT:
                 n += 1
-                r = run(convert, inject, work, "%s:%d" % (kind, n), csv, model, xlsx)
+                r = run(convert, inject, work, "%s:%d" % (kind, n), csv, model, xlsx, apply)
                 found = problems(kind, r, clean)
                 if digest(os.path.join(work, "in.txt")) != before:
                     found.append("the input changed")
