@@ -1,6 +1,6 @@
 // What the fuzz targets that run a whole conversion share: a folder on a
 // memory file system (/dev/shm where there is one) for the input, the report
-// and the table, and a host that runs there.
+// and the table, a host that runs there, and the properties every report has.
 #ifndef FUZZ_MEMORYRUN_H
 #define FUZZ_MEMORYRUN_H
 
@@ -10,10 +10,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "app/core/ConversionRun.h"
 #include "app/core/PathHost.h"
 #include "app/core/report/ReportWriter.h"
+#include "app/core/text/TextCodec.h"
 
 namespace fuzzsupport {
 
@@ -51,6 +53,24 @@ class MemoryHost : public dravik::PathHost {
   void closeWindow() override {}
   dravik::ReportWriter writer;
 };
+
+/// What is wrong with the bytes of a closed report, or nullptr when nothing
+/// is: whatever way its run ended, a report begins with the run header and
+/// holds whole CR LF lines of valid code page 932.
+inline const char* reportFault(std::string_view report) {
+  if (report.rfind("Data file...", 0) != 0) return "the report does not begin with its header";
+  if (report.size() < 2 || report.compare(report.size() - 2, 2, "\r\n") != 0)
+    return "the report does not end with a whole line";
+  const dravik::DecodedText decoded = dravik::decodeInput(std::string(report));
+  if (!decoded.valid || decoded.encoding != dravik::TextEncoding::Cp932)
+    return "the report is not code page 932";
+  for (std::size_t i = 0; i < report.size(); ++i) {
+    const bool cr = report[i] == '\r', lf = report[i] == '\n';
+    if (cr && (i + 1 == report.size() || report[i + 1] != '\n')) return "a CR without LF";
+    if (lf && (i == 0 || report[i - 1] != '\r')) return "an LF without CR";
+  }
+  return nullptr;
+}
 
 }  // namespace fuzzsupport
 

@@ -22,7 +22,6 @@
 #include "app/core/ConversionRun.h"
 #include "app/core/RunOptions.h"
 #include "app/core/report/ReportWriter.h"
-#include "app/core/text/TextCodec.h"
 #include "fuzz/MemoryRun.h"
 
 namespace {
@@ -63,23 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fail("closing the report failed on a memory file system");
   }
 
-  const std::string report = readAll(workDir() / "report.txt");
-  if (report.rfind("Data file...", 0) != 0) fail("the report does not begin with its header");
   // The input, the report and a completed run's table: no temporary table is left.
   for (const auto& entry : fs::directory_iterator(workDir())) {
     const std::string name = entry.path().filename().string();
     if (name != "input.txt" && name != "report.txt" && name != "table.csv")
       fail(("a file besides the input, the report and the table was left: " + name).c_str());
   }
-  if (report.size() < 2 || report.compare(report.size() - 2, 2, "\r\n") != 0)
-    fail("the report does not end with a whole line");
-  const dravik::DecodedText decoded = dravik::decodeInput(report);
-  if (!decoded.valid || decoded.encoding != dravik::TextEncoding::Cp932)
-    fail("the report is not code page 932");
-  for (std::size_t i = 0; i < report.size(); ++i) {
-    const bool cr = report[i] == '\r', lf = report[i] == '\n';
-    if (cr && (i + 1 == report.size() || report[i + 1] != '\n')) fail("a CR without LF");
-    if (lf && (i == 0 || report[i - 1] != '\r')) fail("an LF without CR");
-  }
+  if (const char* fault = fuzzsupport::reportFault(readAll(workDir() / "report.txt"))) fail(fault);
   return 0;
 }
