@@ -8,7 +8,9 @@
 // fwrite, fputs, fputc and fprintf each a write, since the C library's own
 // calls of open, read and write are not seen here. A failed open says EMFILE,
 // a read EIO, a write ENOSPC (a stream is also marked as failed, as a real
-// failure marks it); a failed allocation throws std::bad_alloc. When the call fails, a line naming
+// failure marks it); a failed allocation throws std::bad_alloc. DRAVIK_NO_LOCKS=ERRNO (ENOLCK,
+// EOPNOTSUPP or ENOSYS) makes every flock fail with that error, as on a file
+// system that keeps no locks. When the call fails, a line naming
 // it is appended to the file DRAVIK_FAULT_LOG, so a driver knows that the run
 // got that far; a run without that line ended before its Nth call.
 #include <dlfcn.h>
@@ -114,6 +116,24 @@ int __libc_start_main(Main main, int argc, char** argv, void (*init)(), void (*f
   static const Start real = next<Start>("__libc_start_main");
   realMain = main;
   return real(countingMain, argc, argv, init, fini, rtldFini, stackEnd);
+}
+
+// A file system that keeps no locks, when DRAVIK_NO_LOCKS names its error.
+int flock(int fd, int operation) {
+  static const int error = [] {
+    const char* name = std::getenv("DRAVIK_NO_LOCKS");
+    if (name == nullptr) return 0;
+    if (std::strcmp(name, "ENOLCK") == 0) return ENOLCK;
+    if (std::strcmp(name, "EOPNOTSUPP") == 0) return EOPNOTSUPP;
+    if (std::strcmp(name, "ENOSYS") == 0) return ENOSYS;
+    return 0;
+  }();
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  static const auto real = next<int (*)(int, int)>("flock");
+  return real(fd, operation);
 }
 
 int open(const char* path, int flags, ...) {
