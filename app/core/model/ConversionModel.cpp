@@ -536,8 +536,9 @@ ConversionModel parseModel(std::string_view text, const fs::path& name) {
     model.toolVersion = toolVersion->asText();
   model.cases = static_cast<std::int32_t>(
       read.integer(root, "cases", "the file", 0, std::numeric_limits<std::int32_t>::max()));
+  // An input may declare no variables: its run completes, and its model has none.
   const std::int64_t variableCount =
-      read.integer(root, "variable_count", "the file", 1, std::numeric_limits<std::int32_t>::max());
+      read.integer(root, "variable_count", "the file", 0, std::numeric_limits<std::int32_t>::max());
   const JsonValue& variables = read.field(root, "variables", "the file");
   if (!variables.isArray() || static_cast<std::int64_t>(variables.size()) != variableCount)
     read.refuse("\"variables\" is not " + std::to_string(variableCount) + " variables");

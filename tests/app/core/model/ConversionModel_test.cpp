@@ -148,7 +148,8 @@ std::string documentModelJson(const ConversionModel& model) {
 
 // Applied to the very input it was fitted on, a model converts it to the
 // same table, byte for byte, and the same report but for the line naming the
-// model: numeric, copied, categorical, equal values, full-width labels.
+// model: numeric, copied, categorical, equal values, full-width labels, and
+// an input of no variables, whose model has none.
 TEST(ConversionModel, AppliedToItsOwnInputGivesTheFittedResultsByteForByte) {
   TempDir inputs;
   writeBytes(inputs / "fit.txt", inputWith(kFitData));
@@ -158,7 +159,8 @@ TEST(ConversionModel, AppliedToItsOwnInputGivesTheFittedResultsByteForByte) {
   for (const fs::path& input :
        {fixture("sample_age_sex.txt"), fixture("three_categories.txt"),
         fixture("equal_values_nan.txt"), fixture("csv_texts_and_categories.txt"),
-        fixture("labels_fullwidth_sjis.txt"), inputs / "fit.txt", inputs / "huge.txt"}) {
+        fixture("labels_fullwidth_sjis.txt"), fixture("no_variables.txt"), inputs / "fit.txt",
+        inputs / "huge.txt"}) {
     SCOPED_TRACE(input.string());
     TempDir dir;
     fitAndSave(dir, input);
