@@ -51,6 +51,18 @@ class ResultRows final : public WorkbookRows {
   ResultsModel::Rows rows_;
 };
 
+// A row of cells, each built in its place: a cell is never copied, since a
+// copy of a text cell whose allocation fails leaves libstdc++ 12's variant
+// destroying an alternative it never built (undefined behaviour, caught by
+// the sanitized build's failure injection).
+template <typename... Cells>
+std::vector<WorkbookValue> rowOf(Cells&&... cells) {
+  std::vector<WorkbookValue> row;
+  row.reserve(sizeof...(cells));
+  (row.emplace_back(std::forward<Cells>(cells)), ...);
+  return row;
+}
+
 WorkbookValue number(double value) { return value; }
 WorkbookValue number(std::int64_t value) { return static_cast<double>(value); }
 
@@ -67,8 +79,8 @@ std::vector<std::vector<WorkbookValue>> variableRows(const ResultsModel& results
   const std::vector<std::string>& names = results.columnNames();
   std::vector<std::vector<WorkbookValue>> rows;
   for (const VariableFit& fit : results.fits()) {
-    std::vector<WorkbookValue> row{number(std::int64_t{fit.variable}), fit.label,
-                                   std::string(kindName(fit.kind))};
+    std::vector<WorkbookValue> row =
+        rowOf(number(std::int64_t{fit.variable}), fit.label, std::string(kindName(fit.kind)));
     row.push_back(fit.kind == VariableKind::Categorical
                       ? number(std::int64_t{fit.categorical.categories()})
                       : WorkbookValue());
@@ -95,8 +107,8 @@ std::vector<std::vector<WorkbookValue>> categoryRows(const ResultsModel& results
     if (fit.kind != VariableKind::Categorical) continue;
     const std::vector<std::int64_t>& counts = fit.categorical.counts;
     for (std::size_t c = 0; c < counts.size(); ++c)
-      rows.push_back({number(std::int64_t{fit.variable}), fit.label,
-                      number(static_cast<std::int64_t>(c + 1)), number(counts[c])});
+      rows.push_back(rowOf(number(std::int64_t{fit.variable}), fit.label,
+                           number(static_cast<std::int64_t>(c + 1)), number(counts[c])));
   }
   return rows;
 }
@@ -107,9 +119,9 @@ std::vector<std::vector<WorkbookValue>> componentRows(const ResultsModel& result
   for (const VariableFit& fit : results.fits()) {
     if (fit.kind != VariableKind::Categorical) continue;
     for (int j = 0; j < fit.columns; ++j)
-      rows.push_back({number(std::int64_t{fit.variable}), fit.label, number(std::int64_t{j}),
-                      names[static_cast<std::size_t>(fit.firstColumn + j)],
-                      number(fit.categorical.eigenvalues[static_cast<std::size_t>(j)])});
+      rows.push_back(rowOf(number(std::int64_t{fit.variable}), fit.label, number(std::int64_t{j}),
+                           names[static_cast<std::size_t>(fit.firstColumn + j)],
+                           number(fit.categorical.eigenvalues[static_cast<std::size_t>(j)])));
   }
   return rows;
 }
@@ -133,9 +145,9 @@ std::vector<std::vector<WorkbookValue>> weightRows(const ResultsModel& results) 
     const auto nw = static_cast<std::size_t>(cat.components);
     for (std::size_t c = 0; c < cat.counts.size(); ++c)
       for (std::size_t j = 0; j < nw; ++j)
-        rows.push_back({number(std::int64_t{fit.variable}), fit.label,
-                        number(static_cast<std::int64_t>(c + 1)),
-                        number(static_cast<std::int64_t>(j)), number(cat.weights[c * nw + j])});
+        rows.push_back(rowOf(
+            number(std::int64_t{fit.variable}), fit.label, number(static_cast<std::int64_t>(c + 1)),
+            number(static_cast<std::int64_t>(j)), number(cat.weights[c * nw + j])));
   }
   return rows;
 }
