@@ -92,7 +92,7 @@ std::string zipMember(std::string_view zip, std::string_view name) {
 
 // The text of XML character data: the five entities, and every _xHHHH_ as the
 // character U+HHHH, as Excel reads a cell's text. The writer puts control
-// characters (U+0001 to U+001F but tab and LF) in that form, and writes the
+// characters (U+0000 to U+001F but tab and LF) in that form, and writes the
 // "_" of a copied text that looks like it ("_x0041_") as "_x005F_", so that
 // every text reads back exactly.
 std::string unescape(std::string_view xml) {
@@ -118,7 +118,7 @@ std::string unescape(std::string_view xml) {
     } else if (xml.compare(i, 2, "_x") == 0 && i + 7 <= xml.size() && xml[i + 6] == '_') {
       unsigned code = 0;
       const auto [p, ec] = std::from_chars(xml.data() + i + 2, xml.data() + i + 6, code, 16);
-      if (ec != std::errc() || p != xml.data() + i + 6 || code == 0) {
+      if (ec != std::errc() || p != xml.data() + i + 6) {
         text += xml[i++];
         continue;
       }

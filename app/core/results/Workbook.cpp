@@ -49,12 +49,18 @@ double columnWidth(std::string_view name) {
 /// are, so a copied text "_x0041_" would read back as "A"; escaped, it reads
 /// back as it is. The underscore is escaped whatever follows the digits: the
 /// library writes a control character as "_x0001_", which could complete the
-/// sequence. Appends to `out`.
+/// sequence. A NUL is written as "_x0000_" here, as the library writes the
+/// other control characters: it takes NUL-terminated texts, so a NUL would end
+/// the cell's text there. Appends to `out`.
 void appendEscapedText(std::string_view text, std::string& out) {
   const auto hex = [](char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\0') {
+      out += "_x0000_";
+      continue;
+    }
     out += text[i];
     if (text[i] == '_' && i + 5 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
         hex(text[i + 2]) && hex(text[i + 3]) && hex(text[i + 4]) && hex(text[i + 5]))

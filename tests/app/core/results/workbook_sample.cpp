@@ -27,7 +27,7 @@ using dravik::WorkbookCell;
 using dravik::WorkbookValue;
 
 /// The texts of the sample, in the order of the reader's TEXTS.
-const char* const kTexts[] = {
+const std::string_view kTexts[] = {
     "123456789012345678",  // an id of 18 digits: more than a double holds
     "0012",                // leading zeros
     "=1+1",
@@ -45,6 +45,7 @@ const char* const kTexts[] = {
     "_x0041_",        // the form in which a cell's text escapes "A"
     "_x005F_x0041_",  // ... and an escaped "_" before it
     "_x1234\x01",     // a control character, escaped by the library, right after the digits
+    std::string_view("nul\0inside", 10),  // a NUL, which the library's C texts cannot hold
     "",
 };
 
