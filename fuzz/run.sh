@@ -13,7 +13,7 @@ ensure_packages clang libclang-rt-14-dev cmake ninja-build libgtest-dev
 seconds="${1:-180}"
 shift || true
 targets=("$@")
-if ((${#targets[@]} == 0)); then targets=(numbers codec run csv xlsx missing); fi
+if ((${#targets[@]} == 0)); then targets=(numbers codec run csv xlsx model missing); fi
 
 dir="$ROOT/build-fuzz"
 if [ ! -f "$dir/build.ninja" ]; then
@@ -29,7 +29,9 @@ for t in "${targets[@]}"; do
   seeds=("$ROOT/fuzz/corpus/$t")
   [ -d "$ROOT/fuzz/regressions/$t" ] && seeds+=("$ROOT/fuzz/regressions/$t")
   echo "== fuzz_$t for ${seconds}s" >&2
-  if ! "$dir/bin/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+  # A unit may take 60 s: a variable of 10,000 categories takes 0.4 s in the
+  # normal build and over 10 s in this instrumented one, which is no hang.
+  if ! "$dir/bin/fuzz_$t" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 \
       -print_final_stats=1 -artifact_prefix="$dir/findings/$t-" "$dir/corpus/$t" "${seeds[@]}" \
       2>"$dir/fuzz_$t.log"; then
     echo "fuzz_$t found a problem: see $dir/fuzz_$t.log and $dir/findings/" >&2
