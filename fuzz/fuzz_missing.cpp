@@ -6,14 +6,16 @@
 //
 //   NUMERIC CATEGORICAL MARKS
 //
-// three items, each ended by the first space after the one before, the last
-// running to the line's end (a CR before the LF is dropped):
+// NUMERIC up to the first space, CATEGORICAL up to the second, MARKS the rest
+// of the line (a CR before the LF is dropped):
 //  - NUMERIC: "mean" for MissingNumeric::Mean, anything else Missing;
 //  - CATEGORICAL: "mean" or "category" for MissingCategorical::Mean or
 //    Category, anything else Missing;
 //  - MARKS: the comma-separated marks (missingMarksFrom), as bytes: a batch
 //    command on POSIX passes its argument's bytes through unchecked, so they
-//    need not be UTF-8. A line with fewer than two spaces gives no MARKS: the
+//    need not be UTF-8. They are compared with the fields decoded to UTF-8:
+//    a Japanese mark is UTF-8 here even where the data file after it is
+//    Shift-JIS. A line with fewer than two spaces gives no MARKS: the
 //    run then does not look for missing values (no --na-values), and the
 //    policies, though set, are not asked for.
 // For example "mean category NA,-999" and the data file after it.
