@@ -28,6 +28,7 @@
 // is ever left. A completed run's model, applied to the very same input,
 // must complete too, and give the same CSV table byte for byte and the same
 // report but for the header line that names the model.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -118,6 +119,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::optional<dravik::RunOutcome> outcome;
   try {
     outcome = dravik::runConversion(fitHost, fitting);
+  } catch (const dravik::MissingMarkError&) {
+    // A mark that no field can match (a line end, bytes that are not UTF-8)
+    // is refused before the run opens or writes anything.
+    for (const auto& entry : fs::directory_iterator(workDir()))
+      if (entry.path().filename() != "input.txt") fail("a run refused for its marks left a file");
+    if (std::none_of(fitting.missing.marks.begin(), fitting.missing.marks.end(),
+                     [](const std::string& m) { return dravik::missingMarkProblem(m); }))
+      fail("sound marks were refused");
+    return 0;
   } catch (const std::exception&) {
     // A malformed input, or an error of the computation: the message is the
     // front end's business; what matters here is what is left on the disk.

@@ -375,6 +375,7 @@ RunOutcome runConversion(RunHost& host, const RunOptions& options) {
 
 RunOutcome runConversion(RunHost& host, const RunOptions& options,
                          const std::function<void(const ResultsModel&)>& inspect) {
+  refuseUnusableMarks(options.missing);
   // The input file is opened before the report is asked for.
   const std::optional<fs::path> inputPath = host.chooseInputFile();
   if (!inputPath) return RunOutcome::Cancelled;

@@ -5,6 +5,8 @@
 #include "app/core/RunMessages.h"
 #include "app/core/platform/PlatformFile.h"
 #include "app/core/results/ResultsWorkbook.h"
+#include "app/core/text/MessageText.h"
+#include "app/core/text/Utf8.h"
 
 namespace dravik {
 
@@ -20,6 +22,22 @@ std::vector<std::string> missingMarksFrom(std::string_view list) {
     list.remove_prefix(comma + 1);
   }
   return marks;
+}
+
+std::optional<std::string> missingMarkProblem(std::string_view mark) {
+  if (mark.find_first_of("\r\n") != std::string_view::npos)
+    return "the missing-value mark " + quotedText(mark) +
+           " holds a line end, which no field of a data line holds";
+  if (!isValidUtf8(mark))
+    return "the missing-value mark " + quotedText(mark) +
+           " is not UTF-8 text, which every field is read as";
+  return std::nullopt;
+}
+
+void refuseUnusableMarks(const MissingValues& missing) {
+  for (const std::string& mark : missing.marks)
+    if (const std::optional<std::string> problem = missingMarkProblem(mark))
+      throw MissingMarkError(*problem);
 }
 
 fs::path TableDestination::fileFor(const fs::path& report) const {

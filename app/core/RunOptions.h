@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -115,6 +116,22 @@ class MarkMatcher {
 
 /// The marks of the comma-separated list `list` (empty items are dropped).
 std::vector<std::string> missingMarksFrom(std::string_view list);
+
+/// What makes `mark` no missing-value mark, or nullopt for a sound one. A
+/// mark that holds a line end (CR or LF) or is not UTF-8 can match no field
+/// (fields are decoded to UTF-8 and end at a line's end), and would break the
+/// report's line that names the marks, or change in a model file.
+std::optional<std::string> missingMarkProblem(std::string_view mark);
+
+/// A missing-value mark that no field can match (missingMarkProblem).
+class MissingMarkError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// Refuses, before anything is read or written, marks of which one has a
+/// missingMarkProblem: a MissingMarkError naming the mark and the fault.
+void refuseUnusableMarks(const MissingValues& missing);
 
 /// The options of one run. The default asks for the report alone.
 struct RunOptions {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -415,6 +416,8 @@ class Reader {
     for (const JsonValue& text : na) {
       if (!text.isText() || text.asText().empty())
         refuse("\"missing_values\": \"na_values\" is not a list of texts");
+      if (const std::optional<std::string> problem = missingMarkProblem(text.asText()))
+        refuse("\"missing_values\": " + *problem);
       settings.marks.push_back(text.asText());
     }
     const JsonValue& numeric = field(m, "numeric", "\"missing_values\"");

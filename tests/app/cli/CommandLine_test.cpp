@@ -291,6 +291,19 @@ TEST(CommandLine, MissingValueOptionsAreReadAsGiven) {
       {{"--na-categorical=drop", "in", "r"},
        "dravik-convert: --na-categorical needs one of missing, mean, category, not 'drop'\n" +
            kTryHelp},
+      // Marks no field can match, which would break the report's line of marks.
+      {{"--na-values", "NA,N\rA", "in", "r"},
+       "dravik-convert: --na-values: the missing-value mark \"N\\x0DA\" holds a line end, which "
+       "no field of a data line holds\n" +
+           kTryHelp},
+      {{"--na-values=x\n", "in", "r"},
+       "dravik-convert: --na-values: the missing-value mark \"x\\x0A\" holds a line end, which "
+       "no field of a data line holds\n" +
+           kTryHelp},
+      {{"--na-values", "\x8c\x87\x91\xb9", "in", "r"},  // 欠損 in Shift-JIS
+       "dravik-convert: --na-values: the missing-value mark \"\\x8C\\x87\\x91\\xB9\" is not "
+       "UTF-8 text, which every field is read as\n" +
+           kTryHelp},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(testing::PrintToString(c.args));

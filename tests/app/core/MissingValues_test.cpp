@@ -369,6 +369,28 @@ TEST(MissingValues, ReportAndWarningSayWhatWasMissing) {
   EXPECT_THROW(convert(text, RunOptions()), std::exception);
 }
 
+// A mark that no field can match is refused before any dialog, read or
+// write, whichever front end gave it: its line end would have broken the
+// report's line of marks, and bytes that are not UTF-8 would have changed in a
+// model file. Sound marks, Japanese ones included, are not.
+TEST(MissingValues, MarksThatNoFieldCanMatchAreRefusedBeforeTheRun) {
+  TempDir dir;
+  std::ofstream(dir / "in.txt", std::ios::binary) << "/\n1\n/\nx\n/\n1\n/\n";
+  for (const std::string mark : {"N\rA", "\nNA", "\xff", "\xe6\xac"}) {
+    SCOPED_TRACE(testing::PrintToString(mark));
+    RunOptions options;
+    options.missing.marks = {"NA", mark};
+    options.missing.asked = true;
+    testsupport::FakeHost host(dir / "in.txt", dir / "report.txt");
+    EXPECT_THROW(dravik::runConversion(host, options), dravik::MissingMarkError);
+    EXPECT_EQ(host.inputDialogs, 0);
+    EXPECT_EQ(host.reportsCreated, 0);
+    EXPECT_FALSE(fs::exists(dir / "report.txt"));
+  }
+  for (const std::string mark : {"NA", "\xe6\xac\xa0\xe6\x90\x8d", "-999", "\t?"})
+    EXPECT_EQ(dravik::missingMarkProblem(mark), std::nullopt) << testing::PrintToString(mark);
+}
+
 TEST(MissingValues, MarksListSplitsAtCommasAndDropsEmptyItems) {
   const struct {
     const char* list;

@@ -561,6 +561,11 @@ TEST(ConversionModel, HostileModelFilesAreRefusedBeforeAnythingIsWritten) {
        replaced("\"numeric\": \"none\",\n  \"categorical\": \"none\"",
                 "\"numeric\": \"drop\",\n  \"categorical\": \"missing\""),
        "\"numeric\" is \"drop\", not \"missing\" or \"mean\""},
+      {"mark with a line end",
+       replaced("\"na_values\": [],\n  \"numeric\": \"none\",\n  \"categorical\": \"none\"",
+                "\"na_values\": [\"N\\rA\"],\n  \"numeric\": \"missing\",\n  \"categorical\": "
+                "\"missing\""),
+       "\"missing_values\": the missing-value mark \"N\\x0DA\" holds a line end"},
       {"missing cases without marks",
        replaced("\"kind\": \"numeric\"", "\"kind\": \"numeric\", \"missing_cases\": 1"),
        "variable 2: \"missing_cases\" in a model fitted without marks"},
