@@ -178,9 +178,8 @@ int runBatch(const CommandOptions& command) {
   if (!inputPath) return kFailed;
   // "-" is no name for standard output here: it would become a file of that name.
   if (reportArgument == "-") {
-    printError(
-        "the REPORT operand \"-\" would be a file named \"-\"; to write the report to standard "
-        "output give /dev/stdout, for a file of that name give ./-");
+    printError(std::string("the REPORT operand \"-\" would be a file named \"-\"; ") +
+               dashReportAdvice());
     return kFailed;
   }
   const std::optional<fs::path> reportPath = operandPath(reportArgument, "REPORT");

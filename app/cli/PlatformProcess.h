@@ -81,6 +81,12 @@ void holdInterrupts();
 /// "SIGINT", "SIGTERM", "SIGHUP" or "SIGBREAK"; "a signal" for any other.
 const char* signalName(int signal);
 
+/// What to give as REPORT instead of "-", which would be a file of that
+/// name: on Linux /dev/stdout for standard output and ./- for such a file; on
+/// Windows, which has no name for standard output, CON for the console and
+/// .\- for the file.
+const char* dashReportAdvice();
+
 }  // namespace dravik
 
 #endif  // APP_CLI_PLATFORMPROCESS_H

@@ -92,6 +92,11 @@ extern "C" void onGraceOver(int) { endInterrupted(); }
 
 }  // namespace
 
+const char* dashReportAdvice() {
+  return "to write the report to standard output give /dev/stdout, for a file of that name give "
+         "./-";
+}
+
 const char* signalName(int signal) {
   switch (signal) {
     case SIGINT:

@@ -80,6 +80,10 @@ extern "C" void onEndingSignal(int signal) { gSignal = signal; }
 
 }  // namespace
 
+const char* dashReportAdvice() {
+  return "to show the report on the console give CON, for a file of that name give .\\-";
+}
+
 const char* signalName(int signal) {
   switch (signal) {
     case SIGINT:

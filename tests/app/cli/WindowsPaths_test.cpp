@@ -119,6 +119,18 @@ TEST(WindowsPaths, DevicePathsAreShownAsGiven) {
   EXPECT_FALSE(fs::exists(dir / "NUL"));
 }
 
+// "-" as REPORT would be a file of that name; the advice names what Windows has.
+TEST(WindowsPaths, ADashAsReportIsRefusedWithWindowsAdvice) {
+  TempDir dir;
+  fs::copy_file(fixture("sample_age_sex.txt"), dir / "in.txt");
+  const Result dash = convert(dir, {"in.txt", "-"});
+  EXPECT_EQ(dash.status, 2);
+  EXPECT_EQ(dash.err,
+            "dravik-convert: the REPORT operand \"-\" would be a file named \"-\"; to show the "
+            "report on the console give CON, for a file of that name give .\\-\n");
+  EXPECT_FALSE(fs::exists(dir / "-"));
+}
+
 // Standard output is a file here (the test sends it to one): that file as the
 // report, by any name, holds the report alone.
 TEST(WindowsPaths, AReportOnStandardOutputHasNoSavedLine) {
