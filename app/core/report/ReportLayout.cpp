@@ -60,16 +60,30 @@ std::optional<double> freeSpaceFor(const fs::path& report) {
   return static_cast<double>(space.available);
 }
 
+// A path as the report's header shows it: as it is, but for a CR or LF (a
+// Linux file name may hold them), written as "\x0D" and "\x0A" as the
+// messages write them, so that the header keeps its lines.
+std::string headerPath(const fs::path& path) {
+  const std::string text = pathText(path);
+  if (text.find_first_of("\r\n") == std::string::npos) return text;
+  std::string shown;
+  for (const char c : text)
+    shown += c == '\r'   ? std::string("\\x0D")
+             : c == '\n' ? std::string("\\x0A")
+                         : std::string(1, c);
+  return shown;
+}
+
 }  // namespace
 
 void writeRunHeader(ReportWriter& fout, const fs::path& input) {
-  fout.writeLine("Data file..." + pathText(input));
+  fout.writeLine("Data file..." + headerPath(input));
   fout.writeLine("");
 }
 
 void writeRunHeader(ReportWriter& fout, const fs::path& input, const fs::path& model) {
-  fout.writeLine("Data file..." + pathText(input));
-  fout.writeLine("Model file..." + pathText(model));
+  fout.writeLine("Data file..." + headerPath(input));
+  fout.writeLine("Model file..." + headerPath(model));
   fout.writeLine("");
 }
 

@@ -105,6 +105,30 @@ TEST(ConversionRun, TheInputPathIsWrittenInCodePage932) {
                                                        kSeparator + "sample.txt");
 }
 
+#ifndef _WIN32
+// A Linux file name may hold a line end; the header shows it as the messages
+// do, and the report keeps its CR LF lines.
+TEST(ConversionRun, ALineEndInTheInputsNameKeepsTheHeadersLines) {
+  TempDir dir;
+  const fs::path input = dir / "in\nput\r.txt";
+  fs::copy_file(fixture("sample_age_sex.txt"), input);
+  FakeHost host(input, dir / "report.txt");
+  EXPECT_EQ(dravik::runConversion(host), RunOutcome::Completed);
+  host.writer.close();
+  const std::string report = readBytes(dir / "report.txt");
+  EXPECT_EQ(report.substr(0, report.find("\r\n")),
+            "Data file..." + dravik::pathText(dir.path()) + "/in\\x0Aput\\x0D.txt");
+  for (std::size_t i = 0; i < report.size(); ++i) {
+    if (report[i] == '\n') {
+      EXPECT_TRUE(i > 0 && report[i - 1] == '\r') << i;
+    }
+    if (report[i] == '\r') {
+      EXPECT_TRUE(i + 1 < report.size() && report[i + 1] == '\n') << i;
+    }
+  }
+}
+#endif
+
 TEST(ConversionRun, CancellingADialogWritesNothing) {
   TempDir dir;
   FakeHost host(std::nullopt, dir / "report.txt");
