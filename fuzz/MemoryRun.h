@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "app/core/ConversionRun.h"
 #include "app/core/PathHost.h"
@@ -21,18 +22,27 @@ namespace fuzzsupport {
 
 namespace fs = std::filesystem;
 
-/// The process's own folder, made empty on first use: an earlier process of
-/// the same id (Wine reuses ids soon) may have left files in it.
+/// The process's own folder, made empty on first use (an earlier process of
+/// the same id, and Wine reuses ids soon, may have left files in it) and
+/// removed when the process ends normally; one that crashed leaves it, with
+/// the files of the input that made it crash.
 inline const fs::path& workDir() {
-  static const fs::path dir = [] {
+  struct Folder {
+    fs::path path;
+    ~Folder() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  };
+  static const Folder dir{[] {
     const fs::path base =
         fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
     fs::path d = base / ("dravik-fuzz-" + std::to_string(::getpid()));
     fs::remove_all(d);
     fs::create_directories(d);
     return d;
-  }();
-  return dir;
+  }()};
+  return dir.path;
 }
 
 inline std::string readAll(const fs::path& path) {
