@@ -239,10 +239,18 @@ RunOutcome Run::applyCategorical(int k) {
     stop_ = stopAt(k, analysis::CodingOutcome::OutOfRange, X, p);
     return stop_->outcome;
   }
+  const std::int32_t firstUnknownCode = unknown > 0 ? X[static_cast<std::size_t>(firstUnknown)] : 0;
   if (ownCategory) {
     fout_.writeLine("Missing values are category " + std::to_string(p + 1));
-    for (std::size_t i = 0; i < X.size(); ++i)
-      if (var.isMissing(i)) X[i] = p + 1;
+    // A present code p + 1 is one the model has not seen, not the missing
+    // values' category: its row of indicators is all zeros, as every such
+    // code's is.
+    for (std::size_t i = 0; i < X.size(); ++i) {
+      if (var.isMissing(i))
+        X[i] = p + 1;
+      else if (X[i] == p + 1)
+        X[i] = 0;
+    }
     analysis::WriteIndicatorLines(lines, k, p + 1, X);
   } else if (missingCount > 0) {
     // The rows of the present cases, with " NA" at the missing ones' places.
@@ -269,8 +277,7 @@ RunOutcome Run::applyCategorical(int k) {
     if (asMean) fit.missingScoreRow = fit.categories();
   }
   if (unknown > 0)
-    host_.warning(unknownCodesWarning(sections_, k, p, firstUnknown,
-                                      X[static_cast<std::size_t>(firstUnknown)], unknown));
+    host_.warning(unknownCodesWarning(sections_, k, p, firstUnknown, firstUnknownCode, unknown));
   results_.addFittedCategorical(k, std::move(fit));
   if (missing_.asked)
     results_.setMissing(missingCount, missingCount > 0 && !ownCategory && !asMean);

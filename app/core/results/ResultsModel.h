@@ -267,11 +267,14 @@ class ResultsModel {
           return visit(ResultCell{CellKind::Missing, kNotANumber, std::string_view(), col.fit,
                                   col.component, col.components, -1, nullptr, -1});
         c = col.missingCode - 1;
+      } else if (static_cast<std::uint32_t>(c) >=
+                 static_cast<std::uint32_t>(col.stored->categories)) {
+        // A code outside 1..p, which only a model's conversion that scores it
+        // as the mean lets through, reads the row of zeros that such a
+        // conversion adds last: after the categories, and after the model's
+        // category of missing values (row p) where it has one.
+        c = col.scoreRows - 1;
       }
-      // A code outside 1..p, which only a model's conversion that scores it as
-      // the mean lets through, reads the row after the categories.
-      if (static_cast<std::uint32_t>(c) >= static_cast<std::uint32_t>(col.stored->categories))
-        c = col.stored->categories;
       const double* scores =
           col.scores + static_cast<std::size_t>(c) * static_cast<std::size_t>(col.components);
       return visit(ResultCell{CellKind::Score, scores[col.component], std::string_view(), col.fit,

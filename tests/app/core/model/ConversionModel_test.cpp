@@ -468,6 +468,57 @@ TEST(ConversionModel, CodesTheModelHasNotSeen) {
   EXPECT_NE(readBytes(dir / "apply.txt").find("\r\n 0 0 0\r\n"), std::string::npos);
 }
 
+// Beside a category of missing values (the row after the declared ones), a
+// code the model has not seen still scores 0, the mean: code p + 1 and 0 too,
+// in the table and the report.
+TEST(ConversionModel, CodesTheModelHasNotSeenBesideACategoryOfMissingValues) {
+  TempDir dir;
+  writeBytes(dir / "fit_in.txt", inputWith("a 20 1 1\r\nb 30 2 2\r\nc 45 3 NA\r\n"
+                                           "d 50 1 2\r\ne 61 2 1\r\nf 33 3 1\r\n"));
+  dravik::MissingValues missing;
+  missing.marks = {"NA"};
+  missing.categorical = dravik::MissingCategorical::Category;
+  missing.asked = true;
+  fitAndSave(dir, dir / "fit_in.txt", missing);
+  writeBytes(dir / "new.txt", inputWith("x 40 2 NA\r\ny 40 2 3\r\nz 40 2 0\r\n"));
+  FakeHost host(dir / "new.txt", dir / "apply.txt");
+  ASSERT_EQ(applyModel(dir, host, dravik::UnknownCodes::Mean), RunOutcome::Completed);
+  const std::string csv = readBytes(dir / "apply.csv");
+  const auto lineOf = [&csv](const std::string& id) {
+    const std::size_t at = csv.find("\r\n" + id + ",");
+    EXPECT_NE(at, std::string::npos) << csv;
+    if (at == std::string::npos) return std::string();
+    return csv.substr(at + 2, csv.find("\r\n", at + 2) - at - 2);
+  };
+  // size is the last variable: its two components end each line.
+  const auto sizeCells = [](const std::string& line) {
+    return line.substr(line.rfind(',', line.rfind(',') - 1));
+  };
+  EXPECT_EQ(sizeCells(lineOf("y")), ",0,0") << lineOf("y");
+  EXPECT_EQ(sizeCells(lineOf("z")), ",0,0") << lineOf("z");
+  EXPECT_NE(sizeCells(lineOf("x")), ",0,0") << "the missing case has its category's scores";
+  // Beside the count of missing values read, the codes not seen, the first
+  // of them 3.
+  ASSERT_EQ(host.warnings.size(), 2u);
+  EXPECT_NE(host.warnings[1].text.find("2 cases have codes the model has not seen (outside "
+                                       "1..2), the first code 3 of case 2"),
+            std::string::npos)
+      << host.warnings[1].text;
+  // The report: x's indicators are its category's, y's and z's all zeros; in
+  // the table y and z end in two zeros.
+  const std::string report = readBytes(dir / "apply.txt");
+  EXPECT_NE(report.find("G/Data matrices for k = 3 ...\r\n 0 0 1\r\n 0 0 0\r\n 0 0 0\r\n"),
+            std::string::npos)
+      << report;
+  for (const char* id : {"y", "z"}) {
+    SCOPED_TRACE(id);
+    const std::size_t at = report.rfind(std::string("\r\n") + "         " + id + " ");
+    ASSERT_NE(at, std::string::npos) << report;
+    const std::string line = report.substr(at + 2, report.find("\r\n", at + 2) - at - 2);
+    EXPECT_EQ(line.substr(line.size() - 20), "   0.00000   0.00000") << line;
+  }
+}
+
 // Input that is not the kind of data the model was fitted on is refused at
 // the first difference, naming both sides; no table is written.
 TEST(ConversionModel, InputThatDoesNotFitTheModelIsRefused) {
