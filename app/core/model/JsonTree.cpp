@@ -1,17 +1,34 @@
 #include "app/core/model/JsonTree.h"
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 
 namespace dravik {
 
 // An array's elements, or an object's member names and values (a name per
-// value, in the order first given).
+// value, in the order first given). An object's members are also found by the
+// hash of their names, so that reading an object of n members takes time in
+// proportion to n, not to n squared: a model file within its size bound may
+// hold millions of members in one object.
 struct JsonValue::Members {
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
   std::vector<std::string> keys;
   std::vector<JsonValue> values;
+  std::unordered_multimap<std::size_t, std::size_t> byHash;  // name's hash -> member
+
+  static std::size_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+  // The member named `key` (of hash `hash`), or kNone.
+  std::size_t position(std::string_view key, std::size_t hash) const {
+    const auto [first, last] = byHash.equal_range(hash);
+    for (auto it = first; it != last; ++it)
+      if (keys[it->second] == key) return it->second;
+    return kNone;
+  }
 };
 
 JsonValue& JsonValue::operator=(JsonValue&& other) noexcept {
@@ -120,25 +137,27 @@ const JsonValue* JsonValue::end() const {
 const JsonValue* JsonValue::find(std::string_view key) const {
   if (!isObject()) return nullptr;
   const Members& m = *v_.members;
-  for (std::size_t i = 0; i < m.keys.size(); ++i)
-    if (m.keys[i] == key) return &m.values[i];
-  return nullptr;
+  const std::size_t at = m.position(key, Members::hashOf(key));
+  return at == Members::kNone ? nullptr : &m.values[at];
 }
 
 void JsonValue::push(JsonValue value) { v_.members->values.push_back(std::move(value)); }
 
 void JsonValue::set(std::string key, JsonValue value) {
   Members& m = *v_.members;
-  for (std::size_t i = 0; i < m.keys.size(); ++i)
-    if (m.keys[i] == key) {
-      m.values[i] = std::move(value);
-      return;
-    }
+  const std::size_t hash = Members::hashOf(key);
+  if (const std::size_t at = m.position(key, hash); at != Members::kNone) {
+    m.values[at] = std::move(value);
+    return;
+  }
   m.keys.push_back(std::move(key));
   try {
     m.values.push_back(std::move(value));
+    m.byHash.emplace(hash, m.keys.size() - 1);
   } catch (...) {
-    m.keys.pop_back();  // keep a name per value
+    // Keep a name per value, and each indexed.
+    if (m.values.size() == m.keys.size()) m.values.pop_back();
+    m.keys.pop_back();
     throw;
   }
 }

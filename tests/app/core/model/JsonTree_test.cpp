@@ -41,6 +41,25 @@ TEST(JsonTree, ReadsAndQuotesValuesAsNlohmannsDocumentDid) {
   EXPECT_EQ(object.find("absent"), nullptr);
   EXPECT_EQ(object.size(), 2u);
 
+  // Members found by their names' hashes: in an object of many, each repeated
+  // name keeps its first place and takes its last value, as in the document.
+  std::string many = "{";
+  for (int i = 0; i < 5000; ++i)
+    many += "\"m" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+  for (int i = 0; i < 5000; i += 7)
+    many += "\"m" + std::to_string(i) + "\": -" + std::to_string(i) + ", ";
+  many += "\"\": true}";
+  const JsonValue wide = parseJsonTree(many, 4);
+  EXPECT_EQ(wide.size(), 5001u);
+  EXPECT_EQ(wide.dump(), nlohmann::ordered_json::parse(many).dump());
+  ASSERT_NE(wide.find("m14"), nullptr);
+  EXPECT_EQ(wide.find("m14")->asInt64(), -14);
+  ASSERT_NE(wide.find("m15"), nullptr);
+  EXPECT_EQ(wide.find("m15")->asInt64(), 15);
+  EXPECT_EQ(wide.find("m5000"), nullptr);
+  ASSERT_NE(wide.find(""), nullptr);
+  EXPECT_TRUE(wide.find("")->flag());
+
   const JsonValue big = parseJsonTree("[18446744073709551615, -1, 2.5]", 4);
   EXPECT_TRUE(big[0].isUnsigned());
   EXPECT_EQ(big[0].asInt64(), -1);  // wraps, as get<std::int64_t>() does
