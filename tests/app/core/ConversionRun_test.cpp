@@ -90,16 +90,21 @@ TEST(ConversionRun, ReportsMatchTheExpectedFilesByteForByte) {
   }
 }
 
-TEST(ConversionRun, TheInputPathIsWrittenInCodePage932) {
-  TempDir dir;
-  const fs::path folder = dir.path() / dravik::pathFromText("\xE8\xAA\xBF\xE6\x9F\xBB");  // 調査
-  fs::create_directory(folder);
-  const fs::path input = folder / "sample.txt";
+// The report of a completed conversion of sample_age_sex.txt, copied to
+// `input`, written in `dir`.
+std::string reportOfTheSampleAt(const TempDir& dir, const fs::path& input) {
   fs::copy_file(fixture("sample_age_sex.txt"), input);
   FakeHost host(input, dir / "report.txt");
   EXPECT_EQ(dravik::runConversion(host), RunOutcome::Completed);
   host.writer.close();
-  const std::string report = readBytes(dir / "report.txt");
+  return readBytes(dir / "report.txt");
+}
+
+TEST(ConversionRun, TheInputPathIsWrittenInCodePage932) {
+  TempDir dir;
+  const fs::path folder = dir.path() / dravik::pathFromText("\xE8\xAA\xBF\xE6\x9F\xBB");  // 調査
+  fs::create_directory(folder);
+  const std::string report = reportOfTheSampleAt(dir, folder / "sample.txt");
   EXPECT_EQ(report.substr(0, report.find("\r\n")), "Data file..." + dravik::pathText(dir.path()) +
                                                        kSeparator + "\x92\xB2\x8D\xB8" +
                                                        kSeparator + "sample.txt");
@@ -110,12 +115,7 @@ TEST(ConversionRun, TheInputPathIsWrittenInCodePage932) {
 // do, and the report keeps its CR LF lines.
 TEST(ConversionRun, ALineEndInTheInputsNameKeepsTheHeadersLines) {
   TempDir dir;
-  const fs::path input = dir / "in\nput\r.txt";
-  fs::copy_file(fixture("sample_age_sex.txt"), input);
-  FakeHost host(input, dir / "report.txt");
-  EXPECT_EQ(dravik::runConversion(host), RunOutcome::Completed);
-  host.writer.close();
-  const std::string report = readBytes(dir / "report.txt");
+  const std::string report = reportOfTheSampleAt(dir, dir / "in\nput\r.txt");
   EXPECT_EQ(report.substr(0, report.find("\r\n")),
             "Data file..." + dravik::pathText(dir.path()) + "/in\\x0Aput\\x0D.txt");
   for (std::size_t i = 0; i < report.size(); ++i) {
