@@ -100,9 +100,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
       if (!list) return refused("--na-values needs a LIST of texts that mark a missing value");
       options.run.missing.marks = missingMarksFrom(*list);
       options.run.missing.asked = true;
-      for (const std::string& mark : options.run.missing.marks)
-        if (const std::optional<std::string> problem = missingMarkProblem(mark))
-          return refused("--na-values: " + *problem);
+      if (const std::optional<std::string> problem = marksProblem(options.run.missing.marks))
+        return refused("--na-values: " + *problem);
     } else if (isOption(arg, "--na-numeric")) {
       const std::optional<std::string> name = optionValue("--na-numeric", a, args);
       if (name && *name == "missing")

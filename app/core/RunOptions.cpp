@@ -34,10 +34,15 @@ std::optional<std::string> missingMarkProblem(std::string_view mark) {
   return std::nullopt;
 }
 
+std::optional<std::string> marksProblem(const std::vector<std::string>& marks) {
+  for (const std::string& mark : marks)
+    if (std::optional<std::string> problem = missingMarkProblem(mark)) return problem;
+  return std::nullopt;
+}
+
 void refuseUnusableMarks(const MissingValues& missing) {
-  for (const std::string& mark : missing.marks)
-    if (const std::optional<std::string> problem = missingMarkProblem(mark))
-      throw MissingMarkError(*problem);
+  if (const std::optional<std::string> problem = marksProblem(missing.marks))
+    throw MissingMarkError(*problem);
 }
 
 fs::path TableDestination::fileFor(const fs::path& report) const {

@@ -123,6 +123,9 @@ std::vector<std::string> missingMarksFrom(std::string_view list);
 /// report's line that names the marks, or change in a model file.
 std::optional<std::string> missingMarkProblem(std::string_view mark);
 
+/// The missingMarkProblem of the first of `marks` that has one, or nullopt.
+std::optional<std::string> marksProblem(const std::vector<std::string>& marks);
+
 /// A missing-value mark that no field can match (missingMarkProblem).
 class MissingMarkError : public std::runtime_error {
  public:
