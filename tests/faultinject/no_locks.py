@@ -9,13 +9,13 @@ gives no such warning.
 
 Usage: no_locks.py CONVERT INJECT_LIBRARY INPUT"""
 
-import io
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
-import zipfile
+
+from run_faults import workbook_members
 
 WARNING = "no locks here: the file system keeps no file locks"
 FILES = ["out.txt", "table.csv", "book.xlsx", "model.json"]
@@ -26,10 +26,7 @@ def contents(work):
     for name in FILES:
         with open(os.path.join(work, name), "rb") as f:
             data = f.read()
-        if name.endswith(".xlsx"):
-            with zipfile.ZipFile(io.BytesIO(data)) as z:
-                data = {n: z.read(n) for n in z.namelist() if n != "docProps/core.xml"}
-        found[name] = data
+        found[name] = workbook_members(data) if name.endswith(".xlsx") else data
     return found
 
 
