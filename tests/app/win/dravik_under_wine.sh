@@ -74,6 +74,7 @@ work="$(mktemp -d)"
 prefix="$work/wine"
 xvfb_pid=""
 dravik_pid=""
+server_root=""
 cleanup() {
   [ -n "$dravik_pid" ] && kill "$dravik_pid" 2>/dev/null
   # The prefix's own processes end a few seconds after its last program; any
@@ -89,6 +90,7 @@ cleanup() {
     done
   fi
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  [ -n "$server_root" ] && rm -rf "$server_root"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -111,7 +113,15 @@ DISPLAY=":$(cat "$work/display")"
 export DISPLAY
 
 cp -a "$template_prefix" "$prefix" || fail "cannot copy the Wine prefix $template_prefix"
-rm -rf "$prefix/wineserver"
+# Debian's Wine keeps its server's sockets in a folder of a random name under
+# TMPDIR, which the prefix's file "wineserver" names (readable by its owner
+# only, or Wine replaces it). When no such file is there, the first two
+# programs started at once (the window and the first probe) may each make one
+# and one of them fails to find its folder. The copy gets its folder here.
+server_root="$(mktemp -d "${TMPDIR:-/tmp}/wine-XXXXXX")" || fail "cannot make a folder for the Wine server"
+rm -f "$prefix/wineserver"
+(umask 277 && printf '%s' "${server_root##*/}" >"$prefix/wineserver") ||
+  fail "cannot name the Wine server's folder in the prefix"
 runner=("$wine_run" "$prefix")
 
 # Wine takes the user's UI language from the locale.
