@@ -16,9 +16,10 @@
 //    need not be UTF-8. They are compared with the fields decoded to UTF-8:
 //    a Japanese mark is UTF-8 here even where the data file after it is
 //    Shift-JIS; a mark that is not UTF-8, or holds a CR, is refused before
-//    the run (MissingMarkError), which must then have left no file. A line with fewer than two
-//    spaces gives no MARKS: the run then does not look for missing values (no --na-values), and the
-//    policies, though set, are not asked for.
+//    the run (MissingMarkError), which must then have left no file. A line
+//    with fewer than two spaces gives no MARKS: the run then does not look
+//    for missing values (no --na-values), and the policies, though set, are
+//    not asked for.
 // For example "mean category NA,-999" and the data file after it.
 //
 // The fitting run saves its CSV table and its model file. Every input must end

@@ -85,6 +85,19 @@ RunOutcome applyModel(const TempDir& dir, FakeHost& host,
   return outcome;
 }
 
+// The fields of case `row` (from 0) of a CSV table, after its header line.
+std::vector<std::string> fieldsOf(const std::string& csv, int row) {
+  std::size_t at = 0;
+  for (int r = 0; r <= row; ++r) at = csv.find("\r\n", at) + 2;
+  const std::string line = csv.substr(at, csv.find("\r\n", at) - at);
+  std::vector<std::string> fields;
+  std::size_t from = 0;
+  for (std::size_t comma; (comma = line.find(',', from)) != std::string::npos; from = comma + 1)
+    fields.push_back(line.substr(from, comma - from));
+  fields.push_back(line.substr(from));
+  return fields;
+}
+
 // A model file as one nlohmann document, dumped: how model files were written
 // before the writer composed them value by value. Every file keeps its bytes.
 std::string documentModelJson(const ConversionModel& model) {
@@ -407,17 +420,6 @@ TEST(ConversionModel, NewCasesAreConvertedWithTheFittedParameters) {
   const std::string fitted = readBytes(dir / "fit.csv");
   const std::string applied = readBytes(dir / "apply.csv");
   // Row c of the fit: age 45, group 3, size 1; the new rows share fields of it.
-  auto fieldsOf = [](const std::string& csv, int row) {
-    std::size_t at = 0;
-    for (int r = 0; r <= row; ++r) at = csv.find("\r\n", at) + 2;
-    const std::string line = csv.substr(at, csv.find("\r\n", at) - at);
-    std::vector<std::string> fields;
-    std::size_t from = 0;
-    for (std::size_t comma; (comma = line.find(',', from)) != std::string::npos; from = comma + 1)
-      fields.push_back(line.substr(from, comma - from));
-    fields.push_back(line.substr(from));
-    return fields;
-  };
   const std::vector<std::string> c = fieldsOf(fitted, 2), b = fieldsOf(fitted, 1),
                                  d = fieldsOf(fitted, 3), x = fieldsOf(applied, 0),
                                  y = fieldsOf(applied, 1);
@@ -484,19 +486,16 @@ TEST(ConversionModel, CodesTheModelHasNotSeenBesideACategoryOfMissingValues) {
   FakeHost host(dir / "new.txt", dir / "apply.txt");
   ASSERT_EQ(applyModel(dir, host, dravik::UnknownCodes::Mean), RunOutcome::Completed);
   const std::string csv = readBytes(dir / "apply.csv");
-  const auto lineOf = [&csv](const std::string& id) {
-    const std::size_t at = csv.find("\r\n" + id + ",");
-    EXPECT_NE(at, std::string::npos) << csv;
-    if (at == std::string::npos) return std::string();
-    return csv.substr(at + 2, csv.find("\r\n", at + 2) - at - 2);
-  };
-  // size is the last variable: its two components end each line.
-  const auto sizeCells = [](const std::string& line) {
-    return line.substr(line.rfind(',', line.rfind(',') - 1));
-  };
-  EXPECT_EQ(sizeCells(lineOf("y")), ",0,0") << lineOf("y");
-  EXPECT_EQ(sizeCells(lineOf("z")), ",0,0") << lineOf("z");
-  EXPECT_NE(sizeCells(lineOf("x")), ",0,0") << "the missing case has its category's scores";
+  // Columns: id, age, group-0, group-1, size-0, size-1 (size has its own
+  // category of missing values).
+  const std::vector<std::string> x = fieldsOf(csv, 0), y = fieldsOf(csv, 1), z = fieldsOf(csv, 2);
+  ASSERT_EQ(x.size(), 6u) << csv;
+  ASSERT_EQ(y.size(), 6u) << csv;
+  ASSERT_EQ(z.size(), 6u) << csv;
+  EXPECT_EQ(x[0] + y[0] + z[0], "xyz");
+  EXPECT_EQ(y[4] + "," + y[5], "0,0") << csv;
+  EXPECT_EQ(z[4] + "," + z[5], "0,0") << csv;
+  EXPECT_NE(x[4] + "," + x[5], "0,0") << "the missing case has its category's scores";
   // Beside the count of missing values read, the codes not seen, the first
   // of them 3.
   ASSERT_EQ(host.warnings.size(), 2u);
