@@ -134,15 +134,28 @@ inline CommandResult convert(const TempDir& cwd, const std::vector<std::string>&
   startup.hStdInput = inFile;
   startup.hStdOutput = outFile;
   startup.hStdError = errFile;
-  PROCESS_INFORMATION process{};
   CommandResult result;
-  if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                     cwd.path().c_str(), &startup, &process)) {
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 0;
-    if (GetExitCodeProcess(process.hProcess, &code)) result.status = static_cast<int>(code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+  // Wine fails, rarely, to start a program (ERROR_INTERNAL_ERROR, about one
+  // start in several thousand on a busy machine): its loader ends before the
+  // process is set up. A start that fails is tried again; after the last try the test
+  // sees status -1 and the reason in err.
+  std::string notStarted;
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    std::wstring line = command;  // CreateProcessW may write into its command line
+    PROCESS_INFORMATION process{};
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, cwd.path().c_str(),
+                       &startup, &process)) {
+      WaitForSingleObject(process.hProcess, INFINITE);
+      DWORD code = 0;
+      if (GetExitCodeProcess(process.hProcess, &code)) result.status = static_cast<int>(code);
+      CloseHandle(process.hThread);
+      CloseHandle(process.hProcess);
+      notStarted.clear();
+      break;
+    }
+    notStarted = "the test could not start " + convertProgram().string() + ": Windows error " +
+                 std::to_string(GetLastError()) + "\n";
+    Sleep(100);
   }
   CloseHandle(inFile);
   CloseHandle(outFile);
@@ -155,7 +168,7 @@ inline CommandResult convert(const TempDir& cwd, const std::vector<std::string>&
   };
   result.outBytes = readBytes(out);
   result.out = lines(result.outBytes);
-  result.err = lines(readBytes(err));
+  result.err = notStarted + lines(readBytes(err));
   std::filesystem::remove(out);
   std::filesystem::remove(err);
   return result;
