@@ -137,8 +137,8 @@ inline CommandResult convert(const TempDir& cwd, const std::vector<std::string>&
   CommandResult result;
   // Wine fails, rarely, to start a program (ERROR_INTERNAL_ERROR, about one
   // start in several thousand on a busy machine): its loader ends before the
-  // process is set up. A start that fails is tried again; after the last try the test
-  // sees status -1 and the reason in err.
+  // process is set up. A start that fails is tried again; after the last try
+  // the test sees status -1 and the reason in err.
   std::string notStarted;
   for (int attempt = 1; attempt <= 3; ++attempt) {
     std::wstring line = command;  // CreateProcessW may write into its command line
@@ -153,9 +153,10 @@ inline CommandResult convert(const TempDir& cwd, const std::vector<std::string>&
       notStarted.clear();
       break;
     }
+    const DWORD error = GetLastError();
     notStarted = "the test could not start " + convertProgram().string() + ": Windows error " +
-                 std::to_string(GetLastError()) + "\n";
-    Sleep(100);
+                 std::to_string(error) + "\n";
+    if (attempt < 3) Sleep(100);
   }
   CloseHandle(inFile);
   CloseHandle(outFile);
