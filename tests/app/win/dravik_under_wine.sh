@@ -160,9 +160,16 @@ fi
 dravik_pid=$!
 
 # probe TITLE: the probe's lines for the windows titled TITLE (in $work/probe.out).
+# Wine fails, rarely, to start a program (about one start in 3,000 here): a
+# probe without its closing "windows" line never ran, and is started again.
 probe() {
-  local status=0
-  "${runner[@]}" "$probe" "$1" >"$work/probe.out" 2>&1 || status=$?
+  local status attempt
+  for attempt in 1 2 3; do
+    status=0
+    "${runner[@]}" "$probe" "$1" >"$work/probe.out" 2>&1 || status=$?
+    grep -q $'^windows\t' "$work/probe.out" && break
+    [ "$attempt" = 3 ] && fail "window_probe.exe did not start (exit status $status)"
+  done
   [ "$status" = 3 ] && fail "a window titled \"$1\" did not answer within two seconds"
   return "$status"
 }

@@ -4,11 +4,13 @@
 //   window  HANDLE  -   CLASS  1  ENABLED  LEFT  TOP  RIGHT  BOTTOM  -      TITLE
 //   control HANDLE  ID  CLASS  VISIBLE  ENABLED  LEFT  TOP  RIGHT  BOTTOM  STATE  TEXT
 //   focus   HANDLE  ID          (the control with the keyboard focus, if any)
+//   windows COUNT               (always the last line: the windows found)
 // Rectangles are in screen pixels (without a window manager, the X root's);
 // STATE is a check box's or button's check state and a progress bar's
 // position; line ends in texts are written as "\n". Texts are read with a time
 // limit: a window whose thread does not answer within two seconds is reported
-// as "HUNG" and the exit status is 3. Exit status 1: no such window.
+// as "HUNG" and the exit status is 3. Exit status 1: no such window. The last
+// line tells a probe that ran from one that Wine could not start.
 //   window_probe TITLE
 #include <windows.h>
 
@@ -120,6 +122,7 @@ int wmain(int argc, wchar_t* argv[]) {
   _setmode(_fileno(stdout), _O_BINARY);  // lines end in LF alone, as the shell reads them
   Search search{argv[1]};
   EnumWindows(printWindow, reinterpret_cast<LPARAM>(&search));
+  std::printf("windows\t%d\n", search.found);
   std::fflush(stdout);
   if (gHung) return 3;
   return search.found > 0 ? 0 : 1;
