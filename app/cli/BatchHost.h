@@ -8,8 +8,8 @@
 
 #include "app/cli/ProgressDisplay.h"
 #include "app/core/ConversionRun.h"
-#include "app/core/PathHost.h"
-#include "app/core/RunWarnings.h"
+#include "app/core/frontend/PathHost.h"
+#include "app/core/messages/RunWarnings.h"
 #include "app/core/report/ReportWriter.h"
 
 namespace dravik {

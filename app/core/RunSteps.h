@@ -14,7 +14,7 @@
 #include "analysis/StandardizeData.h"
 #include "app/core/ConversionRun.h"
 #include "app/core/RunOptions.h"
-#include "app/core/input/CaseStore.h"
+#include "app/core/cases/CaseStore.h"
 #include "app/core/input/InputFile.h"
 #include "app/core/input/InputSections.h"
 #include "app/core/model/ConversionModel.h"

@@ -22,9 +22,9 @@
 #include <string>
 #include <utility>
 
-#include "app/core/ProgressText.h"
-#include "app/core/RunMessages.h"
-#include "app/core/WindowOptions.h"
+#include "app/core/frontend/WindowOptions.h"
+#include "app/core/messages/ProgressText.h"
+#include "app/core/messages/RunMessages.h"
 #include "app/core/platform/FileOutput.h"
 #include "app/core/text/MessageText.h"
 

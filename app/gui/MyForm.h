@@ -16,8 +16,8 @@
 
 #include "app/core/ConversionRun.h"
 #include "app/core/RunOptions.h"
-#include "app/core/RunWarnings.h"
-#include "app/core/WindowOptions.h"
+#include "app/core/frontend/WindowOptions.h"
+#include "app/core/messages/RunWarnings.h"
 #include "app/core/report/ReportWriter.h"
 
 class QCheckBox;

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/ProgressText.h"
-#include "app/core/RunMessages.h"
+#include "app/core/messages/ProgressText.h"
+#include "app/core/messages/RunMessages.h"
 #include "app/core/platform/FileOutput.h"
 #include "app/core/text/MessageText.h"
 #include "app/win/WindowTexts.h"

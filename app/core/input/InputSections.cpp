@@ -5,10 +5,11 @@
 #include <string>
 #include <utility>
 
-#include "app/core/Limits.h"
-#include "app/core/RunCost.h"
+#include "app/core/cost/Limits.h"
+#include "app/core/cost/RunCost.h"
 #include "app/core/input/InputError.h"
 #include "app/core/text/MessageText.h"
+#include "app/core/text/Numbers.h"
 
 namespace dravik {
 

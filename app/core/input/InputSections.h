@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/RunWarnings.h"
-#include "app/core/input/CaseStore.h"
+#include "app/core/cases/CaseStore.h"
 #include "app/core/input/Fields.h"
 #include "app/core/input/InputFile.h"
+#include "app/core/messages/RunWarnings.h"
 
 namespace dravik {
 

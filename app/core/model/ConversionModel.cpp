@@ -12,8 +12,8 @@
 #include <string>
 #include <utility>
 
-#include "app/core/Limits.h"
-#include "app/core/RunCost.h"
+#include "app/core/cost/Limits.h"
+#include "app/core/cost/RunCost.h"
 #include "app/core/model/JsonTree.h"
 #include "app/core/platform/FileOutput.h"
 #include "app/core/platform/PlatformFile.h"

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/RunOptions.h"
-#include "app/core/platform/OutputTarget.h"
+#include "app/core/input/MissingValues.h"
+#include "app/core/output/OutputTarget.h"
 #include "app/core/results/ResultsModel.h"
 
 namespace dravik {

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "app/core/input/CaseStore.h"
+#include "app/core/cases/CaseStore.h"
 #include "app/core/platform/PlatformFile.h"
 
 namespace dravik {

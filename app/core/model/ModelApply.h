@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "analysis/StandardizeData.h"
-#include "app/core/RunWarnings.h"
 #include "app/core/input/InputSections.h"
+#include "app/core/messages/RunWarnings.h"
 #include "app/core/model/ConversionModel.h"
 
 namespace dravik {

@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "analysis/FixedPoint.h"
-#include "app/core/RunCost.h"
+#include "app/core/cost/RunCost.h"
 #include "app/core/platform/PlatformFile.h"
 #include "app/core/text/MessageText.h"
 #include "app/core/text/TextCodec.h"

@@ -10,7 +10,7 @@
 
 #include "analysis/ReportLines.h"
 #include "app/core/platform/FileOutput.h"
-#include "app/core/platform/PlatformCp932.h"
+#include "app/core/text/PlatformCp932.h"
 
 namespace dravik {
 

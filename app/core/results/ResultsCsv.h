@@ -9,8 +9,8 @@
 #include <optional>
 #include <string_view>
 
+#include "app/core/output/OutputTarget.h"
 #include "app/core/platform/FileOutput.h"
-#include "app/core/platform/OutputTarget.h"
 #include "app/core/results/ResultsModel.h"
 
 namespace dravik {

@@ -15,20 +15,11 @@
 #include <vector>
 
 #include "analysis/StandardizeData.h"
-#include "app/core/input/CaseStore.h"
+#include "app/core/cases/CaseStore.h"
 #include "app/core/input/InputFile.h"
 #include "app/core/input/InputSections.h"
 
 namespace dravik {
-
-/// Largest category count whose category weights the results keep: 250 x 250
-/// weights are 500 kB. Beyond it the weights, written into the report, are
-/// dropped: at 10,000 categories they are 800 MB, and kept beside the scores
-/// and the report's per-category cells they raised the peak of a run of
-/// 10,000 cases (bench/gen_categories.py) from 1.81 GB to 2.59 GB of resident
-/// memory (/usr/bin/time -v). Applying the fit needs the scores per category,
-/// which are always kept.
-inline constexpr int kMaxCategoriesWithWeights = 250;
 
 /// What one categorical variable was fitted with; p = counts.size().
 struct CategoricalFit {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/core/output/OutputTarget.h"
 #include "app/core/platform/FileOutput.h"
-#include "app/core/platform/OutputTarget.h"
 #include "app/core/results/ResultsModel.h"
 
 namespace dravik {

@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/core/platform/OutputTarget.h"
+#include "app/core/output/OutputTarget.h"
 
 namespace dravik {
 

@@ -1,12 +1,12 @@
 // How a run that did not complete is put into words for the user: one wording
 // for the window and the batch command alike.
-#ifndef APP_CORE_RUNMESSAGES_H
-#define APP_CORE_RUNMESSAGES_H
+#ifndef APP_CORE_MESSAGES_RUNMESSAGES_H
+#define APP_CORE_MESSAGES_RUNMESSAGES_H
 
 #include <exception>
 #include <string>
 
-#include "app/core/ConversionRun.h"
+#include "app/core/messages/RunEvents.h"
 
 namespace dravik {
 
@@ -28,4 +28,4 @@ std::string stopMessage(const RunStop& stop);
 
 }  // namespace dravik
 
-#endif  // APP_CORE_RUNMESSAGES_H
+#endif  // APP_CORE_MESSAGES_RUNMESSAGES_H

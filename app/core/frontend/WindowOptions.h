@@ -2,8 +2,8 @@
 // saves beside the report, each under the report's name with an extension of
 // its own, and the missing-value marks typed in a field. Both windows (Qt and
 // the Windows API) use these, so that they name and report the same files.
-#ifndef APP_CORE_WINDOWOPTIONS_H
-#define APP_CORE_WINDOWOPTIONS_H
+#ifndef APP_CORE_FRONTEND_WINDOWOPTIONS_H
+#define APP_CORE_FRONTEND_WINDOWOPTIONS_H
 
 #include <filesystem>
 #include <string_view>
@@ -40,4 +40,4 @@ void setMissingMarks(RunOptions& options, std::string_view field);
 
 }  // namespace dravik
 
-#endif  // APP_CORE_WINDOWOPTIONS_H
+#endif  // APP_CORE_FRONTEND_WINDOWOPTIONS_H

@@ -2,7 +2,7 @@
 // how it is replaced, another run's lock refuses it before anything is
 // written, the old file's protection is kept, and no temporary file outlives
 // the save.
-#include "app/core/platform/OutputTarget.h"
+#include "app/core/output/OutputTarget.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A run's host whose two files are given instead of chosen in dialogs: the
 // batch command's operands, a test's scripted answers, a fuzz target's folder.
-#ifndef APP_CORE_PATHHOST_H
-#define APP_CORE_PATHHOST_H
+#ifndef APP_CORE_FRONTEND_PATHHOST_H
+#define APP_CORE_FRONTEND_PATHHOST_H
 
 #include <filesystem>
 #include <optional>
@@ -37,4 +37,4 @@ class PathHost : public RunHost {
 
 }  // namespace dravik
 
-#endif  // APP_CORE_PATHHOST_H
+#endif  // APP_CORE_FRONTEND_PATHHOST_H

@@ -1,6 +1,6 @@
 // Warnings of a run: input read without a failure but most likely not as
 // meant. A warning never changes the report or the outcome.
-#include "app/core/RunWarnings.h"
+#include "app/core/messages/RunWarnings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/core/platform/OutputTarget.h"
+#include "app/core/output/OutputTarget.h"
 
 #include <cerrno>
 #include <string>

@@ -1,7 +1,7 @@
 // Bounds on what one conversion run takes on, so that an absurd or hostile
 // input ends in a clear message instead of exhausting the machine.
-#ifndef APP_CORE_LIMITS_H
-#define APP_CORE_LIMITS_H
+#ifndef APP_CORE_COST_LIMITS_H
+#define APP_CORE_COST_LIMITS_H
 
 #include <cstdint>
 
@@ -20,6 +20,15 @@ namespace dravik {
 /// 10,000 keeps one variable within a desktop's memory; codes of a variable
 /// of more than 255 categories are stored in two bytes a case.
 inline constexpr std::int32_t kMaxCategories = 10000;
+
+/// Largest category count whose category weights the results keep: 250 x 250
+/// weights are 500 kB. Beyond it the weights, written into the report, are
+/// dropped: at 10,000 categories they are 800 MB, and kept beside the scores
+/// and the report's per-category cells they raised the peak of a run of
+/// 10,000 cases (bench/gen_categories.py) from 1.81 GB to 2.59 GB of resident
+/// memory (/usr/bin/time -v). Applying the fit needs the scores per category,
+/// which are always kept.
+inline constexpr int kMaxCategoriesWithWeights = 250;
 
 /// The most work one run takes on, in seconds of this machine as
 /// estimateConversionSeconds (app/core/RunCost.h) estimates it from the
@@ -49,4 +58,4 @@ inline constexpr std::uint64_t kMaxInputBytes = std::uint64_t{2} << 30;
 
 }  // namespace dravik
 
-#endif  // APP_CORE_LIMITS_H
+#endif  // APP_CORE_COST_LIMITS_H

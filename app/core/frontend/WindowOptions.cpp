@@ -1,4 +1,4 @@
-#include "app/core/WindowOptions.h"
+#include "app/core/frontend/WindowOptions.h"
 
 namespace dravik {
 

@@ -1,11 +1,10 @@
-#include "app/core/RunCost.h"
+#include "app/core/cost/RunCost.h"
 
 #include <algorithm>
 
 #include "analysis/Categories.h"
-#include "app/core/Limits.h"
-#include "app/core/input/CaseStore.h"
-#include "app/core/results/ResultsModel.h"
+#include "app/core/cost/Limits.h"
+#include "app/core/cost/VariableKind.h"
 
 namespace dravik {
 

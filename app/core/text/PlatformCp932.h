@@ -3,8 +3,8 @@
 // same bytes: the Windows side is held to what iconv does where the two
 // tables differ (see PlatformCp932_windows.cpp), and a test compares both with one
 // fixture over every character.
-#ifndef APP_CORE_PLATFORM_PLATFORMCP932_H
-#define APP_CORE_PLATFORM_PLATFORMCP932_H
+#ifndef APP_CORE_TEXT_PLATFORMCP932_H
+#define APP_CORE_TEXT_PLATFORMCP932_H
 
 #include <cstddef>
 #include <cstdint>
@@ -85,4 +85,4 @@ class SystemCp932Encoder {
 
 }  // namespace dravik
 
-#endif  // APP_CORE_PLATFORM_PLATFORMCP932_H
+#endif  // APP_CORE_TEXT_PLATFORMCP932_H

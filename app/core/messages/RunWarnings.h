@@ -3,8 +3,8 @@
 // come out as not-a-number). They go to the user beside the outcome and never
 // change it: the report and the exit status are those of the same run without
 // them.
-#ifndef APP_CORE_RUNWARNINGS_H
-#define APP_CORE_RUNWARNINGS_H
+#ifndef APP_CORE_MESSAGES_RUNWARNINGS_H
+#define APP_CORE_MESSAGES_RUNWARNINGS_H
 
 #include <cstdint>
 #include <filesystem>
@@ -114,4 +114,4 @@ std::string warningLine(const RunWarning& warning);
 
 }  // namespace dravik
 
-#endif  // APP_CORE_RUNWARNINGS_H
+#endif  // APP_CORE_MESSAGES_RUNWARNINGS_H

@@ -1,4 +1,4 @@
-#include "app/core/platform/PlatformCp932.h"
+#include "app/core/text/PlatformCp932.h"
 
 #include <fcntl.h>
 #include <iconv.h>

@@ -1,4 +1,4 @@
-#include "app/core/RunCost.h"
+#include "app/core/cost/RunCost.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/Categories.h"
-#include "app/core/Limits.h"
+#include "app/core/cost/Limits.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // seconds of converting its categorical variables, the bytes its report takes
 // at least, and the work units the progress display counts within a
 // categorical variable. The bounds these are held against are in Limits.h.
-#ifndef APP_CORE_RUNCOST_H
-#define APP_CORE_RUNCOST_H
+#ifndef APP_CORE_COST_RUNCOST_H
+#define APP_CORE_COST_RUNCOST_H
 
 #include <cstdint>
 #include <string>
@@ -109,4 +109,4 @@ std::string runTooLongText(double seconds, std::int32_t cases);
 
 }  // namespace dravik
 
-#endif  // APP_CORE_RUNCOST_H
+#endif  // APP_CORE_COST_RUNCOST_H

@@ -1,4 +1,4 @@
-#include "app/core/RunWarnings.h"
+#include "app/core/messages/RunWarnings.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,8 +1,8 @@
 // A file that a completed run replaces besides its report (the CSV table, the
 // workbook, the model file): claimed before the run starts, written whole
 // beside the file it replaces, and put in its place in one step.
-#ifndef APP_CORE_PLATFORM_OUTPUTTARGET_H
-#define APP_CORE_PLATFORM_OUTPUTTARGET_H
+#ifndef APP_CORE_OUTPUT_OUTPUTTARGET_H
+#define APP_CORE_OUTPUT_OUTPUTTARGET_H
 
 #include <filesystem>
 
@@ -71,4 +71,4 @@ class OutputTarget {
 
 }  // namespace dravik
 
-#endif  // APP_CORE_PLATFORM_OUTPUTTARGET_H
+#endif  // APP_CORE_OUTPUT_OUTPUTTARGET_H

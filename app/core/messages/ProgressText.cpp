@@ -1,4 +1,4 @@
-#include "app/core/ProgressText.h"
+#include "app/core/messages/ProgressText.h"
 
 namespace dravik {
 

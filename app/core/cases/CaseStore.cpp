@@ -1,4 +1,4 @@
-#include "app/core/input/CaseStore.h"
+#include "app/core/cases/CaseStore.h"
 
 namespace dravik {
 

@@ -1,12 +1,12 @@
 // The words for where a run stands, shared by every front end that shows it.
-#ifndef APP_CORE_PROGRESSTEXT_H
-#define APP_CORE_PROGRESSTEXT_H
+#ifndef APP_CORE_MESSAGES_PROGRESSTEXT_H
+#define APP_CORE_MESSAGES_PROGRESSTEXT_H
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "app/core/ConversionRun.h"
+#include "app/core/messages/RunEvents.h"
 
 namespace dravik {
 
@@ -27,4 +27,4 @@ std::int64_t progressPercent(const RunProgress& where);
 
 }  // namespace dravik
 
-#endif  // APP_CORE_PROGRESSTEXT_H
+#endif  // APP_CORE_MESSAGES_PROGRESSTEXT_H

@@ -1,46 +1,19 @@
 // The numbers the data lines hold, kept per variable and case: the values of
 // the numeric variables and the codes of the categorical ones.
-#ifndef APP_CORE_INPUT_CASESTORE_H
-#define APP_CORE_INPUT_CASESTORE_H
+#ifndef APP_CORE_CASES_CASESTORE_H
+#define APP_CORE_CASES_CASESTORE_H
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
-#include "app/core/Limits.h"
-#include "app/core/input/Fields.h"
+#include "app/core/cost/Limits.h"
+#include "app/core/cost/VariableKind.h"
 #include "app/core/platform/LargeMemory.h"
+#include "app/core/text/Numbers.h"
 
 namespace dravik {
-
-/// What a variable's category count makes of it: 0 or less copied, 1 numeric,
-/// 2 or more categorical.
-enum class VariableKind { Copied, Numeric, Categorical };
-
-inline VariableKind kindOf(std::int32_t categories) {
-  return categories == 1  ? VariableKind::Numeric
-         : categories > 1 ? VariableKind::Categorical
-                          : VariableKind::Copied;
-}
-
-/// The kind's name as the model file and the workbook give it.
-inline const char* kindName(VariableKind kind) {
-  switch (kind) {
-    case VariableKind::Copied:
-      return "copied";
-    case VariableKind::Numeric:
-      return "numeric";
-    case VariableKind::Categorical:
-      break;
-  }
-  return "categorical";
-}
-
-// Every code in range fits in the one or two bytes a case's code is stored in.
-inline constexpr std::int32_t kMaxNarrowCode = 255;
-inline constexpr std::int32_t kMaxWideCode = 65535;
-static_assert(kMaxCategories <= kMaxWideCode, "codes in range are stored in two bytes");
 
 /// One variable's numbers, case by case. The field texts are not kept apart
 /// from the text of the file: a copied variable's texts are split out of the
@@ -164,4 +137,4 @@ class CaseStore {
 
 }  // namespace dravik
 
-#endif  // APP_CORE_INPUT_CASESTORE_H
+#endif  // APP_CORE_CASES_CASESTORE_H

@@ -1,4 +1,4 @@
-#include "app/core/RunMessages.h"
+#include "app/core/messages/RunMessages.h"
 
 #include <gtest/gtest.h>
 
