@@ -616,6 +616,11 @@ TEST(ConversionModel, HostileModelFilesAreRefusedBeforeAnythingIsWritten) {
                 "\"na_values\": [\"N\\rA\"],\n  \"numeric\": \"missing\",\n  \"categorical\": "
                 "\"missing\""),
        "\"missing_values\": the missing-value mark \"N\\x0DA\" holds a line end"},
+      {"mark with a separator",
+       replaced("\"na_values\": [],\n  \"numeric\": \"none\",\n  \"categorical\": \"none\"",
+                "\"na_values\": [\"NA\", \" -999\"],\n  \"numeric\": \"missing\",\n  "
+                "\"categorical\": \"missing\""),
+       "\"missing_values\": the missing-value mark \" -999\" holds a field separator"},
       {"missing cases without marks",
        replaced("\"kind\": \"numeric\"", "\"kind\": \"numeric\", \"missing_cases\": 1"),
        "variable 2: \"missing_cases\" in a model fitted without marks"},
