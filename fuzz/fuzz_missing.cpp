@@ -15,11 +15,11 @@
 //    command on POSIX passes its argument's bytes through unchecked, so they
 //    need not be UTF-8. They are compared with the fields decoded to UTF-8:
 //    a Japanese mark is UTF-8 here even where the data file after it is
-//    Shift-JIS; a mark that is not UTF-8, or holds a CR, is refused before
-//    the run (MissingMarkError), which must then have left no file. A line
-//    with fewer than two spaces gives no MARKS: the run then does not look
-//    for missing values (no --na-values), and the policies, though set, are
-//    not asked for.
+//    Shift-JIS; a mark that is not UTF-8, or holds a CR or a separator, is
+//    refused before the run (MissingMarkError), which must then have left no
+//    file. A line with fewer than two spaces gives no MARKS: the run then
+//    does not look for missing values (no --na-values), and the policies,
+//    though set, are not asked for.
 // For example "mean category NA,-999" and the data file after it.
 //
 // The fitting run saves its CSV table and its model file. Every input must end
@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     outcome = dravik::runConversion(fitHost, fitting);
   } catch (const dravik::MissingMarkError&) {
-    // A mark that no field can match (a line end, bytes that are not UTF-8)
+    // A mark that no field can match (a line end, a separator, bytes that are not UTF-8)
     // is refused before the run opens or writes anything.
     for (const auto& entry : fs::directory_iterator(workDir()))
       if (entry.path().filename() != "input.txt") fail("a run refused for its marks left a file");

@@ -340,8 +340,7 @@ void refuseReportOverInput(const fs::path& inputPath, const fs::path& reportPath
 void refuseOverModelFiles(const RunOptions& options, const fs::path& inputPath,
                           const fs::path& reportPath) {
   if (options.applyModel && namesSameFile(reportPath, *options.applyModel))
-    throw ReportError("the report file \"" + pathText(reportPath) +
-                      "\" is the model file to convert with; choose another name for the report");
+    throw ReportError(appliedModelRefusal(RunFile::Report, reportPath));
   if (!options.saveModel) return;
   const fs::path& saved = *options.saveModel;
   if (namesSameFile(saved, inputPath) || namesSameFile(saved, reportPath) ||

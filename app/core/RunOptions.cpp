@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/core/messages/RunMessages.h"
+#include "app/core/platform/FileOutput.h"
 #include "app/core/platform/PlatformFile.h"
 #include "app/core/results/ResultsWorkbook.h"
 #include "app/core/text/MessageText.h"
@@ -41,6 +42,14 @@ void claimRunOutputs(RunOutputs& outputs, const RunOptions& options, const fs::p
     refuseTableOverFiles(csvFile, input, report);
   }
   if (options.workbook) refuseWorkbookOverFiles(*options.workbook, input, report, csvFile);
+  // Renamed over the model the run converts with, a table or workbook would
+  // end that model: the fitted conversion would be gone.
+  if (options.applyModel) {
+    if (!csvFile.empty() && namesSameFile(csvFile, *options.applyModel))
+      throw TableError(appliedModelRefusal(RunFile::Table, csvFile));
+    if (options.workbook && namesSameFile(*options.workbook, *options.applyModel))
+      throw WorkbookSaveError(appliedModelRefusal(RunFile::Workbook, *options.workbook));
+  }
   if (!csvFile.empty()) outputs.csvTable.emplace(RunFile::Table, csvFile).claim();
   if (options.workbook) outputs.workbook.emplace(RunFile::Workbook, *options.workbook).claim();
   if (options.saveModel) outputs.model.emplace(RunFile::Model, *options.saveModel).claim();

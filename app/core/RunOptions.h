@@ -97,9 +97,9 @@ struct RunOutputs {
 };
 
 /// Claims the files `options` asks for, for a run whose input is `input` and
-/// whose report is `report`: refuses a table or workbook that is the input or
-/// the report (and a workbook that is the table), then claims each. Raises
-/// the error of the file refused.
+/// whose report is `report`: refuses a table or workbook that is the input,
+/// the report or the model to convert with (and a workbook that is the
+/// table), then claims each. Raises the error of the file refused.
 void claimRunOutputs(RunOutputs& outputs, const RunOptions& options,
                      const std::filesystem::path& input, const std::filesystem::path& report);
 

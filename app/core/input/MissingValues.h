@@ -75,13 +75,17 @@ class MarkMatcher {
   bool long_ = false;
 };
 
-/// The marks of the comma-separated list `list` (empty items are dropped).
+/// The marks of the comma-separated list `list`, each without the blanks,
+/// tabs and ideographic spaces around it ("NA, -999" is "NA" and "-999");
+/// items left empty are dropped.
 std::vector<std::string> missingMarksFrom(std::string_view list);
 
 /// What makes `mark` no missing-value mark, or nullopt for a sound one. A
-/// mark that holds a line end (CR or LF) or is not UTF-8 can match no field
-/// (fields are decoded to UTF-8 and end at a line's end), and would break the
-/// report's line that names the marks, or change in a model file.
+/// mark that holds a line end (CR or LF) or a field separator (separatorLength:
+/// blank, tab, comma, slash, ideographic space), or is not UTF-8, can match no
+/// field (fields are decoded to UTF-8 and end at a separator or a line's end);
+/// a line end would also break the report's line that names the marks, and
+/// bytes that are not UTF-8 would change in a model file.
 std::optional<std::string> missingMarkProblem(std::string_view mark);
 
 /// The missingMarkProblem of the first of `marks` that has one, or nullopt.

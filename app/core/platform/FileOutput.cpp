@@ -66,6 +66,11 @@ std::string sameFileRefusal(RunFile role, const fs::path& path, RunFile other) {
   return text;
 }
 
+std::string appliedModelRefusal(RunFile role, const fs::path& path) {
+  return std::string(fileName(role)) + " " + quotedPath(path) +
+         " is the model file to convert with; choose another name for the " + fileNoun(role);
+}
+
 std::string fileFailureText(RunFile role, std::string_view action, const fs::path& path,
                             std::string_view reason) {
   std::string text = "cannot ";

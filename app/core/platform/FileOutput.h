@@ -68,6 +68,12 @@ bool namesSameFile(const std::filesystem::path& path, const std::filesystem::pat
 ///   name for the report (the input file was left unchanged)
 std::string sameFileRefusal(RunFile role, const std::filesystem::path& path, RunFile other);
 
+/// The refusal of `path` as the run's `role` file because it is the model
+/// file the run converts with (--apply), e.g.
+///   the results table "m.json" is the model file to convert with; choose
+///   another name for the table
+std::string appliedModelRefusal(RunFile role, const std::filesystem::path& path);
+
 /// "cannot ACTION FILE "PATH": REASON", e.g. cannot write the results table
 /// "out.csv": No space left on device.
 std::string fileFailureText(RunFile role, std::string_view action,

@@ -258,6 +258,17 @@ TEST(CommandLine, MissingValueOptionsAreReadAsGiven) {
        MissingNumeric::Missing,
        MissingCategorical::Missing},
       {{"--na-values=", "in", "r"}, true, {}, MissingNumeric::Missing, MissingCategorical::Missing},
+      // Blanks, tabs and ideographic spaces around the commas are no part of a mark.
+      {{"--na-values", "NA, -999", "in", "r"},
+       true,
+       {"NA", "-999"},
+       MissingNumeric::Missing,
+       MissingCategorical::Missing},
+      {{"--na-values", " NA\t,\xE3\x80\x80-999\xE3\x80\x80, ,", "in", "r"},
+       true,
+       {"NA", "-999"},
+       MissingNumeric::Missing,
+       MissingCategorical::Missing},
       {{"--na-values=?", "--na-numeric", "mean", "--na-categorical=category", "in", "r"},
        true,
        {"?"},
@@ -299,6 +310,16 @@ TEST(CommandLine, MissingValueOptionsAreReadAsGiven) {
       {{"--na-values=x\n", "in", "r"},
        "dravik-convert: --na-values: the missing-value mark \"x\\x0A\" holds a line end, which "
        "no field of a data line holds\n" +
+           kTryHelp},
+      // A separator inside a mark splits the field it should match.
+      {{"--na-values", "NA, N/A", "in", "r"},
+       "dravik-convert: --na-values: the missing-value mark \"N/A\" holds a field separator (a "
+       "blank, tab, comma, slash or ideographic space), which no field of a data line holds\n" +
+           kTryHelp},
+      {{"--na-values=not known", "in", "r"},
+       "dravik-convert: --na-values: the missing-value mark \"not known\" holds a field "
+       "separator (a blank, tab, comma, slash or ideographic space), which no field of a data "
+       "line holds\n" +
            kTryHelp},
       {{"--na-values", "\x8c\x87\x91\xb9", "in", "r"},  // 欠損 in Shift-JIS
        "dravik-convert: --na-values: the missing-value mark \"\\x8C\\x87\\x91\\xB9\" is not "

@@ -90,6 +90,9 @@ TEST(RunWarnings, OtherFixturesGiveOnlyTheWarningsTheyCallFor) {
       {"labels_fullwidth_utf16le_bom.txt", WarningKind::MissingCopiedTexts},
       {"labels_fullwidth_utf8_bom.txt", WarningKind::DataAfterClosingMarker},
       {"labels_fullwidth_utf8_bom.txt", WarningKind::MissingCopiedTexts},
+      // U+FFFE and U+FFFF, in the label and in the data.
+      {"noncharacters_utf8_bom.txt", WarningKind::NoCodePage932Form},
+      {"noncharacters_utf8_bom.txt", WarningKind::NoCodePage932Form},
       {"no_variables.txt", WarningKind::ExtraFields},
       {"stop_decimal_comma.txt", WarningKind::ExtraFields},
   };

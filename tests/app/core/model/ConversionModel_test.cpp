@@ -616,6 +616,11 @@ TEST(ConversionModel, HostileModelFilesAreRefusedBeforeAnythingIsWritten) {
                 "\"na_values\": [\"N\\rA\"],\n  \"numeric\": \"missing\",\n  \"categorical\": "
                 "\"missing\""),
        "\"missing_values\": the missing-value mark \"N\\x0DA\" holds a line end"},
+      {"mark with a separator",
+       replaced("\"na_values\": [],\n  \"numeric\": \"none\",\n  \"categorical\": \"none\"",
+                "\"na_values\": [\"NA\", \" -999\"],\n  \"numeric\": \"missing\",\n  "
+                "\"categorical\": \"missing\""),
+       "\"missing_values\": the missing-value mark \" -999\" holds a field separator"},
       {"missing cases without marks",
        replaced("\"kind\": \"numeric\"", "\"kind\": \"numeric\", \"missing_cases\": 1"),
        "variable 2: \"missing_cases\" in a model fitted without marks"},
@@ -667,36 +672,61 @@ TEST(ConversionModel, OnlyACompletedRunSavesItsModel) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
-// The report never replaces the model it converts with, nor a saved model the
-// input, the report or that model: refused before anything is written.
+// Neither the report, the table nor the workbook replaces the model the run
+// converts with (by its name or by another name of the same file), nor a saved
+// model the input, the report or that model: refused before anything is
+// written.
 TEST(ConversionModel, ModelFilesAreNeverReplacedByTheRunsOtherFiles) {
   TempDir dir;
   writeBytes(dir / "fit_in.txt", inputWith(kFitData));
   fitAndSave(dir, dir / "fit_in.txt");
   const std::string model = readBytes(dir / "model.json");
+  std::error_code noLink;
+  fs::create_hard_link(dir / "model.json", dir / "same.json", noLink);
+  const std::string shown = (dir / "model.json").string();
   const struct {
     const char* what;
     fs::path report;
     std::optional<fs::path> save;
+    std::optional<fs::path> table;
+    std::optional<fs::path> workbook;
     std::string message;
   } cases[] = {
-      {"report over the model", dir / "model.json", std::nullopt,
-       "is the model file to convert with"},
-      {"saved over the model", dir / "r.txt", dir / "model.json", "the model file to save"},
-      {"saved over the input", dir / "r.txt", dir / "fit_in.txt", "the model file to save"},
-      {"saved over the report", dir / "r.txt", dir / "r.txt", "the model file to save"},
+      {"report over the model", dir / "model.json", std::nullopt, std::nullopt, std::nullopt,
+       "the report file \"" + shown +
+           "\" is the model file to convert with; choose another name for the report"},
+      {"saved over the model", dir / "r.txt", dir / "model.json", std::nullopt, std::nullopt,
+       "the model file to save"},
+      {"saved over the input", dir / "r.txt", dir / "fit_in.txt", std::nullopt, std::nullopt,
+       "the model file to save"},
+      {"saved over the report", dir / "r.txt", dir / "r.txt", std::nullopt, std::nullopt,
+       "the model file to save"},
+      {"table over the model", dir / "r.txt", std::nullopt, dir / "model.json", std::nullopt,
+       "the results table \"" + shown +
+           "\" is the model file to convert with; choose another name for the table"},
+      {"workbook over the model", dir / "r.txt", std::nullopt, std::nullopt, dir / "model.json",
+       "the workbook \"" + shown +
+           "\" is the model file to convert with; choose another name for the workbook"},
+      {"workbook over the model's other name", dir / "r.txt", std::nullopt, dir / "t.csv",
+       dir / "same.json",
+       "the workbook \"" + (dir / "same.json").string() +
+           "\" is the model file to convert with; choose another name for the workbook"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    if (noLink && c.workbook == dir / "same.json") continue;  // no hard links here
     FakeHost host(dir / "fit_in.txt", c.report);
     dravik::RunOptions options;
     options.applyModel = dir / "model.json";
     options.saveModel = c.save;
-    EXPECT_NE(whatOf([&] { dravik::runConversion(host, options); }).find(c.message),
-              std::string::npos);
+    if (c.table) options.csvTable = dravik::TableDestination::file(*c.table);
+    options.workbook = c.workbook;
+    const std::string message = whatOf([&] { dravik::runConversion(host, options); });
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
     EXPECT_EQ(host.reportsCreated, 0);
     EXPECT_EQ(readBytes(dir / "model.json"), model);
     EXPECT_FALSE(fs::exists(dir / "r.txt"));
+    EXPECT_FALSE(fs::exists(dir / "t.csv"));
   }
 }
 
