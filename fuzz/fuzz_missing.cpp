@@ -43,6 +43,7 @@
 
 #include "app/core/ConversionRun.h"
 #include "app/core/RunOptions.h"
+#include "app/core/RunOutputs.h"
 #include "app/core/report/ReportWriter.h"
 #include "fuzz/MemoryRun.h"
 
@@ -115,8 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   dravik::RunOptions fitting;
   fitting.missing = missingValuesFrom(bytes.substr(0, lineEnd));
-  fitting.csvTable = dravik::TableDestination::file(table);
-  fitting.saveModel = model;
+  fitting.save(dravik::kCsvOutput, dravik::OutputPlace::file(table));
+  fitting.save(dravik::kModelOutput, dravik::OutputPlace::file(model));
   fuzzsupport::MemoryHost fitHost;
   std::optional<dravik::RunOutcome> outcome;
   try {
@@ -144,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (outcome == dravik::RunOutcome::Completed) {
     dravik::RunOptions applying;
     applying.applyModel = model;
-    applying.csvTable = dravik::TableDestination::file(workDir() / "applied.csv");
+    applying.save(dravik::kCsvOutput, dravik::OutputPlace::file(workDir() / "applied.csv"));
     fuzzsupport::MemoryHost applyHost;
     applyHost.setPaths(workDir() / "input.txt", workDir() / "applied.txt");
     dravik::RunOutcome applied = dravik::RunOutcome::Cancelled;

@@ -27,6 +27,7 @@
 
 #include "app/core/ConversionRun.h"
 #include "app/core/RunOptions.h"
+#include "app/core/RunOutputs.h"
 #include "app/core/results/ResultsModel.h"
 #include "app/core/text/Utf8.h"
 #include "fuzz/MemoryRun.h"
@@ -237,7 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs::remove(workDir() / "results.xlsx");
   fuzzsupport::MemoryHost host;
   dravik::RunOptions options;
-  options.workbook = workDir() / "results.xlsx";
+  options.save(dravik::kWorkbookOutput, dravik::OutputPlace::file(workDir() / "results.xlsx"));
   try {
     static_cast<void>(dravik::runConversion(host, options, checkWorkbook));
   } catch (const std::exception&) {

@@ -56,11 +56,13 @@ class RunHost {
 ///  - InputError (app/core/input/InputError.h): the input file cannot be opened or
 ///    read, or is malformed (bytes not valid in its encoding, a missing marker
 ///    line, a count, category count, value or code that is not a number);
-///  - ReportError (app/core/report/ReportWriter.h): the report path is the input file
+///  - ReportError (app/core/output/OutputFiles.h): the report path is the input file
 ///    itself (refused before anything is created), or the report cannot be
 ///    created or written;
-///  - TableError (app/core/results/ResultsCsv.h): a table `options` asks for cannot be
-///    saved (saveResultsTables); the report is complete by then;
+///  - OutputError (app/core/output/OutputFiles.h): a file `options` asks for
+///    besides the report is refused before the run (it is one of the run's
+///    other files, or another run writes it), or cannot be saved
+///    (RunOutputs::save), the report complete by then; file() names it;
 ///  - WorkbookError (app/core/results/Workbook.h): the results of the run
 ///    would not fit into the workbook `options` asks for (refused after the
 ///    first pass, before the data lines are read);
@@ -69,9 +71,9 @@ class RunHost {
 /// After it, the report holds exactly the lines written before the failing
 /// step, already handed to the system, and stays open for the host to close.
 ///
-/// A completed run saves the tables `options` asks for once the whole report
+/// A completed run saves the files `options` asks for once the whole report
 /// is written and its last lines handed to the system, so that a report that
-/// cannot be written fails the run before any table is saved beside it; the
+/// cannot be written fails the run before any file is saved beside it; the
 /// stage RunStage::ResultsSaved brackets the saving. The window closes after.
 RunOutcome runConversion(RunHost& host, const RunOptions& options = {});
 

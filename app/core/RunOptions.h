@@ -4,46 +4,44 @@
 #ifndef APP_CORE_RUNOPTIONS_H
 #define APP_CORE_RUNOPTIONS_H
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
-#include <stdexcept>
-#include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "app/core/cost/Limits.h"
 #include "app/core/input/MissingValues.h"
-#include "app/core/output/OutputTarget.h"
 #include "app/core/results/ResultsCsv.h"
-#include "app/core/results/ResultsModel.h"
 
 namespace dravik {
 
-/// Where a completed run saves a table of its results besides the report.
-struct TableDestination {
+struct OutputFormat;  // RunOutputs.h: one format a run saves besides its report
+
+/// Where a completed run saves one file besides the report.
+struct OutputPlace {
   enum class Kind {
-    File,            // `path`, replaced only once the table is complete
-    StandardOutput,  // the process's standard output, as bytes
-    BesideReport,    // the report's own path with the extension `path` (".csv")
+    File,            // `path`, replaced only once the file is complete
+    StandardOutput,  // the process's standard output, as bytes (a format that streams)
+    BesideReport,    // the report's own path with the format's extension
   };
   Kind kind = Kind::File;
   std::filesystem::path path;
 
-  static TableDestination file(std::filesystem::path target) {
-    return {Kind::File, std::move(target)};
-  }
-  static TableDestination standardOutput() { return {Kind::StandardOutput, {}}; }
-  static TableDestination besideReport(std::filesystem::path extension) {
-    return {Kind::BesideReport, std::move(extension)};
-  }
+  static OutputPlace file(std::filesystem::path target) { return {Kind::File, std::move(target)}; }
+  static OutputPlace standardOutput() { return {Kind::StandardOutput, {}}; }
+  static OutputPlace besideReport() { return {Kind::BesideReport, {}}; }
+};
 
-  /// The file the table goes to in a run whose report is `report`; empty for
+/// One file a completed run saves besides its report.
+struct OutputRequest {
+  const OutputFormat* format = nullptr;
+  OutputPlace place;
+
+  /// The file it goes to in a run whose report is `report`; empty for
   /// standard output.
   std::filesystem::path fileFor(const std::filesystem::path& report) const;
+  bool toStandardOutput() const { return place.kind == OutputPlace::Kind::StandardOutput; }
 };
 
 /// What converting with a model does with a categorical code outside the
@@ -57,19 +55,12 @@ enum class UnknownCodes {
 struct RunOptions {
   /// Missing-value marks and policies; none by default.
   MissingValues missing;
-  /// Save the results table as CSV; nullopt: no table.
-  std::optional<TableDestination> csvTable;
+  /// The files a completed run saves besides its report, at most one of each
+  /// format, in the order the formats are saved (outputFormats()); each is
+  /// replaced only once it is complete. Empty: the report alone.
+  std::vector<OutputRequest> outputs;
   /// The CSV table's encoding.
   CsvEncoding csvEncoding = CsvEncoding::Utf8;
-  /// Save the results as an Excel workbook (ResultsWorkbook) at this path,
-  /// replaced only once the workbook is complete; nullopt: no workbook. A run
-  /// whose results cannot fit into a worksheet is refused before its data
-  /// lines are read.
-  std::optional<std::filesystem::path> workbook;
-
-  /// Save the fitted conversion as a model file (ConversionModel) at this
-  /// path once the run has completed; nullopt: no model.
-  std::optional<std::filesystem::path> saveModel;
   /// Convert with the model in this file instead of fitting: the input is
   /// checked against it and every variable converted with its parameters;
   /// nullopt: the run fits.
@@ -80,37 +71,11 @@ struct RunOptions {
   /// keep the default, tests lower it to reach the bound quickly.
   std::uint64_t maxInputBytes = kMaxInputBytes;
 
-  /// Whether a completed run saves anything besides its report.
-  bool savesTables() const { return csvTable.has_value() || workbook.has_value(); }
+  /// Asks for `format` at `place`, in place of an earlier request of it.
+  void save(const OutputFormat& format, OutputPlace place);
+  /// The request of `format`, or null when none was made.
+  const OutputRequest* saved(const OutputFormat& format) const;
 };
-
-/// The files besides the report that a run replaces, claimed before it starts
-/// (OutputTarget): another run writing one of them refuses this run at once,
-/// not after it. Empty where `options` asks for no such file.
-struct RunOutputs {
-  std::optional<OutputTarget> csvTable;  // not for a table on standard output
-  std::optional<OutputTarget> workbook;
-  std::optional<OutputTarget> model;
-
-  /// Whether some claim found the file system without locks.
-  bool locksUnsupported() const;
-};
-
-/// Claims the files `options` asks for, for a run whose input is `input` and
-/// whose report is `report`: refuses a table or workbook that is the input,
-/// the report or the model to convert with (and a workbook that is the
-/// table), then claims each. Raises the error of the file refused.
-void claimRunOutputs(RunOutputs& outputs, const RunOptions& options,
-                     const std::filesystem::path& input, const std::filesystem::path& report);
-
-/// Saves the tables `options` asks for of a completed run's `results` into
-/// the claimed `outputs`. A table that cannot be written, and memory running
-/// out while one is written, are a TableError: the report is whole by then,
-/// only the table failed. The workbook comes after the CSV table; its failures
-/// are a WorkbookSaveError (a TableError). `poll` is called before every
-/// write of the CSV table's buffer (writeResultsCsv).
-void saveResultsTables(const ResultsModel& results, const RunOptions& options, RunOutputs& outputs,
-                       const std::function<void()>& poll);
 
 }  // namespace dravik
 

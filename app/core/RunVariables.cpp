@@ -334,7 +334,7 @@ void Run::warnOfMissingValues() {
     values += count;
     if (count > 0) ++variables;
   }
-  if (values > 0) host_.warning(missingValuesWarning(sections_, values, variables));
+  if (values > 0) host_.warning(missingValuesWarning(sections_.path(), values, variables));
 }
 
 // Every variable's section of the report, and its columns in the results.
@@ -370,7 +370,9 @@ RunOutcome Run::convertVariables() {
           standardizePresentValues(var, fit);
         else
           fit = analysis::StandardizeData(var.values, analysis::NCases);
-        if (fit.spreadAtRoundingLevel) host_.warning(spreadAtRoundingLevelWarning(sections_, k));
+        if (fit.spreadAtRoundingLevel)
+          host_.warning(spreadAtRoundingLevelWarning(
+              sections_.path(), sections_.categoryCountLineNumber(), sections_.variableName(k)));
         results_.addNumeric(k, fit);
         if (missing_.asked)
           results_.setMissing(var.missingCount, missing_.numeric == MissingNumeric::Missing);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/core/ConversionRun.h"
-#include "app/core/frontend/PathHost.h"
+#include "app/core/frontend/RecordingHost.h"
 #include "app/core/messages/RunWarnings.h"
 #include "app/core/report/ReportWriter.h"
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/core/input/InputSections.h"
 #include "app/core/text/MessageText.h"
 
 namespace dravik {
@@ -48,29 +47,25 @@ RunWarning runWarning(WarningKind kind, const std::filesystem::path& file, std::
   return warning;
 }
 
-RunWarning extraFieldsWarning(const InputSections& sections, std::int32_t i,
+RunWarning extraFieldsWarning(const std::filesystem::path& file, std::int64_t line,
+                              std::int64_t fields, int variables, const std::string& lastVariable,
                               std::int64_t moreLines) {
-  const std::int64_t line = sections.dataLineNumber(i);
-  const int variables = sections.variableCount();
-  RunWarning warning = runWarning(
-      WarningKind::ExtraFields, sections.path(), line,
-      fieldCountOffText(line, sections.fieldCount(i), variables) + ": " +
-          (variables == 0
-               ? std::string("its fields were not read")
-               : "the fields after " + sections.variableName(variables - 1) + " were not read") +
-          " (" + kSeparatorsText + " inside a text splits it in two)");
+  RunWarning warning =
+      runWarning(WarningKind::ExtraFields, file, line,
+                 fieldCountOffText(line, fields, variables) + ": " +
+                     (variables == 0 ? std::string("its fields were not read")
+                                     : "the fields after " + lastVariable + " were not read") +
+                     " (" + kSeparatorsText + " inside a text splits it in two)");
   warning.more = moreLines;
   return warning;
 }
 
-RunWarning constantVariablesWarning(const InputSections& sections, const std::vector<int>& ks) {
-  const bool one = ks.size() == 1;
-  std::string text =
-      (one ? "variable " : "variables ") +
-      listText(ks.size(),
-               [&](std::size_t j) { return numberAndLabel(ks[j], sections.label(ks[j])); }) +
-      (one ? " has" : " have");
-  const std::int32_t cases = sections.caseCount();
+RunWarning constantVariablesWarning(const std::filesystem::path& file, std::int64_t line,
+                                    const std::vector<std::string>& names, std::int32_t cases) {
+  const bool one = names.size() == 1;
+  std::string text = (one ? "variable " : "variables ") +
+                     listText(names.size(), [&](std::size_t j) { return names[j]; }) +
+                     (one ? " has" : " have");
   if (cases == 1)
     text += std::string(" a single value") + (one ? "" : " each") +
             " (the data section has one line), so " + (one ? "its" : "their") +
@@ -78,51 +73,48 @@ RunWarning constantVariablesWarning(const InputSections& sections, const std::ve
   else
     text += " the same value in all " + std::to_string(cases) + " cases, so " +
             (one ? "its" : "their") + " standardized values are not-a-number";
-  return runWarning(WarningKind::ConstantVariable, sections.path(),
-                    sections.categoryCountLineNumber(), std::move(text));
+  return runWarning(WarningKind::ConstantVariable, file, line, std::move(text));
 }
 
-RunWarning spreadAtRoundingLevelWarning(const InputSections& sections, int k) {
-  return runWarning(WarningKind::SpreadAtRoundingLevel, sections.path(),
-                    sections.categoryCountLineNumber(),
-                    sections.variableName(k) +
+RunWarning spreadAtRoundingLevelWarning(const std::filesystem::path& file, std::int64_t line,
+                                        const std::string& variable) {
+  return runWarning(WarningKind::SpreadAtRoundingLevel, file, line,
+                    variable +
                         ": its values differ from their mean only at the rounding level of the "
                         "mean, so rounding shows in its standardized values (subtract a constant "
                         "near the mean from the values)");
 }
 
-RunWarning formulaTextWarning(const InputSections& sections, std::int32_t i, int k,
-                              std::string_view text) {
-  return runWarning(WarningKind::FormulaText, sections.path(), sections.dataLineNumber(i),
-                    sections.variableName(k) + ": the text " + quotedText(text) +
+RunWarning formulaTextWarning(const std::filesystem::path& file, std::int64_t line,
+                              const std::string& variable, std::string_view text) {
+  return runWarning(WarningKind::FormulaText, file, line,
+                    variable + ": the text " + quotedText(text) +
                         " is in the CSV table as it is, and a spreadsheet that opens the table "
                         "takes it for a formula; save the results with --xlsx for a workbook "
                         "that keeps it as text");
 }
 
-RunWarning noCodePage932FormWarning(const InputSections& sections, std::int64_t line,
+RunWarning noCodePage932FormWarning(const std::filesystem::path& file, std::int64_t line,
                                     std::uint32_t character, std::int64_t moreLines) {
   const std::string where =
       line > 0 ? "line " + std::to_string(line) : std::string("the input file's path");
   RunWarning warning =
-      runWarning(WarningKind::NoCodePage932Form, sections.path(), line,
+      runWarning(WarningKind::NoCodePage932Form, file, line,
                  where + " has " + characterText(character) +
                      ", which code page 932 cannot hold: the report shows \"?\" for it");
   warning.more = moreLines;
   return warning;
 }
 
-RunWarning missingCopiedTextsWarning(const InputSections& sections, std::int32_t i,
-                                     std::int64_t moreLines) {
-  const std::int64_t line = sections.dataLineNumber(i);
-  const int variables = sections.variableCount();
-  const auto fields = static_cast<int>(sections.fieldCount(i));
+RunWarning missingCopiedTextsWarning(const std::filesystem::path& file, std::int64_t line,
+                                     std::int64_t fields, int variables,
+                                     const std::string& firstMissing,
+                                     const std::string& lastVariable, std::int64_t moreLines) {
   const std::string which = fields + 1 == variables
-                                ? "the text of " + sections.variableName(fields) + " was"
-                                : "the texts of " + sections.variableName(fields) + " to " +
-                                      sections.variableName(variables - 1) + " were";
+                                ? "the text of " + firstMissing + " was"
+                                : "the texts of " + firstMissing + " to " + lastVariable + " were";
   RunWarning warning = runWarning(
-      WarningKind::MissingCopiedTexts, sections.path(), line,
+      WarningKind::MissingCopiedTexts, file, line,
       fieldCountOffText(line, fields, variables) + ": " + which +
           " left empty (two separators in a row make no empty field: a missing text needs a "
           "text that marks it)");
@@ -130,8 +122,9 @@ RunWarning missingCopiedTextsWarning(const InputSections& sections, std::int32_t
   return warning;
 }
 
-RunWarning missingValuesWarning(const InputSections& sections, std::int64_t values, int variables) {
-  return runWarning(WarningKind::MissingValues, sections.path(), 0,
+RunWarning missingValuesWarning(const std::filesystem::path& file, std::int64_t values,
+                                int variables) {
+  return runWarning(WarningKind::MissingValues, file, 0,
                     std::to_string(values) + (values == 1 ? " value was" : " values were") +
                         " read as missing, in " + std::to_string(variables) +
                         (variables == 1 ? " variable" : " variables"));

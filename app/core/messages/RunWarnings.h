@@ -14,8 +14,6 @@
 
 namespace dravik {
 
-class InputSections;
-
 /// What a warning is about. Warnings of one kind are shown as one line.
 enum class WarningKind {
   LabelCount,              // the label line has more or fewer labels than variables
@@ -71,39 +69,47 @@ RunWarning noLocksWarning(const std::filesystem::path& report);
 RunWarning runWarning(WarningKind kind, const std::filesystem::path& file, std::int64_t line,
                       std::string text);
 
-/// The warnings the run finds beyond the section grammar, about the input
-/// whose sections are `sections`:
-///  - data lines with more fields than variables: case i's line is the first,
-///    and `moreLines` lines after it have more fields too;
-RunWarning extraFieldsWarning(const InputSections& sections, std::int32_t i,
+/// The warnings the run finds beyond the grammar of its input, in the input
+/// file `file`, from the facts the run knows (1-based lines, counts, the names
+/// of variables as messages give them: "variable 3 (age)"):
+///  - data line `line` has `fields` fields, more than the `variables`
+///    variables, the last of which is `lastVariable`; `moreLines` lines after
+///    it have more fields too;
+RunWarning extraFieldsWarning(const std::filesystem::path& file, std::int64_t line,
+                              std::int64_t fields, int variables, const std::string& lastVariable,
                               std::int64_t moreLines);
-///  - numeric variables `ks` (0-based, at least one), each of whose values
-///    are all equal;
-RunWarning constantVariablesWarning(const InputSections& sections, const std::vector<int>& ks);
-///  - numeric variable k, whose standard deviation is so small beside its
-///    mean that the rounding of the values shows in the report's last decimal
-///    (StandardizeOutcome::spreadAtRoundingLevel);
-RunWarning spreadAtRoundingLevelWarning(const InputSections& sections, int k);
+///  - numeric variables `names` ("3 (age)", at least one), each of whose
+///    values are all equal in the `cases` cases; `line` declares them;
+RunWarning constantVariablesWarning(const std::filesystem::path& file, std::int64_t line,
+                                    const std::vector<std::string>& names, std::int32_t cases);
+///  - numeric variable `variable`, declared on line `line`, whose standard
+///    deviation is so small beside its mean that the rounding of the values
+///    shows in the report's last decimal (StandardizeOutcome::spreadAtRoundingLevel);
+RunWarning spreadAtRoundingLevelWarning(const std::filesystem::path& file, std::int64_t line,
+                                        const std::string& variable);
 ///  - characters that code page 932 cannot hold, which the report shows as
 ///    "?": `character` is the first of them, on 1-based line `line` of the
 ///    input (0: in the input file's path, in the report's first line), and
 ///    `moreLines` later lines of the input have such characters too.
-RunWarning noCodePage932FormWarning(const InputSections& sections, std::int64_t line,
+RunWarning noCodePage932FormWarning(const std::filesystem::path& file, std::int64_t line,
                                     std::uint32_t character, std::int64_t moreLines);
-
 ///  - a CSV table meant for spreadsheets holds copied texts that a
 ///    spreadsheet would evaluate as a formula: the first is the field of
-///    variable k on case i's line, `text`.
-RunWarning formulaTextWarning(const InputSections& sections, std::int32_t i, int k,
-                              std::string_view text);
-///  - data lines with fewer fields than variables whose missing fields are
-///    all copied variables' texts, left empty: case i's line is the first,
-///    and `moreLines` lines after it are like it;
-RunWarning missingCopiedTextsWarning(const InputSections& sections, std::int32_t i,
-                                     std::int64_t moreLines);
+///    `variable` on line `line`, `text`.
+RunWarning formulaTextWarning(const std::filesystem::path& file, std::int64_t line,
+                              const std::string& variable, std::string_view text);
+///  - data line `line` has `fields` fields, fewer than the `variables`
+///    variables, and its missing fields are all copied variables' texts,
+///    left empty: those of `firstMissing` to `lastVariable`; `moreLines`
+///    lines after it are like it;
+RunWarning missingCopiedTextsWarning(const std::filesystem::path& file, std::int64_t line,
+                                     std::int64_t fields, int variables,
+                                     const std::string& firstMissing,
+                                     const std::string& lastVariable, std::int64_t moreLines);
 ///  - `values` fields read as missing-value marks, in `variables` numeric
 ///    and categorical variables;
-RunWarning missingValuesWarning(const InputSections& sections, std::int64_t values, int variables);
+RunWarning missingValuesWarning(const std::filesystem::path& file, std::int64_t values,
+                                int variables);
 
 /// How both front ends show a warning:
 ///   warning: FILE:LINE: TEXT

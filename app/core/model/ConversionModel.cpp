@@ -490,8 +490,8 @@ void saveModel(const ConversionModel& model, OutputTarget& target) {
     for (std::size_t at = 0; at < text.size();) {
       const std::int64_t wrote = writeFile(fd, text.data() + at, text.size() - at);
       if (wrote <= 0)
-        raiseFileError(RunFile::Model, fileFailureText(RunFile::Model, "write", target.path(),
-                                                       errorText(wrote < 0 ? errno : EIO)));
+        raiseFileError(kModelFile, fileFailureText(kModelFile, "write", target.path(),
+                                                   errorText(wrote < 0 ? errno : EIO)));
       at += static_cast<std::size_t>(wrote);
     }
     text.clear();
@@ -503,7 +503,7 @@ void saveModel(const ConversionModel& model, OutputTarget& target) {
 }
 
 void saveModel(const ConversionModel& model, const fs::path& target) {
-  OutputTarget file(RunFile::Model, target);
+  OutputTarget file(kModelFile, target);
   file.claim();
   saveModel(model, file);
 }

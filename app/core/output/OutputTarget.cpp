@@ -47,12 +47,13 @@ std::string temporaryStem(const fs::path& target) {
 
 }  // namespace
 
-OutputTarget::OutputTarget(RunFile role, fs::path path) : role_(role), path_(std::move(path)) {}
+OutputTarget::OutputTarget(const RunFile& role, fs::path path)
+    : role_(&role), path_(std::move(path)) {}
 
 OutputTarget::~OutputTarget() { removeTemporary(); }
 
 void OutputTarget::fail(const char* action, int err) const {
-  raiseFileError(role_, fileFailureText(role_, action, path_, errorText(err)));
+  raiseFileError(*role_, fileFailureText(*role_, action, path_, errorText(err)));
 }
 
 void OutputTarget::claim() {
@@ -67,10 +68,10 @@ void OutputTarget::claim() {
     case PathKind::Directory:
       fail("replace", EISDIR);
     case PathKind::Other:
-      if (role_ == RunFile::Workbook)
-        raiseFileError(role_, fileFailureText(role_, "write", path_,
-                                              "it is not a regular file but a device, a FIFO or "
-                                              "a socket; give the name of a file"));
+      if (role_->writtenByName)
+        raiseFileError(*role_, fileFailureText(*role_, "write", path_,
+                                               "it is not a regular file but a device, a FIFO or "
+                                               "a socket; give the name of a file"));
       inPlace_ = true;
       return;
     case PathKind::Regular:
@@ -83,7 +84,7 @@ void OutputTarget::claim() {
   for (int attempt = 0; attempt < 100; ++attempt) {
     FileHandle held(openFileForClaim(resolved_));
     if (!held.isOpen()) {
-      if (errno == EBUSY) raiseFileError(role_, busyRefusal(role_, path_, true));
+      if (errno == EBUSY) raiseFileError(*role_, busyRefusal(*role_, path_, true));
       if (errno == ENOENT) {
         existed_ = false;  // removed meanwhile: a new name
         return;
@@ -93,7 +94,7 @@ void OutputTarget::claim() {
       return;
     }
     const int locked = lockFileExclusive(held.get());
-    if (locked > 0) raiseFileError(role_, busyRefusal(role_, path_, false));
+    if (locked > 0) raiseFileError(*role_, busyRefusal(*role_, path_, false));
     if (locked < 0) {
       if (!dravik::locksUnsupported(errno)) fail("lock", errno);
       locksUnsupported_ = true;
@@ -104,7 +105,7 @@ void OutputTarget::claim() {
       return;
     }
   }
-  raiseFileError(role_, busyRefusal(role_, path_, false));
+  raiseFileError(*role_, busyRefusal(*role_, path_, false));
 }
 
 int OutputTarget::open() {
@@ -120,9 +121,9 @@ int OutputTarget::open() {
   fs::path created;
   const int fd = createTemporaryFile(folder, temporaryStem(resolved_), created);
   if (fd < 0)
-    raiseFileError(role_, fileFailureText(role_, "create", path_,
-                                          "a temporary file in its folder cannot be created: " +
-                                              errorText(errno)));
+    raiseFileError(*role_, fileFailureText(*role_, "create", path_,
+                                           "a temporary file in its folder cannot be created: " +
+                                               errorText(errno)));
   out_ = FileHandle(fd);
   temporary_ = std::move(created);
   noteTemporaryFile(temporary_);
@@ -145,9 +146,9 @@ void OutputTarget::place() {
     if (replaceFile(temporary_, resolved_) != 0) fail("replace", errno);
   } else if (placeNewFile(temporary_, resolved_) != 0) {
     if (errno == EEXIST)
-      raiseFileError(role_, fileFailureText(role_, "create", path_,
-                                            "another run created a file of that name while "
-                                            "this one ran; that file was left unchanged"));
+      raiseFileError(*role_, fileFailureText(*role_, "create", path_,
+                                             "another run created a file of that name while "
+                                             "this one ran; that file was left unchanged"));
     fail("create", errno);
   }
   forgetTemporaryFile(temporary_);

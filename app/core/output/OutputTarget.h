@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "app/core/output/OutputFiles.h"
 #include "app/core/platform/FileOutput.h"
 
 namespace dravik {
@@ -34,7 +35,7 @@ namespace dravik {
 /// user gave it.
 class OutputTarget {
  public:
-  OutputTarget(RunFile role, std::filesystem::path path);
+  OutputTarget(const RunFile& role, std::filesystem::path path);
   ~OutputTarget();
   OutputTarget(const OutputTarget&) = delete;
   OutputTarget& operator=(const OutputTarget&) = delete;
@@ -43,6 +44,8 @@ class OutputTarget {
   int open();
   void place();
 
+  /// The file's role, for messages.
+  const RunFile& role() const { return *role_; }
   /// The path as given, for messages.
   const std::filesystem::path& path() const { return path_; }
   /// The temporary file open() made (empty when the target is written in
@@ -58,7 +61,7 @@ class OutputTarget {
   [[noreturn]] void fail(const char* action, int err) const;
   void removeTemporary() noexcept;
 
-  RunFile role_;
+  const RunFile* role_;
   std::filesystem::path path_;
   std::filesystem::path resolved_;  // the file the links lead to
   bool inPlace_ = false;            // a device, a FIFO or a socket

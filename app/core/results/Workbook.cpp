@@ -280,10 +280,10 @@ void saveWorkbook(OutputTarget& target, std::span<const WorkbookSheet> sheets) {
 void saveWorkbook(const fs::path& target, std::span<const WorkbookSheet> sheets) {
   // Raised as the library's errors are, for the callers of this form.
   try {
-    OutputTarget file(RunFile::Workbook, target);
+    OutputTarget file(kWorkbookFile, target);
     file.claim();
     saveWorkbook(file, sheets);
-  } catch (const WorkbookSaveError& e) {
+  } catch (const OutputError& e) {
     throw WorkbookError(e.what());
   }
 }

@@ -18,6 +18,7 @@
 
 #include "app/core/ConversionRun.h"
 #include "app/core/RunOptions.h"
+#include "app/core/RunOutputs.h"
 #include "app/core/results/ResultsModel.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempDir.h"
@@ -67,8 +68,8 @@ void fitAndSave(const TempDir& dir, const fs::path& input,
   FakeHost host(input, dir / "fit.txt");
   dravik::RunOptions options;
   options.missing = missing;
-  options.csvTable = dravik::TableDestination::file(dir / "fit.csv");
-  options.saveModel = dir / "model.json";
+  options.save(dravik::kCsvOutput, dravik::OutputPlace::file(dir / "fit.csv"));
+  options.save(dravik::kModelOutput, dravik::OutputPlace::file(dir / "model.json"));
   ASSERT_EQ(dravik::runConversion(host, options), RunOutcome::Completed);
   host.writer.close();
 }
@@ -77,7 +78,7 @@ void fitAndSave(const TempDir& dir, const fs::path& input,
 RunOutcome applyModel(const TempDir& dir, FakeHost& host,
                       dravik::UnknownCodes unknown = dravik::UnknownCodes::Stop) {
   dravik::RunOptions options;
-  options.csvTable = dravik::TableDestination::file(dir / "apply.csv");
+  options.save(dravik::kCsvOutput, dravik::OutputPlace::file(dir / "apply.csv"));
   options.applyModel = dir / "model.json";
   options.unknownCodes = unknown;
   const RunOutcome outcome = dravik::runConversion(host, options);
@@ -635,7 +636,7 @@ TEST(ConversionModel, HostileModelFilesAreRefusedBeforeAnythingIsWritten) {
     FakeHost host(dir / "fit_in.txt", dir / "report.txt");
     dravik::RunOptions options;
     options.applyModel = dir / "bad.json";
-    options.csvTable = dravik::TableDestination::file(dir / "t.csv");
+    options.save(dravik::kCsvOutput, dravik::OutputPlace::file(dir / "t.csv"));
     const std::string message = whatOf([&] { dravik::runConversion(host, options); });
     EXPECT_EQ(
         message.rfind("the model file \"" + (dir / "bad.json").string() + "\" cannot be used: ", 0),
@@ -666,7 +667,7 @@ TEST(ConversionModel, OnlyACompletedRunSavesItsModel) {
   writeBytes(dir / "model.json", "old");
   FakeHost host(fixture("stop_code_out_of_range.txt"), dir / "report.txt");
   dravik::RunOptions options;
-  options.saveModel = dir / "model.json";
+  options.save(dravik::kModelOutput, dravik::OutputPlace::file(dir / "model.json"));
   EXPECT_EQ(dravik::runConversion(host, options), RunOutcome::StoppedOutOfRange);
   EXPECT_EQ(readBytes(dir / "model.json"), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
@@ -718,9 +719,9 @@ TEST(ConversionModel, ModelFilesAreNeverReplacedByTheRunsOtherFiles) {
     FakeHost host(dir / "fit_in.txt", c.report);
     dravik::RunOptions options;
     options.applyModel = dir / "model.json";
-    options.saveModel = c.save;
-    if (c.table) options.csvTable = dravik::TableDestination::file(*c.table);
-    options.workbook = c.workbook;
+    if (c.save) options.save(dravik::kModelOutput, dravik::OutputPlace::file(*c.save));
+    if (c.table) options.save(dravik::kCsvOutput, dravik::OutputPlace::file(*c.table));
+    if (c.workbook) options.save(dravik::kWorkbookOutput, dravik::OutputPlace::file(*c.workbook));
     const std::string message = whatOf([&] { dravik::runConversion(host, options); });
     EXPECT_NE(message.find(c.message), std::string::npos) << message;
     EXPECT_EQ(host.reportsCreated, 0);

@@ -30,6 +30,12 @@
 
 namespace {
 
+// Files saved beside the report, as their formats name them; the workbook is
+// written by name, never to a device.
+constexpr dravik::RunFile kTableFile{"the results table", "table"};
+constexpr dravik::RunFile kWorkbookFile{"the workbook", "workbook", false, false, true};
+constexpr dravik::RunFile kModelFile{"the model file", "model file"};
+
 namespace fs = std::filesystem;
 using dravik::OutputTarget;
 using dravik::RunFile;
@@ -71,8 +77,8 @@ TEST(OutputTarget, NamesOfEveryLegalLengthAreReplaced) {
     SCOPED_TRACE(length);
     TempDir dir;
     const fs::path target = dir / std::string(length, 't');
-    save(RunFile::Table, target, "first");
-    save(RunFile::Table, target, "second");
+    save(kTableFile, target, "first");
+    save(kTableFile, target, "second");
     EXPECT_EQ(readBytes(target), "second");
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{std::string(length, 't')});
   }
@@ -96,7 +102,7 @@ TEST(OutputTarget, FoldersAndPathsThroughFilesAreRefusedWithTheirReason) {
     SCOPED_TRACE(shown);
     std::string error = c.error;
     error.replace(error.find("{}"), 2, shown);
-    EXPECT_EQ(claimError(RunFile::Table, c.path), error);
+    EXPECT_EQ(claimError(kTableFile, c.path), error);
   }
   EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"adir", "file.txt"}));
 }
@@ -109,19 +115,19 @@ TEST(OutputTarget, OnlyOneOfTwoRunsSavesOnePath) {
   const fs::path existing = dir / "old.csv";
   writeBytes(existing, "old");
   {
-    OutputTarget first(RunFile::Table, existing);
+    OutputTarget first(kTableFile, existing);
     first.claim();
-    EXPECT_EQ(claimError(RunFile::Table, existing),
+    EXPECT_EQ(claimError(kTableFile, existing),
               "the results table \"" + dravik::pathText(existing) +
                   "\" is being written by another run; wait for it to end or choose another "
                   "name for the table (the file was left unchanged)");
-    EXPECT_EQ(claimError(RunFile::Model, existing).find("the model file \""), 0u);
+    EXPECT_EQ(claimError(kModelFile, existing).find("the model file \""), 0u);
   }
   EXPECT_EQ(readBytes(existing), "old");
 
   const fs::path fresh = dir / "new.csv";
-  OutputTarget first(RunFile::Table, fresh);
-  OutputTarget second(RunFile::Table, fresh);
+  OutputTarget first(kTableFile, fresh);
+  OutputTarget second(kTableFile, fresh);
   first.claim();
   second.claim();
   const int fd2 = second.open();
@@ -132,7 +138,7 @@ TEST(OutputTarget, OnlyOneOfTwoRunsSavesOnePath) {
   try {
     second.place();
     ADD_FAILURE() << "the second run replaced the first one's table";
-  } catch (const dravik::TableError& e) {
+  } catch (const dravik::OutputError& e) {
     EXPECT_EQ(std::string(e.what()), "cannot create the results table \"" +
                                          dravik::pathText(fresh) +
                                          "\": another run created a file of that name while this "
@@ -145,7 +151,7 @@ TEST(OutputTarget, NoTemporaryFileOutlivesTheSave) {
   TempDir dir;
   {
     // Left without place(): a failed or interrupted save.
-    OutputTarget target(RunFile::Table, dir / "t.csv");
+    OutputTarget target(kTableFile, dir / "t.csv");
     target.claim();
     target.open();
     EXPECT_TRUE(fs::exists(target.temporaryPath()));
@@ -154,7 +160,7 @@ TEST(OutputTarget, NoTemporaryFileOutlivesTheSave) {
 #ifndef _WIN32
   // A signal handler's removal, before the program ends (POSIX systems: a
   // Windows handler does not end the program).
-  OutputTarget target(RunFile::Workbook, dir / "w.xlsx");
+  OutputTarget target(kWorkbookFile, dir / "w.xlsx");
   target.claim();
   target.open();
   const fs::path temporary = target.temporaryPath();
@@ -176,28 +182,28 @@ TEST(OutputTarget, WhatStandsAtThePathDecidesHowItIsReplaced) {
   fs::create_symlink("later.csv", dir / "dangling.csv");
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
 
-  save(RunFile::Table, dir / "regular.csv", "new");
+  save(kTableFile, dir / "regular.csv", "new");
   EXPECT_EQ(readBytes(dir / "regular.csv"), "new");
-  save(RunFile::Table, dir / "fresh.csv", "new");
+  save(kTableFile, dir / "fresh.csv", "new");
   EXPECT_EQ(readBytes(dir / "fresh.csv"), "new");
-  save(RunFile::Model, dir / "link.csv", "new");
+  save(kModelFile, dir / "link.csv", "new");
   EXPECT_TRUE(fs::is_symlink(dir / "link.csv"));
   EXPECT_EQ(readBytes(dir / "target.csv"), "new");
-  save(RunFile::Table, dir / "dangling.csv", "new");
+  save(kTableFile, dir / "dangling.csv", "new");
   EXPECT_TRUE(fs::is_symlink(dir / "dangling.csv"));
   EXPECT_EQ(readBytes(dir / "later.csv"), "new");
 
   std::string fromFifo;
   std::thread reader([&] { fromFifo = readBytes(dir / "fifo"); });
-  save(RunFile::Table, dir / "fifo", "through the pipe");
+  save(kTableFile, dir / "fifo", "through the pipe");
   reader.join();
   EXPECT_EQ(fromFifo, "through the pipe");
   EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
 
-  save(RunFile::Table, "/dev/null", "nothing");
+  save(kTableFile, "/dev/null", "nothing");
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
   // The workbook is written by name and cannot go to a device.
-  EXPECT_EQ(claimError(RunFile::Workbook, "/dev/null"),
+  EXPECT_EQ(claimError(kWorkbookFile, "/dev/null"),
             "cannot write the workbook \"/dev/null\": it is not a regular file but a device, a "
             "FIFO or a socket; give the name of a file");
   EXPECT_EQ(namesIn(dir.path()),
@@ -211,10 +217,10 @@ TEST(OutputTarget, ALockHeldElsewhereRefusesTheClaim) {
   const int held = ::open((dir / "t.csv").c_str(), O_RDONLY);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
-  EXPECT_NE(claimError(RunFile::Table, dir / "t.csv").find("is being written by another run"),
+  EXPECT_NE(claimError(kTableFile, dir / "t.csv").find("is being written by another run"),
             std::string::npos);
   ::close(held);
-  EXPECT_EQ(claimError(RunFile::Table, dir / "t.csv"), "");
+  EXPECT_EQ(claimError(kTableFile, dir / "t.csv"), "");
   EXPECT_EQ(readBytes(dir / "t.csv"), "old");
 }
 
@@ -228,7 +234,7 @@ TEST(OutputTarget, TheReplacedFileKeepsItsModeAndOwner) {
   if (root) {
     ASSERT_EQ(::chown(target.c_str(), 4321, 4322), 0);
   }
-  save(RunFile::Table, target, "new");
+  save(kTableFile, target, "new");
   struct stat st {};
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0604u);
@@ -250,7 +256,7 @@ TEST(OutputTarget, AFileOpenInAnotherProgramIsRefusedBeforeTheRun) {
   const HANDLE held = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(claimError(RunFile::Table, target),
+  EXPECT_EQ(claimError(kTableFile, target),
             "the results table \"" + dravik::pathText(target) +
                 "\" cannot be replaced: it may be open in another program; close it there or "
                 "choose another name for the table (the file was left unchanged)");
@@ -263,7 +269,7 @@ TEST(OutputTarget, DeviceNamesAreWrittenInPlace) {
   TempDir dir;
   for (const char* name : {"NUL", "nul.csv"}) {
     SCOPED_TRACE(name);
-    save(RunFile::Table, dir / name, "nothing");
+    save(kTableFile, dir / name, "nothing");
   }
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
