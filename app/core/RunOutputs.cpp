@@ -36,7 +36,9 @@ void saveCsvTable(const OutputSaving& saving) {
                                    saving.results.variableName(found->variable), found->text));
 }
 
-void saveWorkbookFile(const OutputSaving& saving) { saveResultsWorkbook(saving.results, *saving.target); }
+void saveWorkbookFile(const OutputSaving& saving) {
+  saveResultsWorkbook(saving.results, *saving.target);
+}
 
 // The model a run saves must not replace the input, the report or the model
 // the run converts with.
@@ -58,8 +60,8 @@ void saveModelFile(const OutputSaving& saving) {
 const OutputFormat kCsvOutput{kTableFile, ".csv", true, nullptr, nullptr, saveCsvTable};
 const OutputFormat kWorkbookOutput{
     kWorkbookFile, ".xlsx", false, refuseWorkbookBeyondLimits, nullptr, saveWorkbookFile};
-const OutputFormat kModelOutput{kModelFile,    ".model.json",           false, nullptr,
-                                refuseModelOverRunFiles, saveModelFile};
+const OutputFormat kModelOutput{kModelFile, ".model.json",           false,
+                                nullptr,    refuseModelOverRunFiles, saveModelFile};
 
 std::span<const OutputFormat* const> outputFormats() {
   static const OutputFormat* const formats[] = {&kCsvOutput, &kWorkbookOutput, &kModelOutput};

@@ -90,7 +90,8 @@ class RunOutputs {
   bool empty() const { return claimed_.empty(); }
   /// Refuses results of `cases` cases and these category counts that a file
   /// asked for cannot hold (OutputFormat::refuseBeyondLimits).
-  void refuseBeyondLimits(std::int64_t cases, const std::vector<std::int32_t>& categoryCounts) const;
+  void refuseBeyondLimits(std::int64_t cases,
+                          const std::vector<std::int32_t>& categoryCounts) const;
   /// Saves every file, in order, from a completed run's `results`. A file that
   /// cannot be written, and memory running out while one is written, are an
   /// OutputError naming it: the report is whole by then, and the files before

@@ -52,8 +52,8 @@ constexpr UINT kProgressRefreshMs = 100;
 
 // The formats of the check boxes that save a file beside the report, in the
 // order the boxes stand and the closing message names the files.
-inline const dravik::OutputFormat* const kBoxFormats[] = {&dravik::kCsvOutput, &dravik::kModelOutput,
-                                                   &dravik::kWorkbookOutput};
+inline const dravik::OutputFormat* const kBoxFormats[] = {
+    &dravik::kCsvOutput, &dravik::kModelOutput, &dravik::kWorkbookOutput};
 
 inline std::wstring shown(const std::string& utf8) { return widen(dravik::visibleText(utf8)); }
 
@@ -64,7 +64,8 @@ inline std::wstring textOf(HWND control) {
   return text;
 }
 
-inline std::wstring replaced(std::wstring text, const std::wstring& mark, const std::wstring& value) {
+inline std::wstring replaced(std::wstring text, const std::wstring& mark,
+                             const std::wstring& value) {
   const std::size_t at = text.find(mark);
   if (at != std::wstring::npos) text.replace(at, mark.size(), value);
   return text;

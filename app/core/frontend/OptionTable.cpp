@@ -69,7 +69,8 @@ optional<string> setUnknown(const OptionRow& row, CommandOptions& options,
 
 optional<string> setNaValues(const OptionRow& row, CommandOptions& options,
                              const optional<string>& value) {
-  if (!value) return string(row.name) + " needs a " + row.value + " of texts that mark a missing value";
+  if (!value)
+    return string(row.name) + " needs a " + row.value + " of texts that mark a missing value";
   MissingValues& missing = options.run.missing;
   missing.marks = missingMarksFrom(*value);
   missing.asked = true;

@@ -18,8 +18,8 @@ namespace dravik {
 /// switches, and the run's options, file paths as given (a front end makes
 /// them full paths before the run starts).
 struct CommandOptions {
-  std::string input;   // INPUT
-  std::string report;  // REPORT
+  std::string input;     // INPUT
+  std::string report;    // REPORT
   bool quiet = false;    // print nothing on standard output but a table, no progress
   bool profile = false;  // print the time of each stage after the run
   RunOptions run;

@@ -90,48 +90,47 @@ std::vector<ClosingLine> RunAccount::lines(std::string_view reportName,
   using Kind = ClosingLine::Kind;
   std::vector<ClosingLine> lines;
   const auto add = [&lines](Kind kind, std::string text, std::string file = {},
-                            const OutputFormat* format = nullptr, std::filesystem::path saved = {}) {
+                            const OutputFormat* format = nullptr,
+                            std::filesystem::path saved = {}) {
     lines.push_back(ClosingLine{kind, std::move(text), std::move(file), format, std::move(saved)});
   };
   const std::string report(reportName);
   if (ending_ == Ending::Cancelled) return lines;
   const bool whole = reportCreated_ && reportWhole_ && ending_ != Ending::Interrupted;
   if (whole) {
-      add(Kind::ReportSaved, report + " was saved.", report);
-      if (ending_ == Ending::Completed)
-        for (const OutputRequest& request : options_.outputs) {
-          if (request.toStandardOutput()) continue;
-          const std::filesystem::path file = request.fileFor(reportPath);
-          add(Kind::FileSaved, pathText(file) + " was saved.", "", request.format, file);
-        }
+    add(Kind::ReportSaved, report + " was saved.", report);
+    if (ending_ == Ending::Completed)
+      for (const OutputRequest& request : options_.outputs) {
+        if (request.toStandardOutput()) continue;
+        const std::filesystem::path file = request.fileFor(reportPath);
+        add(Kind::FileSaved, pathText(file) + " was saved.", "", request.format, file);
+      }
   }
   if (ending_ == Ending::Interrupted) add(Kind::Interrupted, interruption_);
   for (const std::string* failure : {&failure_, &closeFailure_})
     if (!failure->empty()) add(Kind::Failure, *failure);
   if (whole && notSaved_ != nullptr)
-    add(Kind::NotSaved, std::string(notSaved_->file.name) + " was not saved", "",
-                     notSaved_);
+    add(Kind::NotSaved, std::string(notSaved_->file.name) + " was not saved", "", notSaved_);
   if (whole && host_.stop()) add(Kind::Stop, stopMessage(*host_.stop()));
   if (reportCreated_ && !reportWhole_) {
-      if (ending_ == Ending::Interrupted && signal_ == 0)
-        add(Kind::ReportIncompleteStopped,
-            "the report " + report +
-                " is incomplete: it holds the lines written before the run was stopped",
-            report);
-      else
-        add(Kind::ReportIncomplete,
-            "the report " + report +
-                " is incomplete: it holds the lines written before the failure",
-            report);
-  } else if (reportCreated_ && filesLeft_) {
-      add(Kind::ReportWholeFilesLeft,
+    if (ending_ == Ending::Interrupted && signal_ == 0)
+      add(Kind::ReportIncompleteStopped,
           "the report " + report +
-              " was saved whole; the files to save after it that were not yet in "
-              "place were left as they were",
+              " is incomplete: it holds the lines written before the run was stopped",
           report);
+    else
+      add(Kind::ReportIncomplete,
+          "the report " + report + " is incomplete: it holds the lines written before the failure",
+          report);
+  } else if (reportCreated_ && filesLeft_) {
+    add(Kind::ReportWholeFilesLeft,
+        "the report " + report +
+            " was saved whole; the files to save after it that were not yet in "
+            "place were left as they were",
+        report);
   }
   for (std::string& warning : host_.warnings().lines()) add(Kind::Warning, std::move(warning));
   return lines;
-  }
+}
 
 }  // namespace dravik

@@ -40,14 +40,14 @@ class RunInterrupted : public std::exception {
 /// One line of a run's closing account.
 struct ClosingLine {
   enum class Kind {
-    ReportSaved,       // "REPORT was saved."; `file` is the report's name
-    FileSaved,         // "FILE was saved.": a file saved beside the report (`format`)
-    Interrupted,       // the run was interrupted: RunInterrupted::said()
-    Failure,           // what failed
-    NotSaved,          // "the results table was not saved": the file that failed (`format`)
-    Stop,              // why the run stopped at a categorical variable (stopMessage)
-    ReportIncomplete,  // "the report REPORT is incomplete: it holds the lines written
-                       // before the failure"
+    ReportSaved,              // "REPORT was saved."; `file` is the report's name
+    FileSaved,                // "FILE was saved.": a file saved beside the report (`format`)
+    Interrupted,              // the run was interrupted: RunInterrupted::said()
+    Failure,                  // what failed
+    NotSaved,                 // "the results table was not saved": the file that failed (`format`)
+    Stop,                     // why the run stopped at a categorical variable (stopMessage)
+    ReportIncomplete,         // "the report REPORT is incomplete: it holds the lines written
+                              // before the failure"
     ReportIncompleteStopped,  // the same "... before the run was stopped", after a user's stop
     ReportWholeFilesLeft,     // interrupted while the files beside a whole report were saved
     Warning,                  // one warning line per kind (warningLine)
@@ -118,8 +118,8 @@ class RunAccount {
   bool reportFailed_ = false;  // the failure was the report's own (ReportError)
   bool filesLeft_ = false;     // interrupted after the report was whole
   std::string failure_;
-  std::string closeFailure_;                 // a failed close, when it says something new
-  const OutputFormat* notSaved_ = nullptr;   // the file beside the whole report that failed
+  std::string closeFailure_;                // a failed close, when it says something new
+  const OutputFormat* notSaved_ = nullptr;  // the file beside the whole report that failed
   int signal_ = 0;
   std::string interruption_;
 };

@@ -7,8 +7,8 @@ namespace dravik {
 namespace fs = std::filesystem;
 
 std::string sameFileRefusal(const RunFile& role, const fs::path& path, const RunFile& other) {
-  std::string text = std::string(role.name) + " " + quotedPath(path) + " is " +
-                     other.name + " itself; choose another name for the " + role.noun;
+  std::string text = std::string(role.name) + " " + quotedPath(path) + " is " + other.name +
+                     " itself; choose another name for the " + role.noun;
   if (other.isInput) text += " (the input file was left unchanged)";
   return text;
 }
@@ -35,8 +35,7 @@ std::string busyRefusal(const RunFile& role, const fs::path& path, bool openElse
     text += " cannot be replaced: it may be open in another program; close it there";
   else
     text += " is being written by another run; wait for it to end";
-  return text + " or choose another name for the " + role.noun +
-         " (the file was left unchanged)";
+  return text + " or choose another name for the " + role.noun + " (the file was left unchanged)";
 }
 
 void raiseFileError(const RunFile& role, const std::string& message) {

@@ -15,8 +15,8 @@ namespace dravik {
 /// here; each format saved beside the report names its own file (kTableFile,
 /// kWorkbookFile, kModelFile).
 struct RunFile {
-  const char* name;  // "the results table": how a message names the file
-  const char* noun;  // "table": "choose another name for the table"
+  const char* name;       // "the results table": how a message names the file
+  const char* noun;       // "table": "choose another name for the table"
   bool isInput = false;   // a refusal over it says the input was left unchanged
   bool isReport = false;  // its failures are ReportError, not OutputError
   /// Its writer opens it by name: a device, a FIFO or a socket cannot be it.
@@ -50,7 +50,8 @@ class OutputError : public std::runtime_error {
 /// `other` file, e.g.
 ///   the report file "in.txt" is the input data file itself; choose another
 ///   name for the report (the input file was left unchanged)
-std::string sameFileRefusal(const RunFile& role, const std::filesystem::path& path, const RunFile& other);
+std::string sameFileRefusal(const RunFile& role, const std::filesystem::path& path,
+                            const RunFile& other);
 
 /// The refusal of `path` as the run's `role` file because it is the model
 /// file the run converts with (--apply), e.g.
