@@ -1,0 +1,172 @@
+#include "app/core/input/CsvReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/core/input/InputError.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/capture.h"
+
+namespace {
+
+using dravik::CsvPosition;
+using dravik::CsvReader;
+using dravik::CsvRecordIndex;
+
+struct Record {
+  std::int64_t line = 0;
+  std::vector<std::string> fields;
+  bool operator==(const Record&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Record& r) {
+  os << "line " << r.line << ":";
+  for (const auto& f : r.fields) os << " [" << f << "]";
+  return os;
+}
+
+// Every record of `text`, the header first, as the reader gives them.
+std::vector<Record> readAll(std::string_view text, char delimiter) {
+  CsvReader reader(text, delimiter, "t.csv");
+  std::vector<Record> records;
+  records.push_back({0, reader.readHeader()});
+  records.back().line = reader.recordLine();
+  Record r;
+  while (reader.next([&](int index, std::string_view field) {
+    EXPECT_EQ(index, static_cast<int>(r.fields.size()));
+    r.fields.emplace_back(field);
+  })) {
+    r.line = reader.recordLine();
+    records.push_back(std::exchange(r, Record()));
+  }
+  return records;
+}
+
+// The cases and what Python's csv module reads in them (csv_cases.py).
+nlohmann::json pythonCases() {
+  const std::string doc = testsupport::readBytes(TEST_DATA_DIR "/csv/csv_cases.json");
+  EXPECT_FALSE(doc.empty());
+  return nlohmann::json::parse(doc);
+}
+
+std::string caseText(const nlohmann::json& c) {
+  return c.contains("file") ? testsupport::readBytes(std::string(TEST_DATA_DIR) + "/" +
+                                                     c["file"].get<std::string>())
+                            : c["text"].get<std::string>();
+}
+
+std::vector<Record> expectedRecords(const nlohmann::json& c) {
+  std::vector<Record> records;
+  for (const auto& r : c["records"])
+    records.push_back({r["line"].get<std::int64_t>(), r["fields"].get<std::vector<std::string>>()});
+  return records;
+}
+
+TEST(CsvReader, ReadsRecordsAsPythonsCsvModule) {
+  int checked = 0;
+  for (const auto& c : pythonCases()) {
+    if (!c.contains("records") || c.contains("file")) continue;
+    SCOPED_TRACE(c["name"].get<std::string>());
+    const std::string text = caseText(c);
+    const char delimiter = c["delimiter"].get<std::string>()[0];
+    const std::vector<Record> expected = expectedRecords(c);
+    EXPECT_EQ(readAll(text, delimiter), expected);
+
+    // Counted, indexed, and read again one by one from the index, last first.
+    CsvReader reader(text, delimiter, "t.csv");
+    reader.readHeader();
+    CsvRecordIndex index(text);
+    EXPECT_EQ(reader.countRecords(&index), static_cast<std::int64_t>(expected.size()) - 1);
+    ASSERT_EQ(index.size(), static_cast<std::int64_t>(expected.size()) - 1);
+    for (std::int64_t i = index.size() - 1; i >= 0; --i) {
+      const CsvPosition at = index.position(i);
+      reader.seek(at);
+      Record r;
+      EXPECT_TRUE(reader.next([&](int, std::string_view f) { r.fields.emplace_back(f); }));
+      r.line = reader.recordLine();
+      EXPECT_EQ(at.line, r.line);
+      EXPECT_EQ(r, expected[static_cast<std::size_t>(i) + 1]) << "record " << i;
+    }
+    ++checked;
+  }
+  EXPECT_GE(checked, 15);
+}
+
+TEST(CsvReader, MalformedRecordsNameTheirLine) {
+  int checked = 0;
+  for (const auto& c : pythonCases()) {
+    if (!c.contains("error")) continue;
+    SCOPED_TRACE(c["name"].get<std::string>());
+    const std::string text = caseText(c);
+    const char delimiter = c["delimiter"].get<std::string>()[0];
+    const std::string message = c["error"].get<std::string>();
+    // Read record by record, and counted: the same error either way.
+    EXPECT_EQ(testsupport::whatOf([&] { readAll(text, delimiter); }), message);
+    EXPECT_EQ(testsupport::whatOf([&] {
+                CsvReader reader(text, delimiter, "t.csv");
+                reader.readHeader();
+                reader.countRecords();
+              }),
+              message);
+    try {
+      readAll(text, delimiter);
+    } catch (const dravik::InputError& e) {
+      EXPECT_EQ("t.csv:" + std::to_string(e.line()), message.substr(0, message.find(": ")));
+    }
+    ++checked;
+  }
+  EXPECT_GE(checked, 9);
+
+  EXPECT_EQ(testsupport::whatOf([] { CsvReader("\r\n\n", ',', "t.csv").readHeader(); }),
+            "t.csv: the file holds no header: a CSV file begins with a record of the "
+            "variables' labels");
+}
+
+TEST(CsvReader, RecordsWithoutTheHeaderAreNotCounted) {
+  // Before the header is read every record is read, whatever its length.
+  CsvReader reader("a\nb,c,d\n\ne,f", ',', "t.csv");
+  std::vector<int> lengths;
+  int fields = 0;
+  while (reader.next([&](int, std::string_view) { ++fields; }))
+    lengths.push_back(std::exchange(fields, 0));
+  EXPECT_EQ(lengths, (std::vector<int>{1, 3, 2}));
+  EXPECT_EQ(reader.recordLine(), 4);
+}
+
+TEST(CsvReader, DelimiterByNameAndAsWritten) {
+  EXPECT_EQ(dravik::csvDelimiterForPath("survey.csv"), ',');
+  EXPECT_EQ(dravik::csvDelimiterForPath("dir.tsv/survey.TSV"), '\t');
+  EXPECT_EQ(dravik::csvDelimiterForPath("survey.txt"), ',');
+  const struct {
+    const char* value;
+    char delimiter;
+    std::string problem;
+  } cases[] = {
+      {";", ';', ""},
+      {"tab", '\t', ""},
+      {"\\t", '\t', ""},
+      {"|", '|', ""},
+      {";;", 0, "the delimiter is one ASCII character (such as ; or |) or tab, not \";;\""},
+      {"", 0, "the delimiter is one ASCII character (such as ; or |) or tab, not \"\""},
+      {"\xE3\x80\x81", 0,
+       "the delimiter is one ASCII character (such as ; or |) or tab, not \"\xE3\x80\x81\""},
+      {"\"", 0,
+       "the delimiter cannot be \"\"\": double quotes and line ends have their own meaning in a "
+       "CSV file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    char delimiter = 0;
+    EXPECT_EQ(dravik::parseCsvDelimiter(c.value, delimiter), c.problem);
+    EXPECT_EQ(delimiter, c.delimiter);
+  }
+}
+
+}  // namespace
