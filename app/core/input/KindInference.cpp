@@ -1,0 +1,173 @@
+#include "app/core/input/KindInference.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numeric>
+#include <utility>
+
+#include "app/core/input/Fields.h"
+
+namespace dravik {
+
+bool isInferenceNumber(std::string_view text, double& value) {
+  if (parseReal(text, value) != NumberStatus::Ok) return false;
+  // The integer part, after the blanks and the sign parseReal allows.
+  std::size_t i = 0;
+  while (i < text.size() &&
+         (text[i] == ' ' || text[i] == '\t' || text[i] == '\v' || text[i] == '\f'))
+    ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  return !(i + 1 < text.size() && text[i] == '0' && text[i + 1] >= '0' && text[i + 1] <= '9');
+}
+
+std::uint64_t TextIndex::hashOf(std::string_view text) {
+  return static_cast<std::uint64_t>(std::hash<std::string_view>{}(text));
+}
+
+std::int64_t TextIndex::findHashed(std::string_view text, std::uint64_t hash) const {
+  if (slots_.empty()) return -1;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t s = static_cast<std::size_t>(hash) & mask;; s = (s + 1) & mask) {
+    const std::uint32_t slot = slots_[s];
+    if (slot == 0) return -1;
+    const std::size_t i = slot - 1;
+    if (hashes_[i] == hash && texts_[i] == text) return static_cast<std::int64_t>(i);
+  }
+}
+
+std::int64_t TextIndex::addHashed(std::string_view text, std::uint64_t hash) {
+  // At most half the slots in use, so that probes stay short.
+  if (2 * (texts_.size() + 1) > slots_.size()) grow();
+  const std::size_t i = texts_.size();
+  texts_.emplace_back(text);
+  hashes_.push_back(hash);
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t s = static_cast<std::size_t>(hash) & mask;
+  while (slots_[s] != 0) s = (s + 1) & mask;
+  slots_[s] = static_cast<std::uint32_t>(i + 1);
+  return static_cast<std::int64_t>(i);
+}
+
+std::int64_t TextIndex::findOrAdd(std::string_view text, bool& added) {
+  const std::uint64_t hash = hashOf(text);
+  const std::int64_t found = findHashed(text, hash);
+  added = found < 0;
+  return added ? addHashed(text, hash) : found;
+}
+
+void TextIndex::grow() {
+  slots_.assign(slots_.empty() ? 16 : 2 * slots_.size(), 0);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = 0; i < texts_.size(); ++i) {
+    std::size_t s = static_cast<std::size_t>(hashes_[i]) & mask;
+    while (slots_[s] != 0) s = (s + 1) & mask;
+    slots_[s] = static_cast<std::uint32_t>(i + 1);
+  }
+}
+
+std::vector<std::string> TextIndex::takeTexts() {
+  std::vector<std::string> texts = std::move(texts_);
+  *this = TextIndex();
+  return texts;
+}
+
+void KindAccumulator::addNumber(double value) {
+  if (present_ == 1) firstValue_ = value;
+  sameValue_ = sameValue_ && value == firstValue_;
+  if (!allWhole_) return;
+  if (value != std::trunc(value)) {
+    allWhole_ = false;
+    return;
+  }
+  if (wholeValues_.size() <= static_cast<std::size_t>(kMaxInferredWholeLevels) &&
+      std::find(wholeValues_.begin(), wholeValues_.end(), value) == wholeValues_.end())
+    wholeValues_.push_back(value);
+}
+
+void KindAccumulator::add(std::string_view text) {
+  ++present_;
+  if (settled_) return;
+  double value = 0.0;
+  if (collecting_) {
+    bool added = false;
+    const std::int64_t i = texts_.findOrAdd(text, added);
+    if (added) {
+      const bool number = isInferenceNumber(text, value);
+      values_.push_back(value);
+      isNumber_.push_back(number ? 1 : 0);
+      if (!keepAll_ && texts_.size() > kMaxInferredLevels) {
+        // No longer categorical, whatever follows: only whether every value
+        // is a number, and the values' constancy, still count.
+        collecting_ = false;
+        texts_ = TextIndex();
+        values_ = std::vector<double>();
+        isNumber_ = std::vector<std::uint8_t>();
+      }
+      if (!number) {
+        allNumbers_ = false;
+        if (!collecting_) settled_ = true;
+        return;
+      }
+    } else {
+      if (isNumber_[static_cast<std::size_t>(i)] == 0) return;  // a text seen before
+      value = values_[static_cast<std::size_t>(i)];
+    }
+  } else if (!isInferenceNumber(text, value)) {
+    allNumbers_ = false;
+    settled_ = true;
+    return;
+  }
+  if (allNumbers_) addNumber(value);
+}
+
+std::vector<std::string> KindAccumulator::levels() const {
+  std::vector<std::size_t> order(static_cast<std::size_t>(texts_.size()));
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  const bool byValue =
+      std::all_of(isNumber_.begin(), isNumber_.end(), [](std::uint8_t n) { return n != 0; });
+  // std::string compares as unsigned bytes: UTF-8 byte order is code point order.
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (byValue && values_[a] != values_[b]) return values_[a] < values_[b];
+    return texts_.text(static_cast<std::int64_t>(a)) < texts_.text(static_cast<std::int64_t>(b));
+  });
+  std::vector<std::string> levels;
+  levels.reserve(order.size());
+  for (const std::size_t i : order) levels.push_back(texts_.text(static_cast<std::int64_t>(i)));
+  return levels;
+}
+
+InferredKind KindAccumulator::result() const {
+  InferredKind r;
+  r.presentCount = present_;
+  const auto categorical = [&](KindReason reason) {
+    r.kind = VariableKind::Categorical;
+    r.reason = reason;
+    r.levels = levels();
+    return r;
+  };
+  const auto other = [&](VariableKind kind, KindReason reason) {
+    r.kind = kind;
+    r.reason = reason;
+    return r;
+  };
+  if (present_ == 0) return other(VariableKind::Copied, KindReason::NoPresentValue);
+  if (allNumbers_) {
+    if (sameValue_) return other(VariableKind::Numeric, KindReason::ConstantNumber);
+    if (allWhole_ && wholeValues_.size() <= static_cast<std::size_t>(kMaxInferredWholeLevels) &&
+        collecting_ && texts_.size() <= kMaxInferredLevels)
+      return categorical(KindReason::FewWholeNumbers);
+    return other(VariableKind::Numeric, KindReason::Numbers);
+  }
+  const std::int64_t distinct = texts_.size();
+  if (collecting_ && distinct == 1) return other(VariableKind::Copied, KindReason::ConstantText);
+  if (!collecting_ || distinct > kMaxInferredLevels || 2 * distinct > present_)
+    return other(VariableKind::Copied, KindReason::ManyTexts);
+  return categorical(KindReason::Texts);
+}
+
+LevelCodes::LevelCodes(const std::vector<std::string>& levels) {
+  for (const std::string& level : levels) static_cast<void>(index_.add(level));
+}
+
+}  // namespace dravik

@@ -1,0 +1,159 @@
+// The kind of a CSV column inferred from its present values, and the levels
+// of a categorical one: the distinct texts, numbered in a fixed order.
+#ifndef APP_CORE_INPUT_KINDINFERENCE_H
+#define APP_CORE_INPUT_KINDINFERENCE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/core/input/CaseStore.h"
+
+namespace dravik {
+
+/// Whole numbers of at most this many distinct values make a categorical column.
+inline constexpr int kMaxInferredWholeLevels = 10;
+/// A column of more distinct texts than this is never inferred categorical.
+inline constexpr int kMaxInferredLevels = 1000;
+
+/// A text that is a number for the inference: the tool's number grammar
+/// (parseReal, whose value is given in `value`), except that an integer part
+/// of two or more digits beginning with 0 makes it a text ("0012", "-007",
+/// "00.5"), so that postal codes and ids keep their zeros; "0", "0.5",
+/// "-0.25" and ".5" are numbers. A number beyond the double range is a text.
+bool isInferenceNumber(std::string_view text, double& value);
+
+/// How a column's kind was decided.
+enum class KindReason {
+  NoPresentValue,   // copied: no present value at all
+  ConstantNumber,   // numeric: one distinct present value, a number
+  ConstantText,     // copied: one distinct present value, a text
+  Numbers,          // numeric: all numbers
+  FewWholeNumbers,  // categorical: whole numbers of at most 10 distinct values
+  Texts,            // categorical: not all numbers
+  ManyTexts,        // copied: more distinct texts than half the present values, or than 1,000
+};
+
+/// What the present values of one column make of it.
+struct InferredKind {
+  VariableKind kind = VariableKind::Copied;
+  KindReason reason = KindReason::NoPresentValue;
+  /// Categorical: the level texts, code 1 first (see KindAccumulator::levels).
+  std::vector<std::string> levels;
+  std::int64_t presentCount = 0;
+
+  /// The constant-variable warning applies.
+  bool constant() const {
+    return reason == KindReason::ConstantNumber || reason == KindReason::ConstantText;
+  }
+  /// The warning of a column without values applies.
+  bool noPresentValue() const { return reason == KindReason::NoPresentValue; }
+  /// An inferred categorical column of integers, which a user may want numeric.
+  bool wholeNumberCategories() const { return reason == KindReason::FewWholeNumbers; }
+};
+
+/// Texts numbered 0, 1, ... in the order added, found again by their bytes
+/// through an open-addressing hash table: the distinct values of a column and
+/// the lookup from a field's text to its level.
+class TextIndex {
+ public:
+  /// The number of `text`, or -1 when it has not been added.
+  std::int64_t find(std::string_view text) const { return findHashed(text, hashOf(text)); }
+  /// Adds `text`, which find() does not know, and returns its number.
+  std::int64_t add(std::string_view text) { return addHashed(text, hashOf(text)); }
+  /// find(), else add(): the number, and whether it was new.
+  std::int64_t findOrAdd(std::string_view text, bool& added);
+
+  std::int64_t size() const { return static_cast<std::int64_t>(texts_.size()); }
+  const std::string& text(std::int64_t i) const { return texts_[static_cast<std::size_t>(i)]; }
+  std::vector<std::string> takeTexts();
+
+ private:
+  static std::uint64_t hashOf(std::string_view text);
+  std::int64_t findHashed(std::string_view text, std::uint64_t hash) const;
+  std::int64_t addHashed(std::string_view text, std::uint64_t hash);
+  void grow();
+
+  std::vector<std::string> texts_;
+  // Slot s holds 0 (free) or a text's number + 1; hashes_ the full hash of
+  // each text, so that a probe compares bytes only on a full match.
+  std::vector<std::uint32_t> slots_;
+  std::vector<std::uint64_t> hashes_;
+};
+
+/// Infers one column's kind from its present values, fed one at a time:
+/// - all numbers (isInferenceNumber): numeric, except whole numbers (by value:
+///   "2.0" and "+2" are the whole number 2) of at most 10 distinct values and
+///   at most 1,000 distinct texts, which are categorical;
+/// - otherwise texts: categorical, except a column of more distinct texts than
+///   half its present values or than 1,000, which is copied;
+/// - one distinct present value (by value for numbers, by text otherwise):
+///   numeric (a number) or copied (a text), flagged constant; no present
+///   value at all: copied, flagged.
+///
+/// Memory: the distinct texts until there are more than 1,000 (collecting
+/// stops then: the column can no longer be categorical), at most 10 distinct
+/// whole values, and a few numbers. Cost: a repeated text is one hash lookup;
+/// a new text, and every text once collecting has stopped, is read as a number
+/// too; once a column is settled (copied for its many texts) a value costs a
+/// count.
+class KindAccumulator {
+ public:
+  /// `keepAllLevels`: collect every distinct text, however many, for a
+  /// column declared categorical whose levels are to be inferred (levels()).
+  explicit KindAccumulator(bool keepAllLevels = false) : keepAll_(keepAllLevels) {}
+
+  /// One present value (an empty field is missing and not given).
+  void add(std::string_view text);
+
+  /// The kind, the reason and, for a categorical one, the levels.
+  InferredKind result() const;
+
+  /// The distinct present texts in level order: by numeric value when all are
+  /// numbers (texts of equal value, such as "1" and "1.0", stay two levels,
+  /// ordered by code point), else by Unicode code point (UTF-8 byte order);
+  /// never by locale or by first appearance, so shuffled rows give the same
+  /// levels. Complete only while collecting (keepAllLevels, or at most 1,000
+  /// distinct texts).
+  std::vector<std::string> levels() const;
+  std::int64_t distinctTexts() const { return texts_.size(); }
+  bool collecting() const { return collecting_; }
+
+ private:
+  void addNumber(double value);
+
+  bool keepAll_;
+  bool collecting_ = true;
+  bool settled_ = false;  // copied for its many texts, whatever follows
+  std::int64_t present_ = 0;
+  bool allNumbers_ = true;
+  bool allWhole_ = true;
+  bool sameValue_ = true;
+  double firstValue_ = 0.0;
+  std::vector<double> wholeValues_;  // up to 11 distinct
+  TextIndex texts_;
+  std::vector<double> values_;  // of each distinct text that is a number
+  std::vector<std::uint8_t> isNumber_;
+};
+
+/// The code (1..p) of each of a categorical variable's levels, looked up by
+/// a field's text.
+class LevelCodes {
+ public:
+  /// `levels` in code order, distinct.
+  explicit LevelCodes(const std::vector<std::string>& levels);
+  /// The code of `text`, or 0 when it is no level.
+  std::int32_t code(std::string_view text) const {
+    return static_cast<std::int32_t>(index_.find(text) + 1);
+  }
+  std::int32_t levelCount() const { return static_cast<std::int32_t>(index_.size()); }
+
+ private:
+  TextIndex index_;
+};
+
+}  // namespace dravik
+
+#endif  // APP_CORE_INPUT_KINDINFERENCE_H
