@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/core/input/InputError.h"
+#include "app/core/text/EncodingChoice.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/capture.h"
 
@@ -97,6 +98,26 @@ TEST(CsvReader, ReadsRecordsAsPythonsCsvModule) {
     ++checked;
   }
   EXPECT_GE(checked, 15);
+}
+
+TEST(CsvReader, ReadsCodePage932TextAsPythonsCsvModule) {
+  // Trail bytes 0x5C (the backslash) in 表 and ソ, ① and 髙, quoted delimiters,
+  // quotes and line ends, empty fields quoted and not, no final line end.
+  for (const auto& c : pythonCases()) {
+    if (!c.contains("file")) continue;
+    SCOPED_TRACE(c["name"].get<std::string>());
+    const std::string bytes = caseText(c);
+    const dravik::ChosenText chosen = dravik::decodeChosen(bytes, dravik::EncodingRequest::Detect);
+    ASSERT_TRUE(chosen.decoded.valid);
+    EXPECT_EQ(dravik::chosenEncodingName(chosen), "code page 932 (Shift-JIS)");
+    EXPECT_EQ(readAll(chosen.decoded.text, ','), expectedRecords(c));
+    dravik::Cp932Encoder encoder;
+    std::string back;
+    encoder.append(back, chosen.decoded.text);
+    EXPECT_EQ(back, bytes);
+    return;
+  }
+  FAIL() << "no code page 932 case";
 }
 
 TEST(CsvReader, MalformedRecordsNameTheirLine) {

@@ -134,7 +134,10 @@ TRICKY_CP932 = ('番号,名前,"備考, 注"\r\n'
 
 def write_files(data_dir):
     """{relative path: bytes} of the files this script writes."""
-    tricky = TRICKY_CP932.encode("cp932")
+    # Python's encoder writes 髙 as NEC's EE E0; Windows and iconv write IBM's FB FC,
+    # which both read as 髙.
+    tricky = TRICKY_CP932.encode("cp932").replace(b"\xee\xe0", b"\xfb\xfc")
+    assert b"\xfb\xfc" in tricky
     text = io.TextIOWrapper(io.BytesIO(tricky), encoding="cp932", newline="").read()
     cases = expected_cases()
     cases.append({"name": "tricky_cp932.csv", "file": "csv/tricky_cp932.csv", "delimiter": ",",
