@@ -21,19 +21,8 @@ bool isInferenceNumber(std::string_view text, double& value) {
   return !(i + 1 < text.size() && text[i] == '0' && text[i + 1] >= '0' && text[i + 1] <= '9');
 }
 
-std::uint64_t TextIndex::hashOf(std::string_view text) {
+std::uint64_t TextIndex::longHash(std::string_view text) {
   return static_cast<std::uint64_t>(std::hash<std::string_view>{}(text));
-}
-
-std::int64_t TextIndex::findHashed(std::string_view text, std::uint64_t hash) const {
-  if (slots_.empty()) return -1;
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t s = static_cast<std::size_t>(hash) & mask;; s = (s + 1) & mask) {
-    const std::uint32_t slot = slots_[s];
-    if (slot == 0) return -1;
-    const std::size_t i = slot - 1;
-    if (hashes_[i] == hash && texts_[i] == text) return static_cast<std::int64_t>(i);
-  }
 }
 
 std::int64_t TextIndex::addHashed(std::string_view text, std::uint64_t hash) {
@@ -49,27 +38,14 @@ std::int64_t TextIndex::addHashed(std::string_view text, std::uint64_t hash) {
   return static_cast<std::int64_t>(i);
 }
 
-std::int64_t TextIndex::findOrAdd(std::string_view text, bool& added) {
-  const std::uint64_t hash = hashOf(text);
-  const std::int64_t found = findHashed(text, hash);
-  added = found < 0;
-  return added ? addHashed(text, hash) : found;
-}
-
 void TextIndex::grow() {
-  slots_.assign(slots_.empty() ? 16 : 2 * slots_.size(), 0);
+  slots_.assign(2 * slots_.size(), 0);
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = 0; i < texts_.size(); ++i) {
     std::size_t s = static_cast<std::size_t>(hashes_[i]) & mask;
     while (slots_[s] != 0) s = (s + 1) & mask;
     slots_[s] = static_cast<std::uint32_t>(i + 1);
   }
-}
-
-std::vector<std::string> TextIndex::takeTexts() {
-  std::vector<std::string> texts = std::move(texts_);
-  *this = TextIndex();
-  return texts;
 }
 
 void KindAccumulator::addNumber(double value) {
@@ -110,8 +86,11 @@ void KindAccumulator::add(std::string_view text) {
         return;
       }
     } else {
-      if (isNumber_[static_cast<std::size_t>(i)] == 0) return;  // a text seen before
-      value = values_[static_cast<std::size_t>(i)];
+      // A text seen before: its value is among the whole values already, and
+      // only the constancy of the values is still open.
+      if (sameValue_ && isNumber_[static_cast<std::size_t>(i)] != 0)
+        sameValue_ = values_[static_cast<std::size_t>(i)] == firstValue_;
+      return;
     }
   } else if (!isInferenceNumber(text, value)) {
     allNumbers_ = false;

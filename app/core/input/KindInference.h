@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,22 +65,48 @@ class TextIndex {
   /// Adds `text`, which find() does not know, and returns its number.
   std::int64_t add(std::string_view text) { return addHashed(text, hashOf(text)); }
   /// find(), else add(): the number, and whether it was new.
-  std::int64_t findOrAdd(std::string_view text, bool& added);
+  std::int64_t findOrAdd(std::string_view text, bool& added) {
+    const std::uint64_t hash = hashOf(text);
+    const std::int64_t found = findHashed(text, hash);
+    added = found < 0;
+    return added ? addHashed(text, hash) : found;
+  }
 
   std::int64_t size() const { return static_cast<std::int64_t>(texts_.size()); }
   const std::string& text(std::int64_t i) const { return texts_[static_cast<std::size_t>(i)]; }
-  std::vector<std::string> takeTexts();
 
  private:
-  static std::uint64_t hashOf(std::string_view text);
-  std::int64_t findHashed(std::string_view text, std::uint64_t hash) const;
+  // Texts of up to 7 bytes (most levels) are hashed from one word, their
+  // bytes and length, by a one-to-one mix (an odd multiplier, then a shift
+  // and exclusive or), so that two short texts of the same hash are the same
+  // text; longer ones by the standard library.
+  static constexpr std::size_t kShortText = 7;
+  static std::uint64_t hashOf(std::string_view text) {
+    if (text.size() > kShortText) return longHash(text);
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data(), text.size());
+    std::uint64_t h = (word | (std::uint64_t{text.size()} << 56)) * 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 29);
+  }
+  static std::uint64_t longHash(std::string_view text);
+  std::int64_t findHashed(std::string_view text, std::uint64_t hash) const {
+    const std::size_t mask = slots_.size() - 1;  // slots_ is never empty
+    for (std::size_t s = static_cast<std::size_t>(hash) & mask;; s = (s + 1) & mask) {
+      const std::uint32_t slot = slots_[s];
+      if (slot == 0) return -1;
+      const std::size_t i = slot - 1;
+      if (hashes_[i] == hash && texts_[i].size() == text.size() &&
+          (text.size() <= kShortText || texts_[i] == text))
+        return static_cast<std::int64_t>(i);
+    }
+  }
   std::int64_t addHashed(std::string_view text, std::uint64_t hash);
   void grow();
 
   std::vector<std::string> texts_;
   // Slot s holds 0 (free) or a text's number + 1; hashes_ the full hash of
   // each text, so that a probe compares bytes only on a full match.
-  std::vector<std::uint32_t> slots_;
+  std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(16, 0);
   std::vector<std::uint64_t> hashes_;
 };
 

@@ -1,0 +1,213 @@
+// Times reading the same cases from a sectioned input file and from a CSV file
+// (bench/csv_reader.sh writes both), stage by stage, and prints the medians:
+//   sectioned: load (read and decode), the sections and the data lines
+//              counted, every data line split, split and parsed into the store
+//              (as the run's second pass, without the echo);
+//   CSV:       read, decoded (the encoding chosen), the header and the
+//              records counted (with and without the index of positions),
+//              every record split, the kinds inferred, the cases coded
+//              (numbers parsed, levels looked up).
+//   bench_csv_reader SECTIONED CSV [REPEATS]
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/core/input/CaseStore.h"
+#include "app/core/input/CsvReader.h"
+#include "app/core/input/Fields.h"
+#include "app/core/input/InputFile.h"
+#include "app/core/input/InputSections.h"
+#include "app/core/input/KindInference.h"
+#include "app/core/text/EncodingChoice.h"
+
+namespace {
+
+double seconds(const std::function<void()>& act) {
+  const auto start = std::chrono::steady_clock::now();
+  act();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::string readBytes(const char* path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const auto size = static_cast<std::size_t>(in.tellg());
+  // Room to decode in place, as InputFile reserves it.
+  std::string bytes;
+  bytes.reserve(size + size / 16 + (1 << 16));
+  bytes.resize(size);
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+// What a callback does with a field, so that the split is not optimized away.
+std::uint64_t touched = 0;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: bench_csv_reader SECTIONED CSV [REPEATS]\n");
+    return 2;
+  }
+  const char* sectionedPath = argv[1];
+  const char* csvPath = argv[2];
+  const int repeats = argc > 3 ? std::atoi(argv[3]) : 5;
+
+  // Stage name -> times.
+  std::vector<std::pair<std::string, std::vector<double>>> stages;
+  const auto time = [&](const std::string& name, const std::function<void()>& act) {
+    auto it = std::find_if(stages.begin(), stages.end(), [&](auto& s) { return s.first == name; });
+    if (it == stages.end()) it = stages.insert(stages.end(), {name, {}});
+    it->second.push_back(seconds(act));
+  };
+  std::int64_t sectionedCases = 0;
+  std::int64_t csvCases = 0;
+  std::size_t indexBytes = 0;
+
+  for (int r = 0; r < repeats; ++r) {
+    // The sectioned file.
+    dravik::InputFile input(sectionedPath);
+    time("sectioned load", [&] { input.load(); });
+    dravik::InputSections sections(input);
+    time("sectioned count", [&] {
+      sections.readDeclarations();
+      sections.countDataLines();
+    });
+    const int variables = sections.variableCount();
+    const std::int32_t cases = sections.caseCount();
+    sectionedCases = cases;
+    time("sectioned split", [&] {
+      dravik::LineCursor cursor = sections.dataLines();
+      std::string_view line;
+      for (std::int32_t i = 0; i < cases; ++i) {
+        const char* const start = sections.text().data() + cursor.offset();
+        cursor.nextSplit(line, variables + 1, [&](std::size_t b, std::size_t e) {
+          touched += static_cast<unsigned char>(start[b]) + (e - b);
+        });
+      }
+    });
+    time("sectioned split+parse", [&] {
+      dravik::CaseStore store(sections.categoryCounts(), cases);
+      dravik::LineCursor cursor = sections.dataLines();
+      std::string_view line;
+      for (std::int32_t i = 0; i < cases; ++i) {
+        const char* const start = sections.text().data() + cursor.offset();
+        int k = 0;
+        cursor.nextSplit(line, variables + 1, [&](std::size_t b, std::size_t e) {
+          if (k < variables) store.variable(k++).parse(i, std::string_view(start + b, e - b));
+        });
+      }
+      touched += static_cast<std::uint64_t>(store.variable(2).values[cases - 1]);
+    });
+
+    // The CSV file.
+    dravik::ChosenText chosen;
+    std::string bytes;
+    time("csv read", [&] { bytes = readBytes(csvPath); });
+    time("csv decode",
+         [&] { chosen = dravik::decodeChosen(std::move(bytes), dravik::EncodingRequest::Detect); });
+    const std::string_view text = chosen.decoded.text;
+    dravik::CsvReader reader(text, ',', csvPath);
+    dravik::CsvPosition first;
+    time("csv count", [&] {
+      reader.readHeader();
+      first = reader.position();
+      csvCases = reader.countRecords();
+    });
+    time("csv count+index", [&] {
+      reader.seek(first);
+      dravik::CsvRecordIndex index(text);
+      reader.countRecords(&index);
+      indexBytes = index.memoryBytes();
+    });
+    const int columns = reader.fieldCount();
+    time("csv split", [&] {
+      reader.seek(first);
+      while (reader.next([&](int, std::string_view f) {
+        touched += (f.empty() ? 0 : static_cast<unsigned char>(f[0])) + f.size();
+      })) {
+      }
+    });
+    std::vector<dravik::InferredKind> kinds;
+    time("csv split+infer", [&] {
+      std::vector<dravik::KindAccumulator> columnsSeen(static_cast<std::size_t>(columns));
+      reader.seek(first);
+      while (reader.next([&](int k, std::string_view f) {
+        if (!f.empty()) columnsSeen[static_cast<std::size_t>(k)].add(f);
+      })) {
+      }
+      kinds.clear();
+      for (const auto& c : columnsSeen) kinds.push_back(c.result());
+    });
+    time("csv split+code", [&] {
+      std::vector<std::int32_t> counts;
+      std::vector<dravik::LevelCodes> levels;
+      for (const auto& kind : kinds) {
+        counts.push_back(kind.kind == dravik::VariableKind::Numeric       ? 1
+                         : kind.kind == dravik::VariableKind::Categorical ? 2
+                                                                          : 0);
+        levels.emplace_back(kind.levels);
+      }
+      dravik::CaseStore store(counts, static_cast<std::int32_t>(csvCases));
+      reader.seek(first);
+      std::int32_t i = 0;
+      while (reader.next([&](int k, std::string_view f) {
+        dravik::StoredVariable& var = store.variable(k);
+        if (var.kind == dravik::VariableKind::Numeric) {
+          if (dravik::parseReal(f, var.values[i]) != dravik::NumberStatus::Ok) var.values[i] = 0;
+        } else if (var.kind == dravik::VariableKind::Categorical) {
+          var.codes[i] = static_cast<std::uint8_t>(levels[static_cast<std::size_t>(k)].code(f));
+        }
+      })) {
+        ++i;
+      }
+      touched += static_cast<std::uint64_t>(i);
+    });
+    if (r == 0) {
+      std::printf("CSV kinds inferred:");
+      for (const auto& kind : kinds)
+        std::printf(" %s(%zu)", dravik::kindName(kind.kind), kind.levels.size());
+      std::printf("\n");
+    }
+  }
+
+  std::printf("cases: sectioned %lld, CSV %lld; index of record positions %zu bytes\n",
+              static_cast<long long>(sectionedCases), static_cast<long long>(csvCases), indexBytes);
+  std::printf("%-24s %10s   (median of %d)\n", "stage", "ms", repeats);
+  double sectionedRead = 0;
+  double csvRead = 0;
+  double sectionedSplit = 0;
+  double csvSplit = 0;
+  for (const auto& [name, times] : stages) {
+    const double ms = 1000 * median(times);
+    std::printf("%-24s %10.1f\n", name.c_str(), ms);
+    if (name == "sectioned load" || name == "sectioned count" || name == "sectioned split+parse")
+      sectionedRead += ms;
+    if (name == "csv read" || name == "csv decode" || name == "csv split+infer" ||
+        name == "csv split+code")
+      csvRead += ms;
+    if (name == "sectioned split") sectionedSplit = ms;
+    if (name == "csv split") csvSplit = ms;
+  }
+  std::printf("split alone: CSV / sectioned = %.2f\n", csvSplit / sectionedSplit);
+  std::printf(
+      "read (sectioned: load + count + split+parse; CSV: read + decode + split+infer + "
+      "split+code):\n"
+      "  sectioned %.1f ms, CSV %.1f ms, CSV / sectioned = %.2f\n",
+      sectionedRead, csvRead, csvRead / sectionedRead);
+  std::fprintf(stderr, "(%llu)\n", static_cast<unsigned long long>(touched % 10));
+  return 0;
+}
