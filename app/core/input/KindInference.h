@@ -84,7 +84,7 @@ class TextIndex {
   static std::uint64_t hashOf(std::string_view text) {
     if (text.size() > kShortText) return longHash(text);
     std::uint64_t word = 0;
-    std::memcpy(&word, text.data(), text.size());
+    if (!text.empty()) std::memcpy(&word, text.data(), text.size());
     std::uint64_t h = (word | (std::uint64_t{text.size()} << 56)) * 0x9E3779B97F4A7C15ull;
     return h ^ (h >> 29);
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -148,6 +149,130 @@ TEST(CsvReader, MalformedRecordsNameTheirLine) {
   EXPECT_EQ(testsupport::whatOf([] { CsvReader("\r\n\n", ',', "t.csv").readHeader(); }),
             "t.csv: the file holds no header: a CSV file begins with a record of the "
             "variables' labels");
+}
+
+// The records of `text` read character by character, as Python's csv module
+// reads them in strict mode (empty lines skipped), or the line of the first
+// fault and which it is: "count", "unclosed" or "after quote".
+struct Reading {
+  std::vector<Record> records;
+  std::int64_t errorLine = 0;
+  std::string error;
+  bool operator==(const Reading&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Reading& r) {
+  for (const auto& record : r.records) os << record << "\n";
+  return os << "error " << r.error << " on line " << r.errorLine;
+}
+
+Reading referenceReading(std::string_view text, char delimiter) {
+  Reading out;
+  const std::size_t n = text.size();
+  std::size_t pos = 0;
+  std::int64_t line = 1;
+  const auto lineEndAt = [&](std::size_t i) { return text[i] == '\n' || text[i] == '\r'; };
+  const auto skipLineEnd = [&] {
+    pos += text[pos] == '\r' && pos + 1 < n && text[pos + 1] == '\n' ? 2 : 1;
+    ++line;
+  };
+  for (;;) {
+    while (pos < n && lineEndAt(pos)) skipLineEnd();
+    if (pos >= n) return out;
+    Record record{line, {}};
+    std::string field;
+    enum { Start, Unquoted, Quoted, AfterQuote } state = Start;
+    for (;;) {
+      const bool end = pos >= n;
+      const char c = end ? '\n' : text[pos];
+      if (state == Start) {
+        state = !end && c == '"' ? Quoted : Unquoted;
+        if (state == Quoted) ++pos;
+      } else if (state == Quoted) {
+        if (end) {
+          out.error = "unclosed";
+          out.errorLine = record.line;
+          return out;
+        }
+        if (c == '"' && pos + 1 < n && text[pos + 1] == '"') {
+          field += '"';
+          pos += 2;
+        } else if (c == '"') {
+          state = AfterQuote;
+          ++pos;
+        } else {
+          if (c == '\n' || (c == '\r' && !(pos + 1 < n && text[pos + 1] == '\n'))) ++line;
+          field += c;
+          ++pos;
+        }
+      } else if (!end && c == delimiter) {
+        record.fields.push_back(std::exchange(field, ""));
+        state = Start;
+        ++pos;
+      } else if (end || c == '\n' || c == '\r') {
+        record.fields.push_back(std::exchange(field, ""));
+        break;
+      } else if (state == AfterQuote) {
+        out.error = "after quote";
+        out.errorLine = record.line;
+        return out;
+      } else {
+        field += c;
+        ++pos;
+      }
+    }
+    if (!out.records.empty() && record.fields.size() != out.records[0].fields.size()) {
+      out.error = "count";
+      out.errorLine = record.line;
+      return out;
+    }
+    out.records.push_back(std::move(record));
+    if (pos < n) skipLineEnd();
+  }
+}
+
+Reading readerReading(std::string_view text, char delimiter) {
+  Reading out;
+  try {
+    if (text.find_first_not_of("\r\n") == std::string_view::npos) return out;  // no header
+    out.records = readAll(text, delimiter);
+  } catch (const dravik::InputError& e) {
+    const std::string what = e.what();
+    out.errorLine = e.line();
+    out.error = what.find("the record has") != std::string::npos      ? "count"
+                : what.find("is never closed") != std::string::npos   ? "unclosed"
+                : what.find("after its closing") != std::string::npos ? "after quote"
+                                                                      : what;
+    out.records.clear();
+  }
+  return out;
+}
+
+TEST(CsvReader, RandomTextsReadAsByACharacterByCharacterReader) {
+  // Short random texts of the characters that matter, and long ones whose
+  // fields cross the 64-byte chunks: the same records, or the same fault on
+  // the same line.
+  std::mt19937 random(20270105);
+  const std::string alphabet = ",,\"\"\r\n a;\xE3";
+  int faults = 0;
+  for (int round = 0; round < 40000; ++round) {
+    const bool longFields = round % 4 == 0;
+    std::string text;
+    const int length = static_cast<int>(random() % (longFields ? 400 : 24));
+    for (int k = 0; k < length; ++k) {
+      const char c = alphabet[random() % alphabet.size()];
+      text.append(longFields && c == 'a' ? static_cast<std::size_t>(random() % 70) : 1, c);
+    }
+    const char delimiter = round % 3 == 0 ? ';' : ',';
+    Reading expected = referenceReading(text, delimiter);
+    if (!expected.error.empty()) {
+      expected.records.clear();
+      ++faults;
+    }
+    ASSERT_EQ(readerReading(text, delimiter), expected) << "text: " << testing::PrintToString(text);
+  }
+  EXPECT_GT(faults, 1000);
+  EXPECT_LT(faults, 39000);
 }
 
 TEST(CsvReader, RecordsWithoutTheHeaderAreNotCounted) {
