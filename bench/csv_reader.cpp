@@ -7,7 +7,13 @@
 //              records counted (with and without the index of positions),
 //              every record split, the kinds inferred, the cases coded
 //              (numbers parsed, levels looked up).
+// First it measures the memory of the kind inference: 3,000,000 distinct texts
+// fed to an accumulator, which stops collecting after 1,000, and to one that
+// keeps every level (a column declared categorical), as the growth of the peak
+// resident memory.
 //   bench_csv_reader SECTIONED CSV [REPEATS]
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -55,6 +61,26 @@ std::string readBytes(const char* path) {
 // What a callback does with a field, so that the split is not optimized away.
 std::uint64_t touched = 0;
 
+long peakKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// The growth of the peak memory while `count` distinct texts of 16 bytes are
+// fed to an accumulator.
+long accumulatorKiB(bool keepAllLevels, int count) {
+  const long before = peakKiB();
+  dravik::KindAccumulator column(keepAllLevels);
+  char text[17];
+  for (int k = 0; k < count; ++k) {
+    std::snprintf(text, sizeof text, "id-%013d", k);
+    column.add(text);
+  }
+  touched += static_cast<std::uint64_t>(column.distinctTexts());
+  return peakKiB() - before;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,6 +91,14 @@ int main(int argc, char** argv) {
   const char* sectionedPath = argv[1];
   const char* csvPath = argv[2];
   const int repeats = argc > 3 ? std::atoi(argv[3]) : 5;
+
+  constexpr int kDistinct = 3000000;
+  const long bounded = accumulatorKiB(false, kDistinct);
+  const long kept = accumulatorKiB(true, kDistinct);
+  std::printf(
+      "kind inference of %d distinct texts: peak memory +%ld KiB (collecting stops), +%ld KiB "
+      "(every level kept)\n",
+      kDistinct, bounded, kept);
 
   // Stage name -> times.
   std::vector<std::pair<std::string, std::vector<double>>> stages;

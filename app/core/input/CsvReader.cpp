@@ -27,11 +27,15 @@ const char* const kDoubledQuoteHint =
 }  // namespace
 
 char csvDelimiterForPath(const std::filesystem::path& path) {
-  std::string extension = path.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
-  return extension == ".tsv" ? '\t' : ',';
+  // As UTF-8: a name the system's narrow code page cannot hold converts too.
+  const std::u8string extension = path.extension().u8string();
+  const std::u8string_view tsv = u8".tsv";
+  const bool isTsv =
+      extension.size() == tsv.size() &&
+      std::equal(extension.begin(), extension.end(), tsv.begin(), [](char8_t a, char8_t b) {
+        return (a >= u8'A' && a <= u8'Z' ? static_cast<char8_t>(a - u8'A' + u8'a') : a) == b;
+      });
+  return isTsv ? '\t' : ',';
 }
 
 std::string parseCsvDelimiter(std::string_view value, char& delimiter) {

@@ -21,6 +21,33 @@ bool isInferenceNumber(std::string_view text, double& value) {
   return !(i + 1 < text.size() && text[i] == '0' && text[i + 1] >= '0' && text[i + 1] <= '9');
 }
 
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A plain decimal: an optional "-", an integer part that is 0 or does not
+// begin with 0, an optional point with digits after it, at most 15 digits in
+// all, nothing else. Certainly a number for the inference (parseReal reads it
+// and it cannot leave the double range); what it turns away is read in full.
+bool isPlainDecimal(std::string_view text) {
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  if (i < n && text[i] == '-') ++i;
+  const std::size_t intBegin = i;
+  while (i < n && isDigit(text[i])) ++i;
+  std::size_t digits = i - intBegin;
+  if (digits == 0 || (digits > 1 && text[intBegin] == '0')) return false;
+  if (i < n && text[i] == '.') {
+    const std::size_t fracBegin = ++i;
+    while (i < n && isDigit(text[i])) ++i;
+    if (i == fracBegin) return false;
+    digits += i - fracBegin;
+  }
+  return i == n && digits <= 15;
+}
+
+}  // namespace
+
 std::uint64_t TextIndex::longHash(std::string_view text) {
   return static_cast<std::uint64_t>(std::hash<std::string_view>{}(text));
 }
@@ -61,41 +88,35 @@ void KindAccumulator::addNumber(double value) {
     wholeValues_.push_back(value);
 }
 
-void KindAccumulator::add(std::string_view text) {
-  ++present_;
-  if (settled_) return;
+void KindAccumulator::addNew(std::string_view text) {
   double value = 0.0;
   if (collecting_) {
-    bool added = false;
-    const std::int64_t i = texts_.findOrAdd(text, added);
-    if (added) {
-      const bool number = isInferenceNumber(text, value);
-      values_.push_back(value);
-      isNumber_.push_back(number ? 1 : 0);
-      if (!keepAll_ && texts_.size() > kMaxInferredLevels) {
-        // No longer categorical, whatever follows: only whether every value
-        // is a number, and the values' constancy, still count.
-        collecting_ = false;
-        texts_ = TextIndex();
-        values_ = std::vector<double>();
-        isNumber_ = std::vector<std::uint8_t>();
-      }
-      if (!number) {
-        allNumbers_ = false;
-        if (!collecting_) settled_ = true;
-        return;
-      }
-    } else {
-      // A text seen before: its value is among the whole values already, and
-      // only the constancy of the values is still open.
-      if (sameValue_ && isNumber_[static_cast<std::size_t>(i)] != 0)
-        sameValue_ = values_[static_cast<std::size_t>(i)] == firstValue_;
+    const bool number = isInferenceNumber(text, value);
+    static_cast<void>(texts_.add(text));
+    values_.push_back(value);
+    isNumber_.push_back(number ? 1 : 0);
+    if (!keepAll_ && texts_.size() > kMaxInferredLevels) {
+      // No longer categorical, whatever follows: only whether every value is
+      // a number, and the values' constancy, still count.
+      collecting_ = false;
+      texts_ = TextIndex();
+      values_ = std::vector<double>();
+      isNumber_ = std::vector<std::uint8_t>();
+    }
+    if (!number) {
+      allNumbers_ = false;
+      if (!collecting_) settled_ = true;
       return;
     }
-  } else if (!isInferenceNumber(text, value)) {
-    allNumbers_ = false;
-    settled_ = true;
-    return;
+  } else {
+    // Many distinct numbers: once they differ, their values no longer count,
+    // only that they are numbers.
+    if (!sameValue_ && isPlainDecimal(text)) return;
+    if (!isInferenceNumber(text, value)) {
+      allNumbers_ = false;
+      settled_ = true;
+      return;
+    }
   }
   if (allNumbers_) addNumber(value);
 }

@@ -133,7 +133,21 @@ class KindAccumulator {
   explicit KindAccumulator(bool keepAllLevels = false) : keepAll_(keepAllLevels) {}
 
   /// One present value (an empty field is missing and not given).
-  void add(std::string_view text);
+  void add(std::string_view text) {
+    ++present_;
+    if (settled_) return;
+    if (collecting_) {
+      // A text seen before, the common case: its value is among the whole
+      // values already, and only the constancy of the values is still open.
+      const std::int64_t i = texts_.find(text);
+      if (i >= 0) {
+        const auto at = static_cast<std::size_t>(i);
+        if (sameValue_ && isNumber_[at] != 0) sameValue_ = values_[at] == firstValue_;
+        return;
+      }
+    }
+    addNew(text);
+  }
 
   /// The kind, the reason and, for a categorical one, the levels.
   InferredKind result() const;
@@ -149,6 +163,8 @@ class KindAccumulator {
   bool collecting() const { return collecting_; }
 
  private:
+  // add() of a text not seen before, or of any text once collecting has stopped.
+  void addNew(std::string_view text);
   void addNumber(double value);
 
   bool keepAll_;

@@ -290,6 +290,8 @@ TEST(CsvReader, DelimiterByNameAndAsWritten) {
   EXPECT_EQ(dravik::csvDelimiterForPath("survey.csv"), ',');
   EXPECT_EQ(dravik::csvDelimiterForPath("dir.tsv/survey.TSV"), '\t');
   EXPECT_EQ(dravik::csvDelimiterForPath("survey.txt"), ',');
+  EXPECT_EQ(dravik::csvDelimiterForPath("survey.tsv.csv"), ',');
+  EXPECT_EQ(dravik::csvDelimiterForPath(std::filesystem::path(u8"\u8abf\u67fb.Tsv")), '\t');
   const struct {
     const char* value;
     char delimiter;

@@ -192,9 +192,25 @@ TEST(KindInference, CollectingStopsOnceNoLongerCategorical) {
   EXPECT_EQ(ids.result().reason, KindReason::ManyTexts);
   EXPECT_EQ(measures.distinctTexts(), 0);
   EXPECT_EQ(measures.result().reason, KindReason::Numbers);
-  // A text after collecting stopped still makes the numbers a copied column.
-  measures.add("n/a");
-  EXPECT_EQ(measures.result().kind, VariableKind::Copied);
+  // After collecting stopped a text still makes the numbers a copied column,
+  // and a number keeps them numeric, whatever its form.
+  const struct {
+    const char* text;
+    VariableKind kind;
+  } after[] = {
+      {"n/a", VariableKind::Copied},   {"0012", VariableKind::Copied},
+      {"-01.5", VariableKind::Copied}, {"1e999", VariableKind::Copied},
+      {"1,5", VariableKind::Copied},   {"1.", VariableKind::Numeric},
+      {"-0.5", VariableKind::Numeric}, {"1e3", VariableKind::Numeric},
+      {" 7", VariableKind::Numeric},   {"+3", VariableKind::Numeric},
+      {"0", VariableKind::Numeric},    {"123456789012345678901", VariableKind::Numeric},
+  };
+  for (const auto& c : after) {
+    SCOPED_TRACE(c.text);
+    KindAccumulator column = measures;
+    column.add(c.text);
+    EXPECT_EQ(column.result().kind, c.kind);
+  }
   // Whole numbers of many texts but few values are not categorical either.
   KindAccumulator spelled;
   for (int k = 0; k < 1001; ++k) spelled.add("1." + std::string(static_cast<std::size_t>(k), '0'));
