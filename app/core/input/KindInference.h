@@ -3,6 +3,7 @@
 #ifndef APP_CORE_INPUT_KINDINFERENCE_H
 #define APP_CORE_INPUT_KINDINFERENCE_H
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -83,10 +84,32 @@ class TextIndex {
   static constexpr std::size_t kShortText = 7;
   static std::uint64_t hashOf(std::string_view text) {
     if (text.size() > kShortText) return longHash(text);
-    std::uint64_t word = 0;
-    if (!text.empty()) std::memcpy(&word, text.data(), text.size());
-    std::uint64_t h = (word | (std::uint64_t{text.size()} << 56)) * 0x9E3779B97F4A7C15ull;
+    std::uint64_t h =
+        (shortWord(text) | (std::uint64_t{text.size()} << 56)) * 0x9E3779B97F4A7C15ull;
     return h ^ (h >> 29);
+  }
+  // The bytes of a text of up to 7 bytes as a number, byte k at bits 8k: a
+  // call of memcpy for so few bytes would cost as much as the rest of a
+  // lookup, so they are read in two overlapping loads (4 to 7 bytes) or one
+  // by one (up to 3).
+  static std::uint64_t shortWord(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    if (n == 0) return 0;
+    if (n < 4)
+      return std::uint64_t{p[0]} | (std::uint64_t{p[n / 2]} << (8 * (n / 2))) |
+             (std::uint64_t{p[n - 1]} << (8 * (n - 1)));
+    std::uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::uint32_t low;
+      std::uint32_t high;
+      std::memcpy(&low, p, 4);
+      std::memcpy(&high, p + n - 4, 4);
+      word = low | (std::uint64_t{high} << (8 * (n - 4)));
+    } else {
+      for (std::size_t k = 0; k < n; ++k) word |= std::uint64_t{p[k]} << (8 * k);
+    }
+    return word;
   }
   static std::uint64_t longHash(std::string_view text);
   std::int64_t findHashed(std::string_view text, std::uint64_t hash) const {
