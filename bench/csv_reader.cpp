@@ -3,10 +3,12 @@
 //   sectioned: load (read and decode), the sections and the data lines
 //              counted, every data line split, split and parsed into the store
 //              (as the run's second pass, without the echo);
-//   CSV:       read, decoded (the encoding chosen), the header and the
-//              records counted (with and without the index of positions),
-//              every record split, the kinds inferred, the cases coded
-//              (numbers parsed, levels looked up).
+//   CSV:       load (as the sectioned file), the encoding chosen
+//              (decodeChosen, apart), the header and the records counted
+//              (with and without the index of positions), every record split,
+//              the kinds inferred, the cases coded (numbers parsed, levels
+//              looked up); and the last two again with the numbers of the
+//              distinct texts kept from the first for the second.
 // First it measures the memory of the kind inference: 3,000,000 distinct texts
 // fed to an accumulator, which stops collecting after 1,000, and to one that
 // keeps every level (a column declared categorical), as the growth of the peak
@@ -112,48 +114,57 @@ int main(int argc, char** argv) {
   std::size_t indexBytes = 0;
 
   for (int r = 0; r < repeats; ++r) {
-    // The sectioned file.
-    dravik::InputFile input(sectionedPath);
-    time("sectioned load", [&] { input.load(); });
-    dravik::InputSections sections(input);
-    time("sectioned count", [&] {
-      sections.readDeclarations();
-      sections.countDataLines();
-    });
-    const int variables = sections.variableCount();
-    const std::int32_t cases = sections.caseCount();
-    sectionedCases = cases;
-    time("sectioned split", [&] {
-      dravik::LineCursor cursor = sections.dataLines();
-      std::string_view line;
-      for (std::int32_t i = 0; i < cases; ++i) {
-        const char* const start = sections.text().data() + cursor.offset();
-        cursor.nextSplit(line, variables + 1, [&](std::size_t b, std::size_t e) {
-          touched += static_cast<unsigned char>(start[b]) + (e - b);
-        });
-      }
-    });
-    time("sectioned split+parse", [&] {
-      dravik::CaseStore store(sections.categoryCounts(), cases);
-      dravik::LineCursor cursor = sections.dataLines();
-      std::string_view line;
-      for (std::int32_t i = 0; i < cases; ++i) {
-        const char* const start = sections.text().data() + cursor.offset();
-        int k = 0;
-        cursor.nextSplit(line, variables + 1, [&](std::size_t b, std::size_t e) {
-          if (k < variables) store.variable(k++).parse(i, std::string_view(start + b, e - b));
-        });
-      }
-      touched += static_cast<std::uint64_t>(store.variable(2).values[cases - 1]);
-    });
+    {  // The sectioned file, whose memory is given back before the CSV file's is taken.
+      dravik::InputFile input(sectionedPath);
+      time("sectioned load", [&] { input.load(); });
+      dravik::InputSections sections(input);
+      time("sectioned count", [&] {
+        sections.readDeclarations();
+        sections.countDataLines();
+      });
+      const int variables = sections.variableCount();
+      const std::int32_t cases = sections.caseCount();
+      sectionedCases = cases;
+      time("sectioned split", [&] {
+        dravik::LineCursor cursor = sections.dataLines();
+        std::string_view line;
+        for (std::int32_t i = 0; i < cases; ++i) {
+          const char* const start = sections.text().data() + cursor.offset();
+          cursor.nextSplit(line, variables + 1, [&](std::size_t b, std::size_t e) {
+            touched += static_cast<unsigned char>(start[b]) + (e - b);
+          });
+        }
+      });
+      time("sectioned split+parse", [&] {
+        dravik::CaseStore store(sections.categoryCounts(), cases);
+        dravik::LineCursor cursor = sections.dataLines();
+        std::string_view line;
+        for (std::int32_t i = 0; i < cases; ++i) {
+          const char* const start = sections.text().data() + cursor.offset();
+          int k = 0;
+          cursor.nextSplit(line, variables + 1, [&](std::size_t b, std::size_t e) {
+            if (k < variables) store.variable(k++).parse(i, std::string_view(start + b, e - b));
+          });
+        }
+        touched += static_cast<std::uint64_t>(store.variable(2).values[cases - 1]);
+      });
+    }
 
     // The CSV file.
+    // Loaded as the sectioned file is (this file's encoding, code page 932
+    // without a byte-order mark, is what decodeInput reads too), and the
+    // choice of its encoding timed apart.
+    dravik::InputFile csvInput(csvPath);
+    time("csv load", [&] { csvInput.load(); });
     dravik::ChosenText chosen;
-    std::string bytes;
-    time("csv read", [&] { bytes = readBytes(csvPath); });
-    time("csv decode",
+    std::string bytes = readBytes(csvPath);
+    time("csv encoding chosen",
          [&] { chosen = dravik::decodeChosen(std::move(bytes), dravik::EncodingRequest::Detect); });
-    const std::string_view text = chosen.decoded.text;
+    if (chosen.decoded.text != csvInput.text()) {
+      std::fprintf(stderr, "the CSV file decodes differently with its encoding chosen\n");
+      return 1;
+    }
+    const std::string_view text = csvInput.text();
     dravik::CsvReader reader(text, ',', csvPath);
     dravik::CsvPosition first;
     time("csv count", [&] {
@@ -210,6 +221,54 @@ int main(int argc, char** argv) {
       }
       touched += static_cast<std::uint64_t>(i);
     });
+    // The same two passes, the first keeping each case's number among its
+    // column's distinct texts, so that the second codes the categorical
+    // columns from those numbers instead of looking their texts up.
+    std::vector<std::vector<std::uint16_t>> numbers;
+    std::vector<std::vector<std::int32_t>> codesByNumber;
+    time("csv split+infer, numbered", [&] {
+      std::vector<dravik::KindAccumulator> columnsSeen(static_cast<std::size_t>(columns));
+      numbers.assign(static_cast<std::size_t>(columns),
+                     std::vector<std::uint16_t>(static_cast<std::size_t>(csvCases)));
+      reader.seek(first);
+      std::size_t i = 0;
+      while (reader.next([&](int k, std::string_view f) {
+        if (f.empty()) return;
+        const std::int64_t n = columnsSeen[static_cast<std::size_t>(k)].addNumbered(f);
+        numbers[static_cast<std::size_t>(k)][i] = static_cast<std::uint16_t>(n < 0 ? 0 : n);
+      })) {
+        ++i;
+      }
+      codesByNumber.clear();
+      for (const auto& c : columnsSeen) codesByNumber.push_back(c.codesOfDistinct());
+    });
+    time("csv split+code, numbered", [&] {
+      std::vector<std::int32_t> counts;
+      for (const auto& kind : kinds)
+        counts.push_back(kind.kind == dravik::VariableKind::Numeric       ? 1
+                         : kind.kind == dravik::VariableKind::Categorical ? 2
+                                                                          : 0);
+      dravik::CaseStore store(counts, static_cast<std::int32_t>(csvCases));
+      reader.seek(first);
+      std::int32_t i = 0;
+      while (reader.next([&](int k, std::string_view f) {
+        dravik::StoredVariable& var = store.variable(k);
+        if (var.kind == dravik::VariableKind::Numeric &&
+            dravik::parseReal(f, var.values[i]) != dravik::NumberStatus::Ok)
+          var.values[i] = 0;
+      })) {
+        ++i;
+      }
+      for (int k = 0; k < columns; ++k) {
+        dravik::StoredVariable& var = store.variable(k);
+        if (var.kind != dravik::VariableKind::Categorical) continue;
+        const std::vector<std::uint16_t>& n = numbers[static_cast<std::size_t>(k)];
+        const std::vector<std::int32_t>& code = codesByNumber[static_cast<std::size_t>(k)];
+        for (std::size_t c = 0; c < n.size(); ++c)
+          var.codes[c] = static_cast<std::uint8_t>(code[n[c]]);
+      }
+      touched += static_cast<std::uint64_t>(i);
+    });
     if (r == 0) {
       std::printf("CSV kinds inferred:");
       for (const auto& kind : kinds)
@@ -223,6 +282,7 @@ int main(int argc, char** argv) {
   std::printf("%-24s %10s   (median of %d)\n", "stage", "ms", repeats);
   double sectionedRead = 0;
   double csvRead = 0;
+  double csvNumbered = 0;
   double sectionedSplit = 0;
   double csvSplit = 0;
   for (const auto& [name, times] : stages) {
@@ -230,18 +290,19 @@ int main(int argc, char** argv) {
     std::printf("%-24s %10.1f\n", name.c_str(), ms);
     if (name == "sectioned load" || name == "sectioned count" || name == "sectioned split+parse")
       sectionedRead += ms;
-    if (name == "csv read" || name == "csv decode" || name == "csv split+infer" ||
-        name == "csv split+code")
-      csvRead += ms;
+    if (name == "csv load" || name == "csv split+infer, numbered" ||
+        name == "csv split+code, numbered")
+      csvNumbered += ms;
+    if (name == "csv load" || name == "csv split+infer" || name == "csv split+code") csvRead += ms;
     if (name == "sectioned split") sectionedSplit = ms;
     if (name == "csv split") csvSplit = ms;
   }
   std::printf("split alone: CSV / sectioned = %.2f\n", csvSplit / sectionedSplit);
   std::printf(
-      "read (sectioned: load + count + split+parse; CSV: read + decode + split+infer + "
-      "split+code):\n"
-      "  sectioned %.1f ms, CSV %.1f ms, CSV / sectioned = %.2f\n",
-      sectionedRead, csvRead, csvRead / sectionedRead);
+      "read (sectioned: load + count + split+parse; CSV: load + split+infer + split+code):\n"
+      "  sectioned %.1f ms, CSV %.1f ms, CSV / sectioned = %.2f\n"
+      "  CSV with the distinct texts numbered %.1f ms, CSV / sectioned = %.2f\n",
+      sectionedRead, csvRead, csvRead / sectionedRead, csvNumbered, csvNumbered / sectionedRead);
   std::fprintf(stderr, "(%llu)\n", static_cast<unsigned long long>(touched % 10));
   return 0;
 }

@@ -88,11 +88,12 @@ void KindAccumulator::addNumber(double value) {
     wholeValues_.push_back(value);
 }
 
-void KindAccumulator::addNew(std::string_view text) {
+std::int64_t KindAccumulator::addNew(std::string_view text) {
   double value = 0.0;
+  std::int64_t numbered = -1;
   if (collecting_) {
     const bool number = isInferenceNumber(text, value);
-    static_cast<void>(texts_.add(text));
+    numbered = texts_.add(text);
     values_.push_back(value);
     isNumber_.push_back(number ? 1 : 0);
     if (!keepAll_ && texts_.size() > kMaxInferredLevels) {
@@ -102,26 +103,28 @@ void KindAccumulator::addNew(std::string_view text) {
       texts_ = TextIndex();
       values_ = std::vector<double>();
       isNumber_ = std::vector<std::uint8_t>();
+      numbered = -1;
     }
     if (!number) {
       allNumbers_ = false;
       if (!collecting_) settled_ = true;
-      return;
+      return numbered;
     }
   } else {
     // Many distinct numbers: once they differ, their values no longer count,
     // only that they are numbers.
-    if (!sameValue_ && isPlainDecimal(text)) return;
+    if (!sameValue_ && isPlainDecimal(text)) return -1;
     if (!isInferenceNumber(text, value)) {
       allNumbers_ = false;
       settled_ = true;
-      return;
+      return -1;
     }
   }
   if (allNumbers_) addNumber(value);
+  return numbered;
 }
 
-std::vector<std::string> KindAccumulator::levels() const {
+std::vector<std::size_t> KindAccumulator::levelOrder() const {
   std::vector<std::size_t> order(static_cast<std::size_t>(texts_.size()));
   std::iota(order.begin(), order.end(), std::size_t{0});
   const bool byValue =
@@ -131,10 +134,22 @@ std::vector<std::string> KindAccumulator::levels() const {
     if (byValue && values_[a] != values_[b]) return values_[a] < values_[b];
     return texts_.text(static_cast<std::int64_t>(a)) < texts_.text(static_cast<std::int64_t>(b));
   });
+  return order;
+}
+
+std::vector<std::string> KindAccumulator::levels() const {
   std::vector<std::string> levels;
-  levels.reserve(order.size());
-  for (const std::size_t i : order) levels.push_back(texts_.text(static_cast<std::int64_t>(i)));
+  for (const std::size_t i : levelOrder())
+    levels.push_back(texts_.text(static_cast<std::int64_t>(i)));
   return levels;
+}
+
+std::vector<std::int32_t> KindAccumulator::codesOfDistinct() const {
+  const std::vector<std::size_t> order = levelOrder();
+  std::vector<std::int32_t> codes(order.size());
+  for (std::size_t code = 0; code < order.size(); ++code)
+    codes[order[code]] = static_cast<std::int32_t>(code + 1);
+  return codes;
 }
 
 InferredKind KindAccumulator::result() const {

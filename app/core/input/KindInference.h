@@ -156,9 +156,17 @@ class KindAccumulator {
   explicit KindAccumulator(bool keepAllLevels = false) : keepAll_(keepAllLevels) {}
 
   /// One present value (an empty field is missing and not given).
-  void add(std::string_view text) {
+  void add(std::string_view text) { static_cast<void>(addNumbered(text)); }
+
+  /// add(), returning the text's number among the column's distinct texts (0,
+  /// 1, ... in the order first seen) while collecting, else -1. A caller that
+  /// keeps the numbers, case by case, codes a categorical column afterwards
+  /// without looking its texts up again (codesOfDistinct()); once collecting
+  /// stops (collecting() false) the column cannot be categorical and the
+  /// numbers kept are not needed.
+  std::int64_t addNumbered(std::string_view text) {
     ++present_;
-    if (settled_) return;
+    if (settled_) return -1;
     if (collecting_) {
       // A text seen before, the common case: its value is among the whole
       // values already, and only the constancy of the values is still open.
@@ -166,10 +174,10 @@ class KindAccumulator {
       if (i >= 0) {
         const auto at = static_cast<std::size_t>(i);
         if (sameValue_ && isNumber_[at] != 0) sameValue_ = values_[at] == firstValue_;
-        return;
+        return i;
       }
     }
-    addNew(text);
+    return addNew(text);
   }
 
   /// The kind, the reason and, for a categorical one, the levels.
@@ -182,12 +190,18 @@ class KindAccumulator {
   /// levels. Complete only while collecting (keepAllLevels, or at most 1,000
   /// distinct texts).
   std::vector<std::string> levels() const;
+  /// The code (1..p, as levels() orders them) of each distinct text, by the
+  /// number addNumbered() gave it. Complete only while collecting.
+  std::vector<std::int32_t> codesOfDistinct() const;
   std::int64_t distinctTexts() const { return texts_.size(); }
   bool collecting() const { return collecting_; }
 
  private:
-  // add() of a text not seen before, or of any text once collecting has stopped.
-  void addNew(std::string_view text);
+  // addNumbered() of a text not seen before, or of any text once collecting
+  // has stopped.
+  std::int64_t addNew(std::string_view text);
+  // The distinct texts' numbers in level order.
+  std::vector<std::size_t> levelOrder() const;
   void addNumber(double value);
 
   bool keepAll_;

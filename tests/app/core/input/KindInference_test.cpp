@@ -179,6 +179,32 @@ TEST(KindInference, ShuffledRowsGiveTheSameLevels) {
   EXPECT_EQ(infer(wholes).levels, (std::vector<std::string>{"-2", "1", "1.0", "3", "10"}));
 }
 
+TEST(KindInference, NumbersOfDistinctTextsCodeTheCases) {
+  // Numbers for texts and for whole numbers (levels by value): a case's
+  // number, mapped by codesOfDistinct(), is the code of its text.
+  for (const auto& values : {times({"b", "10", "a", "9", "b", "\xE8\xA1\xA8"}, 3),
+                             times({"10", "9", "-1", "10", "1e1", "+2"}, 2)}) {
+    KindAccumulator column;
+    std::vector<std::int64_t> numbers;
+    for (const auto& v : values) numbers.push_back(column.addNumbered(v));
+    const InferredKind r = column.result();
+    ASSERT_EQ(r.kind, VariableKind::Categorical);
+    const dravik::LevelCodes codes(r.levels);
+    const std::vector<std::int32_t> byNumber = column.codesOfDistinct();
+    ASSERT_EQ(byNumber.size(), r.levels.size());
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      ASSERT_GE(numbers[k], 0);
+      EXPECT_EQ(byNumber[static_cast<std::size_t>(numbers[k])], codes.code(values[k])) << values[k];
+    }
+  }
+  // Beyond 1,000 distinct texts there are no numbers.
+  KindAccumulator ids;
+  for (int k = 0; k < 1000; ++k) EXPECT_EQ(ids.addNumbered("id" + std::to_string(k)), k);
+  EXPECT_EQ(ids.addNumbered("id0"), 0);
+  EXPECT_EQ(ids.addNumbered("id1000"), -1);
+  EXPECT_EQ(ids.addNumbered("id0"), -1);
+}
+
 TEST(KindInference, CollectingStopsOnceNoLongerCategorical) {
   // Ids, then free numbers: beyond 1,000 distinct texts nothing is kept.
   KindAccumulator ids;
@@ -233,6 +259,21 @@ TEST(LevelCodes, CodesAreLevelPositionsFromOne) {
   for (const char* other : {"level 5000", "level", "Level 1", "level 1 ", "\xE8\xA1"})
     EXPECT_EQ(codes.code(other), 0) << other;
   EXPECT_EQ(dravik::LevelCodes({}).code("x"), 0);
+
+  // Every text of up to 7 bytes of "a", "b" and NUL (short texts are told
+  // apart by their hash alone), each found as itself and none as another.
+  std::vector<std::string> shortTexts{""};
+  for (std::size_t k = 0; k < shortTexts.size(); ++k) {
+    if (shortTexts[k].size() == 7) continue;
+    for (const char c : {'a', 'b', '\0'}) shortTexts.push_back(shortTexts[k] + c);
+  }
+  ASSERT_EQ(shortTexts.size(), 3280u);
+  const dravik::LevelCodes all(shortTexts);
+  for (std::size_t k = 0; k < shortTexts.size(); ++k) {
+    ASSERT_EQ(all.code(shortTexts[k]), static_cast<std::int32_t>(k + 1)) << k;
+    ASSERT_EQ(all.code(shortTexts[k] + "c"), 0) << k;
+    ASSERT_EQ(all.code("c" + shortTexts[k]), 0) << k;
+  }
 }
 
 }  // namespace
