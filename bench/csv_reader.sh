@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Times reading a CSV file against reading the sectioned file of the same cases
 # (bench_csv_reader, stage by stage), on 1,000,000 cases of the peers'
-# make_big.py (../shared/peers, as bench/compare.sh) written both ways, and the
-# peak memory of each whole program under GNU time.
+# make_big.py (../shared/peers, as bench/compare.sh, or the folder DRAVIK_PEERS
+# names) written both ways, and the peak memory of the whole program under GNU
+# time.
 #
 #   bench/csv_reader.sh [CASES] [REPEATS]     (1000000 and 7)
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
 
 CASES="${1:-1000000}"
 REPEATS="${2:-7}"
-PEERS="$(cd "$ROOT/.." && pwd)/shared/peers"
+PEERS="${DRAVIK_PEERS:-$(cd "$ROOT/.." && pwd)/shared/peers}"
 if [ ! -f "$PEERS/make_big.py" ]; then
   echo "The peers are not at $PEERS (expected beside the repository, in ../shared/peers)" >&2
   exit 2

@@ -186,8 +186,12 @@ KindDeclarations parseKindsFile(std::string bytes, const std::filesystem::path& 
   CsvReader reader(text, kindsFileDelimiter(text), path);
   std::vector<std::string> header = reader.readHeader();
   for (std::string& field : header) field = lowerAscii(trimBlanks(field));
-  const bool hasLevels = header.size() == 3 && header[2] == "level";
-  if (!((header.size() == 2 || hasLevels) && header[0] == "variable" && header[1] == "kind"))
+  // A spreadsheet writes every column it has used: empty columns after the
+  // header's are left out of the reading.
+  std::size_t columns = header.size();
+  while (columns > 2 && header[columns - 1].empty()) --columns;
+  const bool hasLevels = columns == 3 && header[2] == "level";
+  if (!((columns == 2 || hasLevels) && header[0] == "variable" && header[1] == "kind"))
     throw InputError(path, reader.recordLine(),
                      "the first record of a kinds file is its header variable,kind,level");
 
@@ -210,6 +214,11 @@ KindDeclarations parseKindsFile(std::string bytes, const std::filesystem::path& 
     const std::int64_t line = reader.recordLine();
     if (std::all_of(fields.begin(), fields.end(), [](const std::string& f) { return f.empty(); }))
       continue;  // a row a spreadsheet left empty
+    for (std::size_t k = columns; k < fields.size(); ++k)
+      if (!fields[k].empty())
+        throw InputError(path, line,
+                         "field " + std::to_string(k + 1) + " holds " + quotedText(fields[k]) +
+                             ": a kinds file has the columns variable, kind and level only");
     const std::string& name = fields[0];
     const std::string level = hasLevels ? fields[2] : std::string();
     VariableKind kind = VariableKind::Copied;

@@ -121,6 +121,10 @@ TEST(KindDeclarations, FilesInTheirEncodingsAndDelimiters) {
       dravik::parseKindsFile("variable,kind\nx,numeric\ny,categorical", "k.csv");
   EXPECT_EQ(two.variables,
             (std::vector<KindDeclaration>{{"x", kNumeric, {}, 2}, {"y", kCategorical, {}, 3}}));
+  // Empty columns after the header's, as a spreadsheet writes its used range.
+  EXPECT_EQ(dravik::parseKindsFile("variable,kind,level,,\r\nx,numeric,,,\r\n,,,,\r\n", "k.csv")
+                .variables,
+            (std::vector<KindDeclaration>{{"x", kNumeric, {}, 2}}));
 }
 
 TEST(KindDeclarations, FileProblemsNameTheirLine) {
@@ -148,6 +152,8 @@ TEST(KindDeclarations, FileProblemsNameTheirLine) {
       {"none, then levels", std::string(header) + "x,categorical,\nx,categorical,a\n",
        "k.csv:3: variable \"x\" has a row with a level here and one without a level on line 2: "
        "list every level, or give one row without a level to have them inferred"},
+      {"a field beyond the columns", "variable,kind,level,\nx,categorical,a,\nx,categorical,b,c\n",
+       "k.csv:3: field 4 holds \"c\": a kinds file has the columns variable, kind and level only"},
       {"a short row", std::string(header) + "x,numeric\n",
        "k.csv:2: the record has 2 fields, but the header has 3"},
       {"not text", std::string(header) + "x,categorical,\x82",
