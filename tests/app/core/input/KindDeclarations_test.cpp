@@ -201,6 +201,8 @@ TEST(KindDeclarations, WrittenKindsReadBackTheSame) {
 
   const std::string missing = testsupport::whatOf([&] { dravik::readKindsFile(dir / "no.csv"); });
   EXPECT_EQ(missing.substr(0, 30), "no.csv: cannot open the file: ");
+  const std::string folder = testsupport::whatOf([&] { dravik::readKindsFile(dir.path()); });
+  EXPECT_NE(folder.find(": cannot open the file: it is a directory"), std::string::npos) << folder;
 }
 
 }  // namespace
