@@ -256,6 +256,14 @@ DecodedText decodeInput(std::string bytes) {
   return result;
 }
 
+DecodedText decodeCp932Input(std::string bytes) {
+  DecodedText result;
+  result.encoding = TextEncoding::Cp932;
+  static_cast<void>(decodeCp932(bytes, result));  // in place, or ASCII alone
+  if (result.valid) result.text = std::move(bytes);
+  return result;
+}
+
 Cp932Encoder::Cp932Encoder() : converter_(std::make_unique<SystemCp932Encoder>()) {}
 
 Cp932Encoder::~Cp932Encoder() = default;

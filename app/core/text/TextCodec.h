@@ -49,6 +49,10 @@ struct DecodedText {
 /// the "CP932" converter cannot be opened.
 DecodedText decodeInput(std::string bytes);
 
+/// Decodes the whole content of a file as code page 932, whatever its first
+/// bytes: what decodeInput does for a file without a byte-order mark.
+DecodedText decodeCp932Input(std::string bytes);
+
 /// Encodes UTF-8 text as code page 932. A character that code page 932 cannot
 /// hold, and a byte that is not part of well-formed UTF-8, become one "?".
 /// ASCII is copied without a converter call.
