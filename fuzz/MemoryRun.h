@@ -51,17 +51,11 @@ inline std::string readAll(const fs::path& path) {
 }
 
 /// A host for runs on workDir()'s input.txt and report.txt; what a completed
-/// run saves besides is the target's choice (RunOptions).
+/// run saves besides is the target's choice (RunOptions). The recording host
+/// owns the report writer (writer()).
 class MemoryHost : public dravik::PathHost {
  public:
   MemoryHost() : PathHost(workDir() / "input.txt", workDir() / "report.txt") {}
-  dravik::ReportWriter& createReport(const fs::path& path, int inputFd) override {
-    writer.open(path, inputFd);
-    return writer;
-  }
-  void disableGo() override {}
-  void closeWindow() override {}
-  dravik::ReportWriter writer;
 };
 
 /// What is wrong with the bytes of a closed report, or nullptr when nothing

@@ -11,7 +11,7 @@
 //  - the UTF-8 table with a byte-order mark is the same bytes after EF BB BF;
 //  - the code page 932 table is the code page 932 form of the UTF-8 table, or,
 //    when a name or text has a character code page 932 cannot hold, a
-//    TableError instead.
+//    OutputError instead.
 #include <unistd.h>
 
 #include <charconv>
@@ -50,7 +50,7 @@ using fuzzsupport::workDir;
 }
 
 // The table of `results` in `encoding`, written to a file and read back;
-// nullopt when the writer refused it with a TableError.
+// nullopt when the writer refused it with an OutputError.
 std::optional<std::string> tableOf(const ResultsModel& results, CsvEncoding encoding) {
   const fs::path path = workDir() / "table.csv";
   fs::remove(path);  // opened without emptying it
@@ -190,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Only a completed run writes a table; a failed one has nothing to check.
   }
   try {
-    host.writer.close();
+    host.writer().close();
   } catch (const std::exception&) {
   }
   return 0;

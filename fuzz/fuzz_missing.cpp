@@ -80,7 +80,7 @@ dravik::MissingValues missingValuesFrom(std::string_view line) {
 // its bytes after checking what every report must be.
 std::string closedReport(fuzzsupport::MemoryHost& host, const fs::path& path) {
   try {
-    if (host.writer.isOpen()) host.writer.close();
+    if (host.writer().isOpen()) host.writer().close();
   } catch (const std::exception& e) {
     fail(std::string("closing the report failed on a memory file system: ") + e.what());
   }

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // front end's business; what matters here is what is left on the disk.
   }
   try {
-    host.writer.close();
+    host.writer().close();
   } catch (const std::exception&) {
     fail("closing the report failed on a memory file system");
   }

@@ -245,7 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Only a completed run writes a workbook; a failed one has nothing to check.
   }
   try {
-    host.writer.close();
+    host.writer().close();
   } catch (const std::exception&) {
   }
   return 0;

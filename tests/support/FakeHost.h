@@ -16,8 +16,9 @@
 namespace testsupport {
 
 /// Drives runConversion as the window would, without a window: the two paths
-/// given are what the two dialogs return (nullopt: the user cancels).
-/// The host owns the report writer, as the window owns `fout`.
+/// given are what the two dialogs return (nullopt: the user cancels). The
+/// recording host owns the report writer (writer()), as the window does, and
+/// keeps the warnings and the stop; this one also counts every call.
 class FakeHost : public dravik::PathHost {
  public:
   using PathHost::PathHost;
@@ -29,7 +30,6 @@ class FakeHost : public dravik::PathHost {
   int closeWindowCalls = 0;
   /// Whether the report was still open when the run asked to close the window.
   bool reportOpenAtClose = false;
-  dravik::ReportWriter writer;
   /// Every warning the run gave, in order.
   std::vector<dravik::RunWarning> warnings;
   /// Why the run stopped, and how many times the window had been closed then.
@@ -45,17 +45,22 @@ class FakeHost : public dravik::PathHost {
     return PathHost::chooseReportFile();
   }
   dravik::ReportWriter& createReport(const std::filesystem::path& path, int inputFd) override {
-    writer.open(path, inputFd);
+    dravik::ReportWriter& report = PathHost::createReport(path, inputFd);
     ++reportsCreated;
-    return writer;
+    return report;
   }
   void disableGo() override { ++disableGoCalls; }
   void closeWindow() override {
+    PathHost::closeWindow();
     ++closeWindowCalls;
-    reportOpenAtClose = writer.isOpen();
+    reportOpenAtClose = writer().isOpen();
   }
-  void warning(const dravik::RunWarning& found) override { warnings.push_back(found); }
+  void warning(const dravik::RunWarning& found) override {
+    PathHost::warning(found);
+    warnings.push_back(found);
+  }
   void stopped(const dravik::RunStop& why) override {
+    PathHost::stopped(why);
     stop = why;
     closeWindowCallsAtStop = closeWindowCalls;
   }

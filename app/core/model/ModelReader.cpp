@@ -25,7 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 class Reader {
  public:
   explicit Reader(const fs::path& name) : name_(name) {}

@@ -88,7 +88,7 @@ TEST(BadInput, EachFileGivesItsMessageAndLeavesTheInputAlone) {
     FakeHost host(input, dir / "report.txt");
     EXPECT_EQ(messageOfRun(host), expected);
     EXPECT_EQ(host.closeWindowCalls, 0);  // a failure never closes the window
-    host.writer.close();
+    host.writer().close();
     EXPECT_TRUE(snapshot(input) == before);
     if (std::find(refusedBeforeTheReport.begin(), refusedBeforeTheReport.end(),
                   input.filename().string()) != refusedBeforeTheReport.end())
@@ -117,7 +117,7 @@ TEST(BadInput, AnEchoThatCannotFitOnItsDiskIsRefusedBeforeItStarts) {
                           0),
             0u)
       << message;
-  host.writer.close();
+  host.writer().close();
   const std::string report = readBytes(dir / "report.txt");
   expectWholeLines(report);
   // The run header, the variable list and the case count are there; the echo is not.

@@ -84,7 +84,7 @@ TEST(ConversionRun, ReportsMatchTheExpectedFilesByteForByte) {
     // A stop rule closes the report itself; a completed run leaves that to the
     // window's closing.
     EXPECT_EQ(host.reportOpenAtClose, c.outcome == RunOutcome::Completed);
-    host.writer.close();
+    host.writer().close();
     EXPECT_EQ(readBytes(dir / "report.txt"),
               withInput(readBytes(fixture(c.report)), fixture(c.input)));
   }
@@ -96,7 +96,7 @@ std::string reportOfTheSampleAt(const TempDir& dir, const fs::path& input) {
   fs::copy_file(fixture("sample_age_sex.txt"), input);
   FakeHost host(input, dir / "report.txt");
   EXPECT_EQ(dravik::runConversion(host), RunOutcome::Completed);
-  host.writer.close();
+  host.writer().close();
   return readBytes(dir / "report.txt");
 }
 
@@ -212,7 +212,7 @@ TEST(ConversionRun, AReportNameTurnedIntoTheInputAfterTheCheckLeavesTheInputWhol
             "the report file \"" + dravik::pathText(report) +
                 "\" is the input data file itself; choose another name for the report (the "
                 "input file was left unchanged)");
-  EXPECT_FALSE(host.writer.isOpen());
+  EXPECT_FALSE(host.writer().isOpen());
   EXPECT_EQ(readBytes(input), original);
 }
 
@@ -353,9 +353,9 @@ TEST(ConversionRun, MalformedInputFailsWithAMessageAndKeepsWhatWasWritten) {
     // The lines are on the disk while the report is still open, and closing
     // it changes nothing.
     const std::string expected = withInput(crlfLines(c.report), dir / "in.txt");
-    EXPECT_TRUE(host.writer.isOpen());
+    EXPECT_TRUE(host.writer().isOpen());
     EXPECT_EQ(readBytes(dir / "report.txt"), expected);
-    host.writer.close();
+    host.writer().close();
     EXPECT_EQ(readBytes(dir / "report.txt"), expected);
   }
 }
@@ -380,7 +380,7 @@ TEST(ConversionRun, ManyCasesGiveAtMostPMinusOneComponents) {
   writeBytes(dir / "in.txt", randomCategoricalFile(5000, 4));
   FakeHost host(dir / "in.txt", dir / "report.txt");
   ASSERT_EQ(dravik::runConversion(host), RunOutcome::Completed);
-  host.writer.close();
+  host.writer().close();
   const std::string report = readBytes(dir / "report.txt");
   const std::size_t results = report.find("Results...\r\n\r\n");
   ASSERT_NE(results, std::string::npos);
@@ -530,7 +530,7 @@ TEST(ConversionRun, FieldsAreAlignedByCharactersWhateverTheirBytes) {
                "\xEF\xBB\xBF/\n1\n/\nid\n/\n0\n/\n" + std::string(c.field) + "\n/\n");
     FakeHost host(dir / "in.txt", dir / "report.txt");
     ASSERT_EQ(dravik::runConversion(host), RunOutcome::Completed);
-    host.writer.close();
+    host.writer().close();
     const std::string report = readBytes(dir / "report.txt");
     EXPECT_NE(report.find("\r\n    0: " + std::string(c.echo) + "\r\n"), std::string::npos);
     EXPECT_EQ(report.substr(report.size() - std::string(c.cell).size() - 2),
@@ -676,7 +676,7 @@ TEST(ReportSize, TheLowerBoundOfTheDiskCheckHoldsAndIsClose) {
     writeBytes(dir / "in.txt", text);
     FakeHost host(dir / "in.txt", dir / "report.txt");
     ASSERT_EQ(dravik::runConversion(host), RunOutcome::Completed) << text.substr(0, 40);
-    host.writer.close();
+    host.writer().close();
     const double size = static_cast<double>(fs::file_size(dir / "report.txt"));
     const double bound = dravik::reportBytesAtLeast(c.categories, c.cases);
     SCOPED_TRACE(std::to_string(c.categories.back()) + " categories");

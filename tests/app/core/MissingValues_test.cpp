@@ -88,7 +88,7 @@ Converted convert(const std::string& text, const RunOptions& options) {
       run.rows.push_back(row);
     }
   });
-  if (run.outcome == RunOutcome::Completed) host.writer.close();
+  if (run.outcome == RunOutcome::Completed) host.writer().close();
   run.warnings = host.warnings;
   run.stop = host.stop;
   std::ifstream in(dir / "report.txt", std::ios::binary);

@@ -61,7 +61,7 @@ TEST(RunWarnings, EachFixtureGivesItsWarningAndTheReportOfBefore) {
     TempDir dir;
     FakeHost host(input, dir / "report.txt");
     EXPECT_EQ(dravik::runConversion(host), RunOutcome::Completed);
-    host.writer.close();
+    host.writer().close();
     EXPECT_EQ(host.warningLines(), linesOf(readBytes(expectedWarnings)));
     EXPECT_EQ(readBytes(dir / "report.txt"),
               testsupport::withInputPath(readBytes(expectedReport), dravik::pathText(input)));

@@ -71,7 +71,7 @@ void fitAndSave(const TempDir& dir, const fs::path& input,
   options.save(dravik::kCsvOutput, dravik::OutputPlace::file(dir / "fit.csv"));
   options.save(dravik::kModelOutput, dravik::OutputPlace::file(dir / "model.json"));
   ASSERT_EQ(dravik::runConversion(host, options), RunOutcome::Completed);
-  host.writer.close();
+  host.writer().close();
 }
 
 // Applies the model at `dir`/model.json to the host's input into `dir`/apply.*.
@@ -82,7 +82,7 @@ RunOutcome applyModel(const TempDir& dir, FakeHost& host,
   options.applyModel = dir / "model.json";
   options.unknownCodes = unknown;
   const RunOutcome outcome = dravik::runConversion(host, options);
-  if (host.writer.isOpen()) host.writer.close();
+  if (host.writer().isOpen()) host.writer().close();
   return outcome;
 }
 

@@ -185,14 +185,14 @@ TEST(RunOptions, ATableThatCannotBeSavedFailsTheRunWithTheReportWhole) {
                           "\xEF\xBB\xBF/\n1\n/\nname\n/\n0\n/\nabc\ncaf\xC3\xA9\n/\n");
   FakeHost plain(dir / "in.txt", dir / "plain.txt");
   ASSERT_EQ(dravik::runConversion(plain), dravik::RunOutcome::Completed);
-  plain.writer.close();
+  plain.writer().close();
 
   FakeHost host(dir / "in.txt", dir / "report.txt");
   dravik::RunOptions cp932 = tableAt(dir / "table.csv");
   cp932.csvEncoding = dravik::CsvEncoding::Cp932;
   EXPECT_THROW(static_cast<void>(dravik::runConversion(host, cp932)), dravik::OutputError);
   EXPECT_EQ(host.closeWindowCalls, 0);
-  EXPECT_TRUE(host.writer.isOpen());
+  EXPECT_TRUE(host.writer().isOpen());
   EXPECT_EQ(readBytes(dir / "report.txt"), readBytes(dir / "plain.txt"));
   EXPECT_FALSE(fs::exists(dir / "table.csv"));
 
@@ -200,7 +200,7 @@ TEST(RunOptions, ATableThatCannotBeSavedFailsTheRunWithTheReportWhole) {
   FakeHost refused(dir / "in.txt", dir / "refused.txt");
   EXPECT_THROW(static_cast<void>(dravik::runConversion(refused, tableAt(dir / "folder.csv"))),
                dravik::OutputError);
-  EXPECT_FALSE(refused.writer.isOpen());
+  EXPECT_FALSE(refused.writer().isOpen());
   EXPECT_FALSE(fs::exists(dir / "refused.txt"));
   EXPECT_TRUE(fs::is_directory(dir / "folder.csv"));
 }
@@ -230,7 +230,7 @@ TEST(RunOptions, AStopAskedForWhileTheTableIsWrittenLeavesTheOldTable) {
     names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"report.txt", "table.csv"}));
-  host.writer.close();
+  host.writer().close();
   EXPECT_TRUE(readBytes(dir / "report.txt").ends_with("  -0.44721         M\r\n"));
 }
 
