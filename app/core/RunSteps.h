@@ -12,7 +12,7 @@
 
 #include "analysis/Categories.h"
 #include "analysis/StandardizeData.h"
-#include "app/core/ConversionRun.h"
+#include "app/core/RunHost.h"
 #include "app/core/RunOptions.h"
 #include "app/core/RunOutputs.h"
 #include "app/core/cases/CaseStore.h"
