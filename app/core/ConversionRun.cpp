@@ -17,6 +17,7 @@
 #include "app/core/RunOutputs.h"
 #include "app/core/RunSteps.h"
 #include "app/core/cases/CaseStore.h"
+#include "app/core/cost/Limits.h"
 #include "app/core/cost/RunCost.h"
 #include "app/core/input/InputError.h"
 #include "app/core/input/InputFile.h"
@@ -337,17 +338,21 @@ void refuseReportOverModel(const RunOptions& options, const fs::path& reportPath
 // A run beyond its bounds of work and memory is refused before the report is
 // created: the declarations and the count of the data lines are all the
 // estimates need. An input whose sections cannot be read that far is left to
-// the run, which reports the fault in the report as it reads.
-void refuseRunBeyondCost(InputFile& input) {
-  if (!input.decode()) return;
-  InputSections sections(input);
-  try {
-    sections.readDeclarations();
-    sections.countDataLines();
-  } catch (const InputError&) {
-    return;
-  }
-  sections.refuseBeyondCost();
+// the run, which reports the fault in the report where it reads them.
+void refuseRunBeyondCost(InputFile& input, InputSections& sections) {
+  if (!input.decode() || !sections.readAhead()) return;
+  // The total work and memory of the run, bounded as well as each variable's:
+  // the text's size, the category counts and the case count are all they need.
+  const std::vector<std::int32_t>& categories = sections.categoryCounts();
+  const std::int32_t cases = sections.caseCount();
+  const double seconds = estimateConversionSeconds(categories, cases);
+  if (seconds > kMaxRunSeconds)
+    throw InputError(sections.path(), sections.categoryCountLineNumber(),
+                     runTooLongText(seconds, cases));
+  const double bytes = estimateMemoryBytes(categories, cases, sections.text().size());
+  if (bytes > static_cast<double>(kMaxRunMemoryBytes))
+    throw InputError(sections.path(), sections.categoryCountLineNumber(),
+                     runTooLargeText(bytes, sections.variableCount(), cases));
 }
 
 }  // namespace
@@ -382,7 +387,10 @@ RunOutcome runConversion(RunHost& host, const RunOptions& options,
   // compared with the still open input: nothing done to the report's name
   // meanwhile can make its emptying reach the input.
   input.read();
-  refuseRunBeyondCost(input);
+  // The declarations and the count of the data lines, read once: the bounds
+  // are checked with them here, and the run takes them on.
+  InputSections sections(input);
+  refuseRunBeyondCost(input, sections);
   ReportWriter& fout = host.createReport(*reportPath, input.descriptor());
   host.disableGo();
   if (fout.locksUnsupported() || outputs.locksUnsupported())
@@ -390,7 +398,7 @@ RunOutcome runConversion(RunHost& host, const RunOptions& options,
 
   const runsteps::FlushOnFailure flushOnFailure(fout);
   runsteps::Run run(host, options, inspect, input, *reportPath, fout, model ? &*model : nullptr,
-                    outputs);
+                    outputs, sections);
   return run.perform();
 }
 

@@ -33,7 +33,8 @@ class Run {
  public:
   Run(RunHost& host, const RunOptions& options,
       const std::function<void(const ResultsModel&)>& inspect, InputFile& input,
-      fs::path reportPath, ReportWriter& fout, const ConversionModel* model, RunOutputs& outputs)
+      fs::path reportPath, ReportWriter& fout, const ConversionModel* model, RunOutputs& outputs,
+      InputSections& sections)
       : host_(host),
         options_(options),
         model_(model),
@@ -43,7 +44,7 @@ class Run {
         reportPath_(std::move(reportPath)),
         fout_(fout),
         outputs_(outputs),
-        sections_(input),
+        sections_(sections),
         results_(sections_, store_) {}
 
   RunOutcome perform();
@@ -78,8 +79,8 @@ class Run {
   InputFile& input_;
   fs::path reportPath_;
   ReportWriter& fout_;
-  RunOutputs& outputs_;  // the files saved after the report, claimed
-  InputSections sections_;
+  RunOutputs& outputs_;      // the files saved after the report, claimed
+  InputSections& sections_;  // read ahead of the report (InputSections::readAhead)
   CaseStore store_;
   ResultsModel results_;
   std::vector<std::int32_t> codeScratch_;   // X of the categorical variable being converted

@@ -1,11 +1,7 @@
 #include "app/core/RunSteps.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <exception>
 #include <functional>
-#include <limits>
-#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -19,10 +15,8 @@
 #include "app/core/input/InputSections.h"
 #include "app/core/model/ConversionModel.h"
 #include "app/core/model/ModelApply.h"
-#include "app/core/platform/PlatformFile.h"
 #include "app/core/report/ReportLayout.h"
 #include "app/core/results/ResultsModel.h"
-#include "app/core/results/ResultsWorkbook.h"
 #include "app/core/text/MessageText.h"
 
 namespace dravik::runsteps {

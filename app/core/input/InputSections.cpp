@@ -98,7 +98,32 @@ std::string_view InputSections::contentLine(LineCursor& cursor, int ordinal,
   return line;
 }
 
+bool InputSections::readAhead() {
+  try {
+    readDeclarations();
+  } catch (const InputError&) {
+    fault_ = std::current_exception();
+    faultPhase_ = 1;
+  }
+  if (faultPhase_ == 0) {
+    std::vector<RunWarning> declared = takeWarnings();
+    try {
+      countDataLines();
+    } catch (const InputError&) {
+      fault_ = std::current_exception();
+      faultPhase_ = 2;
+    }
+    countWarnings_ = std::exchange(warnings_, std::move(declared));
+  }
+  readAhead_ = true;
+  return faultPhase_ == 0;
+}
+
 void InputSections::readDeclarations() {
+  if (readAhead_) {
+    if (faultPhase_ == 1) std::rethrow_exception(fault_);
+    return;
+  }
   text_ = input_.text();
   LineCursor cursor(text_);
 
@@ -190,6 +215,11 @@ void InputSections::readDeclarations() {
 }
 
 void InputSections::countDataLines() {
+  if (readAhead_) {
+    if (faultPhase_ == 2) std::rethrow_exception(fault_);
+    warnings_ = std::move(countWarnings_);
+    return;
+  }
   LineCursor cursor(text_, afterDeclarations_, declarationsEndLine_);
   skipToMarker(cursor, 4);
   dataOffset_ = cursor.offset();
@@ -251,18 +281,6 @@ void InputSections::countDataLines() {
                           : "the " + intText(notRead) + " non-empty lines after it were") +
             " not read: any line beginning with \"/\" closes the data section, so a text at the "
             "start of a data line must not begin with \"/\""));
-}
-
-void InputSections::refuseBeyondCost() const {
-  // The total work and memory of the run, bounded as well as each variable's:
-  // the text's size, the category counts and the case count are all they need.
-  const double seconds = estimateConversionSeconds(categoryCounts_, caseCount_);
-  if (seconds > kMaxRunSeconds)
-    throw InputError(input_.path(), declarationsEndLine_, runTooLongText(seconds, caseCount_));
-  const double bytes = estimateMemoryBytes(categoryCounts_, caseCount_, text_.size());
-  if (bytes > static_cast<double>(kMaxRunMemoryBytes))
-    throw InputError(input_.path(), declarationsEndLine_,
-                     runTooLargeText(bytes, variableCount_, caseCount_));
 }
 
 // Data line i, found again for a message.

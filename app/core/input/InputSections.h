@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -46,11 +47,13 @@ class InputSections final : public InputView {
   /// does a fifth marker line with fields that only blank lines and another
   /// marker line follow: it most likely was the last data line.
   void countDataLines();
-
-  /// Raises InputError when the run's estimated work (estimateConversionSeconds)
-  /// or memory (estimateMemoryBytes) is beyond its bound (Limits.h). After
-  /// countDataLines().
-  void refuseBeyondCost() const;
+  /// Reads the declarations and counts the data lines ahead of the run, once
+  /// the input is decoded: what the bounds of the run are checked with before
+  /// the report is created. Their warnings and a fault of theirs are kept:
+  /// readDeclarations() and countDataLines() then read nothing again, and give
+  /// their warnings and raise their fault where the run calls them. False
+  /// when the declarations or the data lines could not be read.
+  bool readAhead();
   /// The warnings found since the last call, in the order found.
   std::vector<RunWarning> takeWarnings() { return std::exchange(warnings_, {}); }
 
@@ -104,6 +107,13 @@ class InputSections final : public InputView {
   std::int64_t firstDataLine_ = 0;        // its 1-based line number
   std::int32_t caseCount_ = 0;
   std::vector<RunWarning> warnings_;
+  // What readAhead() read: the warnings of the data lines' count (those of
+  // the declarations wait in warnings_), and the fault met with the phase it
+  // came in (1: the declarations, 2: the count).
+  bool readAhead_ = false;
+  std::vector<RunWarning> countWarnings_;
+  std::exception_ptr fault_;
+  int faultPhase_ = 0;
 };
 
 }  // namespace dravik

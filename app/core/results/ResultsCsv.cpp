@@ -96,11 +96,11 @@ class FieldComposer {
       encoder_->append(encoded_, text);
       // A character without a code page 932 form would be written as "?".
       if (encoder_->replaced().count > 0)
-        throw OutputError(
-            kTableFile, pathText(results_.inputPath().filename()) + ":" + std::to_string(line) +
-                            ": " + results_.variableName(k) + ": " + what + " " + quotedText(text) +
-                            " has a character without a code page 932 form; write the results "
-                            "table in UTF-8 instead");
+        throw OutputError(kTableFile,
+                          placeText(results_.inputPath(), line) + results_.variableName(k) + ": " +
+                              what + " " + quotedText(text) +
+                              " has a character without a code page 932 form; write the results "
+                              "table in UTF-8 instead");
       bytes = encoded_;
     }
     // The quoting is decided on the UTF-8 text; in code page 932 no byte of a

@@ -8,14 +8,13 @@
 #include "app/core/platform/PlatformFile.h"
 #include "app/core/results/ResultsCsv.h"
 #include "app/core/results/Workbook.h"
+#include "app/core/text/MessageText.h"
 
 namespace dravik {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string quotedPath(const fs::path& path) { return "\"" + pathText(path) + "\""; }
 
 /// The rows of the results table as cells, case after case.
 class ResultRows final : public WorkbookRows {

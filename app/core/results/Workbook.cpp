@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/core/platform/PlatformFile.h"
+#include "app/core/text/MessageText.h"
 #include "app/core/text/Utf8.h"
 
 namespace fs = std::filesystem;
@@ -18,8 +19,6 @@ namespace fs = std::filesystem;
 namespace dravik {
 
 namespace {
-
-std::string quotedPath(const fs::path& path) { return "\"" + pathText(path) + "\""; }
 
 /// Excel's name of the cell at the zero-based row and column ("B7").
 std::string cellName(std::int64_t row, std::int64_t column) {
