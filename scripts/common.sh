@@ -33,6 +33,14 @@ WINDOW_PACKAGES=(qt6-base-dev fonts-ipafont-gothic qt6-tools-dev qt6-l10n-tools
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 googletest cmake ninja-build
   "${XLSXWRITER_WINDOWS_PACKAGES[@]}" python3-openpyxl "${MODEL_PACKAGES[@]}" python3-numpy)
 
+# scripts/package-linux: CPack's DEB generator finds the programs' library dependencies
+# with dpkg-shlibdeps (dpkg-dev) and needs file; help2man writes dravik-convert's manual
+# page from its --help; debootstrap makes the fresh Debian 12 root of --check.
+PACKAGE_LINUX_PACKAGES=("${PROGRAM_PACKAGES[@]}" "${WINDOW_PACKAGES[@]}" dpkg-dev file help2man
+  debootstrap)
+# scripts/package-windows: makensis (nsis) builds the installer; the zip and its check.
+PACKAGE_WINDOWS_PACKAGES=("${WINDOWS_PACKAGES[@]}" nsis zip unzip locales)
+
 # missing_packages PKG...: prints those of the packages that are not installed, one a line.
 missing_packages() {
   local pkg
@@ -70,6 +78,11 @@ quietly() {
   return "$status"
 }
 
+# jobs_count: the builds' parallel jobs, DRAVIK_JOBS or else every processor.
+jobs_count() {
+  echo "${DRAVIK_JOBS:-$(nproc)}"
+}
+
 # build DIR [cmake options...]: configure once, then build incrementally.
 build() {
   local dir="$1"
@@ -77,7 +90,7 @@ build() {
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >&2
   fi
-  cmake --build "$dir" -j"$(nproc)" >&2
+  cmake --build "$dir" -j"$(jobs_count)" >&2
 }
 
 # The Windows build in build-windows/ (see windows_build).
@@ -93,7 +106,7 @@ windows_build() {
     cmake -S "$gtest_src" -B "$WINDOWS_DIR/googletest-build" -G Ninja \
       -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
       -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$gtest" >&2
-    cmake --build "$WINDOWS_DIR/googletest-build" -j"$(nproc)" >&2
+    cmake --build "$WINDOWS_DIR/googletest-build" -j"$(jobs_count)" >&2
     cmake --install "$WINDOWS_DIR/googletest-build" >&2
   fi
   export WINEPREFIX="$WINDOWS_DIR/wine-prefix" WINEDEBUG=-all
