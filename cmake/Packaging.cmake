@@ -29,12 +29,15 @@ set(DRAVIK_MAINTAINER "Dravik maintainers <maintainers@users.noreply.c-seed-3970
 find_program(DRAVIK_HELP2MAN help2man)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(_man "${PROJECT_BINARY_DIR}/man")
+# The pages name the example where this prefix puts it.
+set(DRAVIK_DOCDIR "${CMAKE_INSTALL_PREFIX}/${_docdir}")
+configure_file("${_linux}/dravik-convert.h2m.in" "${_man}/dravik-convert.h2m" @ONLY)
 if(DRAVIK_HELP2MAN AND NOT CMAKE_CROSSCOMPILING)
   add_custom_command(OUTPUT "${_man}/dravik-convert.1.gz"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${_man}"
     COMMAND Python3::Interpreter "${_linux}/manpage.py" --help2man $<TARGET_FILE:dravik-convert>
-            "${_linux}/dravik-convert.h2m" "${_man}/dravik-convert.1.gz"
-    DEPENDS dravik-convert "${_linux}/manpage.py" "${_linux}/dravik-convert.h2m"
+            "${_man}/dravik-convert.h2m" "${_man}/dravik-convert.1.gz"
+    DEPENDS dravik-convert "${_linux}/manpage.py" "${_man}/dravik-convert.h2m"
     COMMENT "Writing the manual page dravik-convert.1 (help2man)" VERBATIM)
   set(_pages "${_man}/dravik-convert.1.gz")
 else()

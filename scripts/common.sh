@@ -83,6 +83,60 @@ jobs_count() {
   echo "${DRAVIK_JOBS:-$(nproc)}"
 }
 
+# step TEXT LOG COMMAND...: prints "TEXT... ", runs COMMAND with all its output in LOG
+# (kept), then "ok", or "FAILED" with the log's last lines and its name; returns
+# COMMAND's status.
+step() {
+  local text="$1" log="$2"
+  shift 2
+  mkdir -p "$(dirname "$log")"
+  printf '%s... ' "$text"
+  local status=0
+  "$@" >"$log" 2>&1 </dev/null || status=$?
+  if ((status)); then
+    echo "FAILED (status $status)"
+    tail -n 40 "$log" | sed 's/^/  | /'
+    echo "The whole output is in $log"
+  else
+    echo "ok"
+  fi
+  return "$status"
+}
+
+# packages_step PKG...: installs the missing packages as a step of its own, its
+# output in build-logs/packages.log.
+packages_step() {
+  local missing=()
+  mapfile -t missing < <(missing_packages "$@")
+  if ((${#missing[@]} == 0)); then
+    echo "checking packages... ok (all ${#} installed)"
+    return 0
+  fi
+  step "installing ${#missing[@]} packages (${missing[*]})" "$ROOT/build-logs/packages.log" \
+    ensure_packages "${missing[@]}"
+}
+
+# tests_step DIR LOG [ctest options...]: runs the tests of the build in DIR as a
+# step, its output in LOG; prints ctest's closing summary ("100% tests passed, 0
+# tests failed out of N"), and after a failure the failed tests and LOG's name.
+tests_step() {
+  local dir="$1" log="$2"
+  shift 2
+  local count status=0
+  count="$(cd "$dir" && ctest -N | sed -n 's/^Total Tests: //p')"
+  printf 'running tests (%s)... ' "$count"
+  (cd "$dir" && ctest --output-on-failure "$@") >"$log" 2>&1 || status=$?
+  if ((status)); then echo "FAILED"; else echo "ok"; fi
+  if grep -q '^[0-9]*% tests passed' "$log"; then
+    grep '^[0-9]*% tests passed' "$log"
+    ((status)) && sed -n '/^The following tests FAILED:/,/^Errors while running/p' "$log"
+  elif ((status)); then
+    tail -n 40 "$log" | sed 's/^/  | /'
+  fi
+  ((status)) && echo "The tests' whole output is in $log"
+  return "$status"
+}
+
 # build DIR [cmake options...]: configure once, then build incrementally.
 build() {
   local dir="$1"
