@@ -33,6 +33,14 @@ WINDOW_PACKAGES=(qt6-base-dev fonts-ipafont-gothic qt6-tools-dev qt6-l10n-tools
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 googletest cmake ninja-build
   "${XLSXWRITER_WINDOWS_PACKAGES[@]}" python3-openpyxl "${MODEL_PACKAGES[@]}" python3-numpy)
 
+# scripts/package-linux: CPack's DEB generator finds the programs' library dependencies
+# with dpkg-shlibdeps (dpkg-dev) and needs file; help2man writes dravik-convert's manual
+# page from its --help; debootstrap makes the fresh Debian 12 root of --check.
+PACKAGE_LINUX_PACKAGES=("${PROGRAM_PACKAGES[@]}" "${WINDOW_PACKAGES[@]}" dpkg-dev file help2man
+  debootstrap)
+# scripts/package-windows: makensis (nsis) builds the installer; the zip and its check.
+PACKAGE_WINDOWS_PACKAGES=("${WINDOWS_PACKAGES[@]}" nsis zip unzip locales)
+
 # missing_packages PKG...: prints those of the packages that are not installed, one a line.
 missing_packages() {
   local pkg
@@ -70,6 +78,65 @@ quietly() {
   return "$status"
 }
 
+# jobs_count: the builds' parallel jobs, DRAVIK_JOBS or else every processor.
+jobs_count() {
+  echo "${DRAVIK_JOBS:-$(nproc)}"
+}
+
+# step TEXT LOG COMMAND...: prints "TEXT... ", runs COMMAND with all its output in LOG
+# (kept), then "ok", or "FAILED" with the log's last lines and its name; returns
+# COMMAND's status.
+step() {
+  local text="$1" log="$2"
+  shift 2
+  mkdir -p "$(dirname "$log")"
+  printf '%s... ' "$text"
+  local status=0
+  "$@" >"$log" 2>&1 </dev/null || status=$?
+  if ((status)); then
+    echo "FAILED (status $status)"
+    tail -n 40 "$log" | sed 's/^/  | /'
+    echo "The whole output is in $log"
+  else
+    echo "ok"
+  fi
+  return "$status"
+}
+
+# packages_step PKG...: installs the missing packages as a step of its own, its
+# output in build-logs/packages.log.
+packages_step() {
+  local missing=()
+  mapfile -t missing < <(missing_packages "$@")
+  if ((${#missing[@]} == 0)); then
+    echo "checking packages... ok (all ${#} installed)"
+    return 0
+  fi
+  step "installing ${#missing[@]} packages (${missing[*]})" "$ROOT/build-logs/packages.log" \
+    ensure_packages "${missing[@]}"
+}
+
+# tests_step DIR LOG [ctest options...]: runs the tests of the build in DIR as a
+# step, its output in LOG; prints ctest's closing summary ("100% tests passed, 0
+# tests failed out of N"), and after a failure the failed tests and LOG's name.
+tests_step() {
+  local dir="$1" log="$2"
+  shift 2
+  local count status=0
+  count="$(cd "$dir" && ctest -N | sed -n 's/^Total Tests: //p')"
+  printf 'running tests (%s)... ' "$count"
+  (cd "$dir" && ctest --output-on-failure "$@") >"$log" 2>&1 || status=$?
+  if ((status)); then echo "FAILED"; else echo "ok"; fi
+  if grep -q '^[0-9]*% tests passed' "$log"; then
+    grep '^[0-9]*% tests passed' "$log"
+    ((status)) && sed -n '/^The following tests FAILED:/,/^Errors while running/p' "$log"
+  elif ((status)); then
+    tail -n 40 "$log" | sed 's/^/  | /'
+  fi
+  ((status)) && echo "The tests' whole output is in $log"
+  return "$status"
+}
+
 # build DIR [cmake options...]: configure once, then build incrementally.
 build() {
   local dir="$1"
@@ -77,7 +144,7 @@ build() {
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >&2
   fi
-  cmake --build "$dir" -j"$(nproc)" >&2
+  cmake --build "$dir" -j"$(jobs_count)" >&2
 }
 
 # The Windows build in build-windows/ (see windows_build).
@@ -93,7 +160,7 @@ windows_build() {
     cmake -S "$gtest_src" -B "$WINDOWS_DIR/googletest-build" -G Ninja \
       -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
       -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$gtest" >&2
-    cmake --build "$WINDOWS_DIR/googletest-build" -j"$(nproc)" >&2
+    cmake --build "$WINDOWS_DIR/googletest-build" -j"$(jobs_count)" >&2
     cmake --install "$WINDOWS_DIR/googletest-build" >&2
   fi
   export WINEPREFIX="$WINDOWS_DIR/wine-prefix" WINEDEBUG=-all
