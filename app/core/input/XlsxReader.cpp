@@ -652,7 +652,10 @@ ParsedCell XlsxReader::State::cellValue() {
   cell.column = cellColumn;
   const bool valueMissing = cellType == CellType::Inline ? false : value.empty();
   if (valueMissing) {
-    cell.uncachedFormula = hasFormula && !hasValue;
+    // A formula's empty value is its cached result only where that result is
+    // a text (the empty text); openpyxl writes <v></v> for a formula it could
+    // not calculate.
+    cell.uncachedFormula = hasFormula && !(hasValue && cellType == CellType::FormulaText);
     return cell;
   }
   switch (cellType) {
