@@ -26,11 +26,27 @@ std::string_view localName(std::string_view name) {
   return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
+namespace {
+
+// The local name of expat's NUL-terminated `name`, found in one pass (every
+// element and attribute of a sheet goes through here).
+std::string_view localNameOf(const char* name, bool& prefixed) {
+  const char* local = name;
+  const char* p = name;
+  for (; *p != '\0'; ++p)
+    if (*p == ':') local = p + 1;
+  prefixed = local != name;
+  return std::string_view(local, static_cast<std::size_t>(p - local));
+}
+
+}  // namespace
+
 const char* xmlAttribute(const char** attributes, std::string_view name, bool prefixed) {
   for (const char** a = attributes; *a != nullptr; a += 2) {
-    const std::string_view full(a[0]);
-    const std::string_view local = localName(full);
-    if (local == name && (local.size() != full.size()) == prefixed) return a[1];
+    // Most attributes differ in their first letter: looked at before the rest.
+    if (!prefixed && a[0][0] != name[0]) continue;
+    bool hasPrefix = false;
+    if (localNameOf(a[0], hasPrefix) == name && hasPrefix == prefixed) return a[1];
   }
   return nullptr;
 }
@@ -58,7 +74,8 @@ void XmlPartParser::keep(std::exception_ptr fault) {
 void XmlPartParser::onStart(void* self, const char* name, const char** attributes) {
   auto& parser = *static_cast<XmlPartParser*>(self);
   try {
-    parser.handler_.startElement(localName(name), attributes);
+    bool prefixed = false;
+    parser.handler_.startElement(localNameOf(name, prefixed), attributes);
   } catch (...) {
     parser.keep(std::current_exception());  // raised again by parse()
   }
@@ -67,7 +84,8 @@ void XmlPartParser::onStart(void* self, const char* name, const char** attribute
 void XmlPartParser::onEnd(void* self, const char* name) {
   auto& parser = *static_cast<XmlPartParser*>(self);
   try {
-    parser.handler_.endElement(localName(name));
+    bool prefixed = false;
+    parser.handler_.endElement(localNameOf(name, prefixed));
   } catch (...) {
     parser.keep(std::current_exception());  // raised again by parse()
   }
