@@ -76,6 +76,16 @@ void decodeEscapes(std::string& text) {
   text.swap(decoded);
 }
 
+bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
+    const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
 bool isTrue(const char* value) {
   return value != nullptr && (std::strcmp(value, "1") == 0 || std::strcmp(value, "true") == 0);
 }
@@ -341,6 +351,8 @@ struct XlsxReader::State : XmlHandler {
 
   // The cursor.
   std::vector<XlsxCell> cells;
+  std::vector<int> filledColumns;  // the cells of `cells` that hold something
+  bool broken = false;
   int width = 0;
   bool headerRead = false;
   std::int32_t headerRow = 0;
@@ -386,6 +398,7 @@ struct XlsxReader::State : XmlHandler {
 
   void readParts(std::string_view sheet);
   bool next();
+  void clearCells();
   void deliverReadyRow();
   void deliverEmptyRow(std::int32_t row);
 
@@ -453,6 +466,9 @@ void XlsxReader::State::readParts(std::string_view sheet) {
         chosen = &entry;
         break;
       }
+    // Excel tells sheet names apart without regard to case: "data" finds "Data".
+    for (const SheetEntry& entry : workbook.sheets)
+      if (chosen == nullptr && sameIgnoringAsciiCase(entry.name, sheet)) chosen = &entry;
     if (chosen == nullptr)
       fail("the workbook has no sheet named " + quotedText(sheet) + "; its sheets are " +
            listText(sheetNames.size(), [&](std::size_t i) { return quotedText(sheetNames[i]); }));
@@ -755,12 +771,25 @@ void XlsxReader::State::endCell() {
   if (cell.kind != XlsxCellKind::Missing || cell.uncachedFormula) rowCells.push_back(cell);
 }
 
+// The cells of the row delivered before are emptied one by one, not the
+// whole row: a row of 16,384 columns that holds a few values, or a gap of a
+// million rows, costs what it holds.
+void XlsxReader::State::clearCells() {
+  if (cells.size() != static_cast<std::size_t>(width)) {
+    cells.assign(static_cast<std::size_t>(width), XlsxCell{});
+  } else {
+    for (const int column : filledColumns) cells[static_cast<std::size_t>(column)] = XlsxCell{};
+  }
+  filledColumns.clear();
+}
+
 void XlsxReader::State::deliverReadyRow() {
   readyWaiting = false;
   rowNumber = readyRow;
-  cells.assign(static_cast<std::size_t>(width), XlsxCell{});
+  clearCells();
   for (const ParsedCell& parsed : rowCells) {
     if (parsed.column >= width) continue;
+    filledColumns.push_back(parsed.column);
     XlsxCell& cell = cells[static_cast<std::size_t>(parsed.column)];
     cell.kind = parsed.kind;
     cell.number = parsed.number;
@@ -773,16 +802,21 @@ void XlsxReader::State::deliverReadyRow() {
 
 void XlsxReader::State::deliverEmptyRow(std::int32_t row) {
   rowNumber = row;
-  cells.assign(static_cast<std::size_t>(width), XlsxCell{});
+  clearCells();
 }
 
 bool XlsxReader::State::next() {
   if (!readyWaiting) {
-    if (parser == nullptr || !parser->parse()) {
+    // Set again once the parse has returned: after an InputError the sheet
+    // reads no further rows (expat has stopped in the middle of it).
+    const bool wasBroken = std::exchange(broken, true);
+    if (wasBroken || parser == nullptr || !parser->parse()) {
       parser.reset();
       cells.clear();
+      filledColumns.clear();
       return false;
     }
+    broken = false;
   }
   if (emptyRowsBefore > 0) {
     --emptyRowsBefore;

@@ -93,8 +93,10 @@ std::string columnLetters(int column);
 /// (ZipArchive.h).
 class XlsxReader {
  public:
-  /// Opens the workbook `path` and its sheet `sheet`, or the first worksheet
-  /// (in the workbook's order, hidden or not) when `sheet` is empty; reads the
+  /// Opens the workbook `path` and its sheet `sheet` (the name exactly, else
+  /// without regard to the case of ASCII letters, as Excel compares sheet
+  /// names), or the first worksheet (in the workbook's order, hidden or not)
+  /// when `sheet` is empty; reads the
   /// workbook's sheets, relationships, styles and shared strings. No row is
   /// read yet. Raises InputError; for a sheet that is not there the message
   /// lists the workbook's sheets:
@@ -114,7 +116,8 @@ class XlsxReader {
   bool date1904() const;
 
   /// Moves to the next row: false after the last. Raises InputError for a
-  /// damaged sheet or a value beyond the header's columns.
+  /// damaged sheet or a value beyond the header's columns; after that it
+  /// reads nothing more (false).
   bool next();
   /// The current row's number in the sheet (1-based, as Excel shows it).
   std::int32_t rowNumber() const;

@@ -210,6 +210,13 @@ def handmade():
               ("My data", WORKSHEET, "/xl/worksheets/other.xml", second)],
              shared=shared, styles=styles)
 
+    # The corners of a sheet: columns A to XFD, rows 1 to 1,048,576.
+    corners = sheet_xml([
+        '<row r="1"><c r="A1" t="inlineStr"><is><t>a</t></is></c>'
+        '<c r="XFD1" t="inlineStr"><is><t>z</t></is></c></row>',
+        '<row r="1048576"><c r="A1048576"><v>1</v></c><c r="XFD1048576"><v>2</v></c></row>'])
+    workbook(HERE / "sheet_corners.xlsx", [("Sheet1", WORKSHEET, "worksheets/sheet1.xml", corners)])
+
     dates = sheet_xml([
         '<row r="1"><c r="A1" t="inlineStr"><is><t>when</t></is></c></row>',
         '<row r="2"><c r="A2" s="1"><v>0</v></c></row>',

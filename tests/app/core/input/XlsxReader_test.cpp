@@ -154,6 +154,30 @@ TEST(XlsxReader, ASheetByItsNameWithPrefixedElements) {
   EXPECT_EQ(reader.cellPlace(1), "handmade_cells.xlsx: 'My data'!B3");
   EXPECT_FALSE(reader.next());
   EXPECT_FALSE(reader.next());
+  // Sheet names as Excel compares them: without regard to case.
+  EXPECT_EQ(XlsxReader(kDir / "handmade_cells.xlsx", "my DATA").sheetName(), "My data");
+}
+
+// Excel's largest sheet: a header from A1 to XFD1 and the last row, with a
+// million rows between that the file leaves out.
+TEST(XlsxReader, TheCornersOfExcelsLargestSheet) {
+  XlsxReader reader(kDir / "sheet_corners.xlsx");
+  std::int32_t rows = 0;
+  while (reader.next()) {
+    ++rows;
+    ASSERT_EQ(reader.rowNumber(), rows);
+    if (rows > 1 && rows < 1048576) {
+      ASSERT_EQ(reader.cell(16383).kind, XlsxCellKind::Missing);
+    }
+    if (rows == 1048576) {
+      EXPECT_EQ(reader.cell(0).number, 1);
+      EXPECT_EQ(reader.cell(16383).number, 2);
+      EXPECT_EQ(reader.cellPlace(16383), "sheet_corners.xlsx: Sheet1!XFD1048576");
+    }
+  }
+  EXPECT_EQ(rows, 1048576);
+  EXPECT_EQ(reader.columnCount(), 16384);
+  EXPECT_TRUE(reader.cells().empty());  // after the last row
 }
 
 TEST(XlsxReader, WorkbooksWrittenByOpenpyxl) {
@@ -297,6 +321,11 @@ TEST(XlsxReader, RefusesDamagedFilesWithAMessage) {
               }),
               c.message);
   }
+  // After an error the sheet reads no further.
+  XlsxReader broken(kDir / "bad_number.xlsx");
+  ASSERT_TRUE(broken.next());
+  EXPECT_THROW(broken.next(), dravik::InputError);
+  EXPECT_FALSE(broken.next());
   EXPECT_EQ(
       testsupport::whatOf([&] { XlsxReader reader(kDir / "handmade_cells.xlsx", "Chart1"); }),
       "handmade_cells.xlsx: the sheet \"Chart1\" is a chart sheet or a dialog, which holds no "
