@@ -55,7 +55,9 @@ void put32(std::string& out, std::uint32_t v) {
 std::string zipOf(const std::vector<std::pair<std::string, std::string>>& members, bool deflated) {
   std::string out;
   std::string directory;
-  for (const auto& [name, data] : members) {
+  for (const auto& member : members) {
+    const std::string& name = member.first;  // named, not bound: lambdas use them
+    const std::string& data = member.second;
     std::string packed = data;
     if (deflated) {
       uLongf room = compressBound(static_cast<uLong>(data.size()));
