@@ -367,6 +367,10 @@ def bad_books():
              [simple[0] + ('<?xml version="1.0"?><!DOCTYPE worksheet [<!ENTITY a "aaaa">]>'
                            '<worksheet xmlns="' + MAIN_NS + '"><sheetData/></worksheet>',)])
     (HERE / "bad_not_a_zip.xlsx").write_bytes(b"id,value\n1,2\n")
+    # A workbook cut off in the middle: no directory at its end.
+    book("bad_truncated.xlsx", [header])
+    cut = (HERE / "bad_truncated.xlsx").read_bytes()
+    (HERE / "bad_truncated.xlsx").write_bytes(cut[:len(cut) // 2])
     (HERE / "bad_compound_file.xlsx").write_bytes(
         bytes([0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1]) + bytes(504))
     write_zip(HERE / "bad_no_workbook_part.xlsx", [("word/document.xml", "<document/>")])

@@ -287,6 +287,8 @@ TEST(XlsxReader, RefusesDamagedFilesWithAMessage) {
        "document type, which a workbook's parts never do"},
       {"bad_not_a_zip.xlsx",
        "bad_not_a_zip.xlsx: the file is not an Excel workbook (.xlsx): it is not a zip archive"},
+      {"bad_truncated.xlsx",
+       "bad_truncated.xlsx: the file is damaged: its zip archive's directory cannot be read"},
       {"bad_compound_file.xlsx",
        "bad_compound_file.xlsx: the file is an Excel 97-2003 workbook (.xls) or a workbook "
        "protected by a password, which are not read: save it as an Excel workbook (.xlsx) "
