@@ -592,8 +592,20 @@ void XlsxReader::State::endRow() {
 }
 
 void XlsxReader::State::startCell(const char** attributes) {
+  // The cell's reference, type and format, in one pass over its attributes
+  // (names of one letter, without a prefix): every cell of a sheet comes here.
+  const char* r = nullptr;
+  const char* t = nullptr;
+  const char* s = nullptr;
+  for (const char** a = attributes; *a != nullptr; a += 2) {
+    const char* name = a[0];
+    if (name[0] == '\0' || name[1] != '\0') continue;
+    if (name[0] == 'r') r = a[1];
+    if (name[0] == 't') t = a[1];
+    if (name[0] == 's') s = a[1];
+  }
   int column = lastColumn + 1;
-  if (const char* r = xmlAttribute(attributes, "r")) {
+  if (r != nullptr) {
     // Column letters, then the row's number.
     const char* p = r;
     long long letters = 0;
@@ -620,7 +632,7 @@ void XlsxReader::State::startCell(const char** attributes) {
   cellColumn = column;
 
   cellType = CellType::Number;
-  if (const char* t = xmlAttribute(attributes, "t")) {
+  if (t != nullptr) {
     const std::string_view type(t);
     if (type == "n")
       cellType = CellType::Number;
@@ -640,7 +652,7 @@ void XlsxReader::State::startCell(const char** attributes) {
       failAt(parsedRow, column, "the cell's type " + quotedText(type) + " is not a type of cell");
   }
   cellStyle = 0;
-  if (const char* s = xmlAttribute(attributes, "s")) {
+  if (s != nullptr) {
     const std::optional<long long> style = parseInteger(s);
     cellStyle = style && *style >= 0 ? static_cast<std::size_t>(*style) : 0;
   }

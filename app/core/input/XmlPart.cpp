@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <cassert>
 #include <cstring>
 #include <new>
 #include <string>
@@ -21,11 +22,6 @@ XML_Parser parserOf(void* parser) { return static_cast<XML_Parser>(parser); }
 
 }  // namespace
 
-std::string_view localName(std::string_view name) {
-  const std::size_t colon = name.find(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
 namespace {
 
 // The local name of expat's NUL-terminated `name`, found in one pass (every
@@ -42,6 +38,7 @@ std::string_view localNameOf(const char* name, bool& prefixed) {
 }  // namespace
 
 const char* xmlAttribute(const char** attributes, std::string_view name, bool prefixed) {
+  assert(!name.empty());
   for (const char** a = attributes; *a != nullptr; a += 2) {
     // Most attributes differ in their first letter: looked at before the rest.
     if (!prefixed && a[0][0] != name[0]) continue;

@@ -28,11 +28,9 @@ class XmlHandler {
   virtual void characters(std::string_view text) = 0;
 };
 
-/// The name without its namespace prefix: "r:id" is "id".
-std::string_view localName(std::string_view name);
-
-/// The value of the attribute whose name without its prefix is `name`, or
-/// nullptr when there is none. `prefixed` asks for an attribute with a prefix
+/// The value of the attribute whose name without its prefix ("r:id" is "id")
+/// is `name` (not empty), or nullptr when there is none. `prefixed` asks for an attribute with a
+/// prefix
 /// (`r:id`, not `id`), as the relationship of a sheet is written.
 const char* xmlAttribute(const char** attributes, std::string_view name, bool prefixed = false);
 
