@@ -83,6 +83,9 @@ std::string columnLetters(int column);
 /// such as 0.00 or "001" that only shows it differently; a text is text
 /// whatever it looks like ("001" stays "001").
 ///
+/// Memory: the shared strings of the workbook are held whole (their text and
+/// 8 bytes a string), the sheet's rows one at a time.
+///
 /// Messages name the file, the sheet and the cell, as cellPlace() gives them:
 ///   survey.xlsx: Sheet1!C12: the cell's number "1e999" is not a number a double holds
 /// Every failure raises InputError (app/core/input/InputError.h): a file that

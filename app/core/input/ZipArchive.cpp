@@ -233,9 +233,8 @@ void ZipArchive::closeCurrent() {
   static_cast<void>(unzCloseCurrentFile(zip_));
 }
 
-bool ZipArchive::has(std::string_view name) const {
-  auto& self = const_cast<ZipArchive&>(*this);  // minizip's current member moves
-  self.closeCurrent();
+bool ZipArchive::has(std::string_view name) {
+  closeCurrent();
   const std::string text(name);
   return unzLocateFile(zip_, text.c_str(), kCaseInsensitive) == UNZ_OK;
 }

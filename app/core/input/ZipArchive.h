@@ -51,8 +51,9 @@ class ZipArchive {
   const std::filesystem::path& path() const { return path_; }
 
   /// Whether the archive holds the member `name` (ASCII letters compared
-  /// without regard to case).
-  bool has(std::string_view name) const;
+  /// without regard to case). Closes the member open for reading, if any
+  /// (minizip looks the name up from its one current member).
+  bool has(std::string_view name);
 
   /// The members an archive may hold: an Office document has tens; the bound
   /// keeps a hostile directory from costing more than a moment to search.
