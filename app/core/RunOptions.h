@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/core/cost/Limits.h"
+#include "app/core/input/InputOptions.h"
 #include "app/core/input/MissingValues.h"
 #include "app/core/results/ResultsCsv.h"
 
@@ -53,6 +54,8 @@ enum class UnknownCodes {
 
 /// The options of one run. The default asks for the report alone.
 struct RunOptions {
+  /// How the input is read: its format, encoding and declared kinds.
+  InputOptions input;
   /// Missing-value marks and policies; none by default.
   MissingValues missing;
   /// The files a completed run saves besides its report, at most one of each

@@ -45,6 +45,18 @@ class InputView {
   virtual std::int64_t dataLineNumber(std::int32_t i) const = 0;
   /// A reader of every case's first `wanted` fields, in order.
   virtual std::unique_ptr<CaseFields> caseFields(int wanted) const = 0;
+  /// The names of categorical variable k's levels, in code order (code 1
+  /// first); null where the input names none (its codes are the levels).
+  virtual const std::vector<std::string>* levels(int k) const {
+    static_cast<void>(k);
+    return nullptr;
+  }
+  /// How variable k's kind was decided ("declared", "inferred: ..."), for an
+  /// input whose kinds are not its category counts; empty for one whose are.
+  virtual std::string kindNote(int k) const {
+    static_cast<void>(k);
+    return {};
+  }
 
   /// "variable k+1", with the label in parentheses when it has one: how a
   /// message names variable k.

@@ -293,6 +293,17 @@ std::string_view InputSections::dataLine(std::int32_t i) const {
 
 std::int64_t InputSections::fieldCount(std::int32_t i) const { return fieldsOf(dataLine(i)); }
 
+void InputSections::noteExtraFields(std::int32_t i, std::int64_t more) {
+  warnings_.push_back(extraFieldsWarning(path(), dataLineNumber(i), fieldCount(i), variableCount_,
+                                         variableName(variableCount_ - 1), more));
+}
+
+void InputSections::noteMissingCopiedTexts(std::int32_t i, std::int64_t more) {
+  warnings_.push_back(missingCopiedTextsWarning(
+      path(), dataLineNumber(i), fieldCount(i), variableCount_,
+      variableName(static_cast<int>(fieldCount(i))), variableName(variableCount_ - 1), more));
+}
+
 void InputSections::rejectField(int k, const StoredVariable& var) const {
   const std::string_view line = dataLine(var.firstBad);
   const std::string_view field = SeekStr(line, k);

@@ -1,0 +1,31 @@
+// How a run is asked to read its input: the format, a CSV file's delimiter,
+// the text's encoding and the variables' declared kinds.
+#ifndef APP_CORE_INPUT_INPUTOPTIONS_H
+#define APP_CORE_INPUT_INPUTOPTIONS_H
+
+#include <optional>
+#include <string>
+
+#include "app/core/input/KindDeclarations.h"
+#include "app/core/text/EncodingChoice.h"
+
+namespace dravik {
+
+/// How the input is to be read; the defaults read every file as before.
+struct InputOptions {
+  /// The format's name (InputFormatRow::name); empty: by the file's name
+  /// (.csv and .tsv are CSV), else the sectioned file.
+  std::string format;
+  /// A CSV file's field delimiter; 0: a tab for a .tsv file, else a comma.
+  char delimiter = 0;
+  /// The text's encoding: a byte-order mark decides, then the format's rule
+  /// (valid UTF-8 for a CSV file), else code page 932; or the one asked for.
+  EncodingRequest encoding = EncodingRequest::Detect;
+  /// The variables' kinds as declared (--kinds); the others are inferred
+  /// from the data by formats whose files declare none (CSV).
+  std::optional<KindDeclarations> kinds;
+};
+
+}  // namespace dravik
+
+#endif  // APP_CORE_INPUT_INPUTOPTIONS_H
