@@ -1,5 +1,6 @@
 #include "myLib/eigen.h"
 
+#include <atomic>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -8,6 +9,8 @@
 
 #include "myLib/inverse.h"
 #include "myLib/matrix.h"
+#include "myLib/parallel.h"
+#include "myLib/rowkernels.h"
 
 namespace myLib {
 
@@ -45,15 +48,16 @@ void orthogonalComplementVector(const myMat& EigenVec, int i, int n, myMat& v) {
 
 // Scratch matrices of the sweeps of one doSubQL call and of every block it
 // splits into: R, the rotation matrix Q and the inverse of Q, as rows of a
-// common stride. They are allocated once for the largest block, since
+// common stride, each on its own cache lines, and the row pointers of the
+// next iterate. They are allocated once for the largest block, since
 // allocating them for every sweep costs more than the sweep itself at a
 // hundred rows and more.
 class SweepWork {
  public:
   explicit SweepWork(int capacity)
-      : capacity_(capacity < 1 ? 1 : capacity),
-        store_(3 * static_cast<std::size_t>(capacity_) * static_cast<std::size_t>(capacity_)),
-        rows_(3 * static_cast<std::size_t>(capacity_)) {}
+      : capacity_(capacity < 1 ? 1 : capacity), rows_(4 * static_cast<std::size_t>(capacity_)) {
+    store_.shape(3 * capacity_, capacity_);
+  }
 
   // Points the rows of R, Q and inv at their storage in order (the pivoting
   // of the inversion exchanges the row pointers of Q and inv) for a block of
@@ -62,15 +66,17 @@ class SweepWork {
     const std::size_t c = static_cast<std::size_t>(capacity_);
     for (std::size_t part = 0; part < 3; ++part)
       for (std::size_t i = 0; i < static_cast<std::size_t>(size); ++i)
-        rows_[part * c + i] = &store_[(part * c + i) * c];
+        rows_[part * c + i] = store_.row(static_cast<int>(part * c + i));
   }
   double** R() { return &rows_[0]; }
   double** Q() { return &rows_[static_cast<std::size_t>(capacity_)]; }
   double** inv() { return &rows_[2 * static_cast<std::size_t>(capacity_)]; }
+  // Room for the row pointers of the block's next iterate, set by the caller.
+  double** next() { return &rows_[3 * static_cast<std::size_t>(capacity_)]; }
 
  private:
   int capacity_;
-  std::vector<double> store_;
+  RowStore store_;
   std::vector<double*> rows_;
 };
 
@@ -102,6 +108,7 @@ class SweepWork {
 // done in full.
 void divideByRotations(double* const* R, double** Q, double** inv, int n, double* const* next,
                        std::vector<double>& f) {
+  const RowKernels& K = rowKernels();
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < n; ++j) inv[i][j] = 0.0;
     inv[i][i] = 1.0;
@@ -136,29 +143,41 @@ void divideByRotations(double* const* R, double** Q, double** inv, int n, double
 
     const double* pivotRow = Q[k];
     const double* pivotInv = inv[k];
-    for (int i = 0; i <= lastRow; ++i)
-      if (i != k) f[static_cast<std::size_t>(i)] = Q[i][k] / pivotRow[k];
     if (structured) {
       bool finite = true;
       for (int j = k; j < n; ++j) finite = finite && std::isfinite(pivotRow[j]);
       for (int j = 0; j <= lastRow; ++j) finite = finite && std::isfinite(pivotInv[j]);
-      for (int i = 0; i <= lastRow; ++i)
-        finite = finite && (i == k || std::isfinite(f[static_cast<std::size_t>(i)]));
-      if (!finite) {
-        structured = false;
-        for (int i = lastRow + 1; i < n; ++i)
-          f[static_cast<std::size_t>(i)] = Q[i][k] / pivotRow[k];
-      }
+      if (!finite) structured = false;
     }
+    // The rows are updated independently of each other, each by the thread
+    // that holds it (splitRows). A multiplier that is not finite ends the
+    // structure; the updates that the full step does beyond the structured
+    // one are then done afterwards: for each element, the step's one update
+    // is the same operation either way.
     const int rows = structured ? lastRow : n - 1;
     const int invColumns = structured ? lastRow + 1 : n;
-    for (int i = 0; i <= rows; ++i) {
-      if (i == k) continue;
-      const double fi = f[static_cast<std::size_t>(i)];
-      double* row = Q[i];
-      for (int j = k; j < n; ++j) row[j] -= fi * pivotRow[j];
-      double* invRow = inv[i];
-      for (int j = 0; j < invColumns; ++j) invRow[j] -= pivotInv[j] * fi;
+    const bool wasStructured = structured;
+    std::atomic<bool> nonFinite{false};
+    splitRows(0, rows + 1, static_cast<double>(n - k + invColumns), [&](int first, int stride) {
+      for (int i = first; i <= rows; i += stride) {
+        if (i == k) continue;
+        const double fi = Q[i][k] / pivotRow[k];
+        f[static_cast<std::size_t>(i)] = fi;
+        if (wasStructured && !std::isfinite(fi)) nonFinite.store(true, std::memory_order_relaxed);
+        K.subtractScaled(Q[i], pivotRow, fi, k, n);
+        K.subtractScaled(inv[i], pivotInv, fi, 0, invColumns);
+      }
+    });
+    if (nonFinite.load(std::memory_order_relaxed)) {
+      structured = false;
+      for (int i = 0; i <= lastRow; ++i)
+        if (i != k)
+          K.subtractScaled(inv[i], pivotInv, f[static_cast<std::size_t>(i)], lastRow + 1, n);
+      for (int i = lastRow + 1; i < n; ++i) {
+        const double fi = Q[i][k] / pivotRow[k];
+        K.subtractScaled(Q[i], pivotRow, fi, k, n);
+        K.subtractScaled(inv[i], pivotInv, fi, 0, n);
+      }
     }
   }
   for (int i = 0; i < n; ++i) {
@@ -167,26 +186,10 @@ void divideByRotations(double* const* R, double** Q, double** inv, int n, double
     for (int j = 0; j < n; ++j) invRow[j] *= r;
   }
 
-  // Each element is its own sum from 0.0 over ascending k; k runs outside j
-  // so that the inner loop walks along rows, four values of k at a time, each
-  // added in turn.
-  for (int i = 0; i < n; ++i) {
-    const double* Ri = R[i];
-    double* out = next[i];
-    for (int j = 0; j < n; ++j) out[j] = 0.0;
-    int k = 0;
-    for (; k + 3 < n; k += 4) {
-      const double r0 = Ri[k], r1 = Ri[k + 1], r2 = Ri[k + 2], r3 = Ri[k + 3];
-      const double *inv0 = inv[k], *inv1 = inv[k + 1], *inv2 = inv[k + 2], *inv3 = inv[k + 3];
-      for (int j = 0; j < n; ++j)
-        out[j] = (((out[j] + inv0[j] * r0) + inv1[j] * r1) + inv2[j] * r2) + inv3[j] * r3;
-    }
-    for (; k < n; ++k) {
-      const double rik = Ri[k];
-      const double* invRow = inv[k];
-      for (int j = 0; j < n; ++j) out[j] += invRow[j] * rik;
-    }
-  }
+  // Each element is its own sum from 0.0 over ascending k (productRows); the
+  // rows of the product are split over the worker threads.
+  splitRows(0, n, static_cast<double>(n) * n,
+            [&](int first, int stride) { K.productRows(R, inv, next, n, first, stride, n); });
 }
 
 // doSubQL on the block l..r of A with the scratch `work`, which holds at
@@ -273,9 +276,9 @@ void subQL(myMat& A, double tol, int l, int r, double shiftv, SweepWork& work,
     // The next iterate: R times the Gauss-Jordan inverse of Q, not R * Q'; results depend
     // on it. The block has been read whole above, so it lies inside A and
     // its rows take the result directly.
-    std::vector<double*> next(static_cast<std::size_t>(m + 1));
-    for (int i = 0; i <= m; ++i) next[static_cast<std::size_t>(i)] = A.mtrx[l + i].vctr + l;
-    divideByRotations(R, Q, work.inv(), m + 1, next.data(), f);
+    double** next = work.next();
+    for (int i = 0; i <= m; ++i) next[i] = A.mtrx[l + i].vctr + l;
+    divideByRotations(R, Q, work.inv(), m + 1, next, f);
 
     // One more sweep of this block without a split.
     ++icount;

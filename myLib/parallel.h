@@ -1,0 +1,48 @@
+// Worker threads of myLib's eigen-solver: the row updates of a step that do
+// not depend on each other are split over them. Each row is computed by the
+// same operations in the same order whichever thread takes it, so the results
+// are the same bits for every thread count.
+#ifndef MYLIB_PARALLEL_H
+#define MYLIB_PARALLEL_H
+
+#include <functional>
+
+namespace myLib {
+
+/// Sets the number of threads that the eigen-solver (the reflector products
+/// of Householder, the sweeps of QL_decom and the eliminations of calcVec)
+/// uses, the calling thread included: 1 runs everything on the calling
+/// thread; a count below 1 means the default; counts above 64 are taken as
+/// 64. The default, in force until this is called, is the number in the
+/// environment variable DRAVIK_THREADS when it holds one from 1 (for
+/// measurements of a program that has no option for it), and otherwise the
+/// machine's cores (std::thread::hardware_concurrency(), 1 when unknown).
+/// Takes effect at the next step that splits its rows; call it while no
+/// decomposition is running. Results do not depend on it.
+void setWorkerThreads(int count);
+
+/// The thread count in use (at least 1).
+int workerThreads();
+
+/// Sets the least number of multiply-adds for which splitRows gives a part to
+/// another thread; a value <= 0 restores the default (about a hundred
+/// microseconds of work). For tests, which make every step split, and for
+/// measurements.
+void setMinimumPartCost(double cost);
+
+/// Calls body(first, stride) for parts that together cover rows
+/// begin..end-1 once each, on up to workerThreads() threads, and returns when
+/// all have returned; a part takes the rows first, first + stride, ... below
+/// end. Rows are dealt
+/// out by their index modulo the thread count, so that a row goes to the same
+/// thread step after step and stays in that core's cache. `rowCost` is about
+/// the number of multiply-adds of one row: a split whose parts would do fewer
+/// than the minimum part cost runs as one call body(begin, 1) on the calling
+/// thread, since handing work to another core costs more. When another thread is already splitting
+/// its rows, this one runs its own alone. `body` must not throw.
+void splitRows(int begin, int end, double rowCost,
+               const std::function<void(int first, int stride)>& body);
+
+}  // namespace myLib
+
+#endif  // MYLIB_PARALLEL_H
