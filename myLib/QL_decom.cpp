@@ -86,6 +86,101 @@ class SweepWork {
   raiseLibError(os);
 }
 
+// The -0.0 entries of Q at the start of an elimination, in row-major order.
+// An update that the structured elimination leaves out of an untouched row
+// changes an entry only where it is -0.0 and the product subtracted is -0.0
+// (-0.0 - -0.0 is +0.0), so it does those entries alone.
+struct NegativeZeros {
+  std::vector<int> row, col;
+};
+
+// Step k's update of the -0.0 entries in columns k.. of the rows from..n-1,
+// which no step has reached (their column k holds +0.0 and they have not
+// been exchanged), by the operations of the full step with its pivot row P.
+void stepOnNegativeZeros(double** Q, const NegativeZeros& z, int k, const double* P, int from) {
+  for (std::size_t e = 0; e < z.row.size(); ++e) {
+    if (z.row[e] < from || z.col[e] < k) continue;
+    double* q = Q[z.row[e]];
+    const int j = z.col[e];
+    if (q[j] == 0.0 && std::signbit(q[j])) {
+      const double fi = q[k] / P[k];
+      q[j] = q[j] - P[j] * fi;
+    }
+  }
+}
+
+// Steps k and k+1 of the structured elimination in divideByRotations in one
+// pass over the rows 0..k-1, which both steps update: each element gets step
+// k's update and then step k+1's, the same two operations as in two passes,
+// and each row is loaded and stored once instead of twice. Step k's pivot row
+// is Q[k] (exchanged and found finite by the caller). Returns false, having
+// changed nothing but possibly row k+1 (nextRowDone then says that step k is
+// done on it), when a multiplier of either step is not finite, step k+1's
+// pivot is below the threshold or its pivot row not finite: the caller then
+// goes on one step at a time, which handles those cases.
+bool pairedSteps(double** Q, double** inv, int n, int k, double thresh, double* f, double* g,
+                 const NegativeZeros& z, const RowKernels& K, bool& nextRowDone) {
+  const double* P = Q[k];
+  const double* PI = inv[k];
+  const int k1 = k + 1;
+  bool finite = true;
+  for (int i = 0; i <= k1; ++i)
+    if (i != k) {
+      f[i] = Q[i][k] / P[k];
+      finite = finite && std::isfinite(f[i]);
+    }
+  if (!finite) return false;
+
+  // Step k on the rows beyond k+1 (their -0.0 entries), and on row k+1,
+  // which step k+1 then reads as a whole.
+  stepOnNegativeZeros(Q, z, k, P, k1 + 1);
+  K.subtractScaled(Q[k1], P, f[k1], k, n);
+  K.subtractScaled(inv[k1], PI, f[k1], 0, k1 + 1);
+  nextRowDone = true;
+
+  // Step k+1's pivot: rows beyond k+2 hold +0.0 in column k+1.
+  const int prow = std::fabs(Q[k1 + 1][k1]) > std::fabs(Q[k1][k1]) ? k1 + 1 : k1;
+  const int other = prow == k1 ? k1 + 1 : k1;
+  const double* P2 = Q[prow];
+  const double* PI2 = inv[prow];
+  if (std::fabs(P2[k1]) < thresh) return false;
+  for (int j = k1; j < n; ++j) finite = finite && std::isfinite(P2[j]);
+  for (int j = 0; j <= k1 + 1; ++j) finite = finite && std::isfinite(PI2[j]);
+  // Its multipliers, from column k+1 as step k leaves it.
+  for (int i = 0; i < k; ++i) {
+    g[i] = (Q[i][k1] - P[k1] * f[i]) / P2[k1];
+    finite = finite && std::isfinite(g[i]);
+  }
+  g[k] = Q[k][k1] / P2[k1];
+  g[other] = Q[other][k1] / P2[k1];
+  if (!finite || !std::isfinite(g[k]) || !std::isfinite(g[other])) return false;
+
+  if (prow > k1) {
+    std::swap(Q[k1], Q[prow]);
+    std::swap(inv[k1], inv[prow]);
+    g[k1 + 1] = g[k1];
+  }
+  // Rows 0..k-1: step k on columns k.. of Q and 0..k+1 of inv, step k+1 on
+  // columns k+1.. of Q and 0..k+2 of inv.
+  splitRows(0, k, 2.0 * (n + 2), [&](int first, int stride) {
+    for (int i = first; i < k; i += stride) {
+      double* row = Q[i];
+      row[k] = row[k] - P[k] * f[i];
+      K.subtractTwoScaled(row, P, f[i], P2, g[i], k1, n);
+      double* invRow = inv[i];
+      K.subtractTwoScaled(invRow, PI, f[i], PI2, g[i], 0, k1 + 1);
+      invRow[k1 + 1] = invRow[k1 + 1] - PI2[k1 + 1] * g[i];
+    }
+  });
+  // Row k, step k's pivot row, and row k+2 take step k+1 alone.
+  for (int i : {k, k1 + 1}) {
+    K.subtractScaled(Q[i], P2, g[i], k1, n);
+    K.subtractScaled(inv[i], PI2, g[i], 0, k1 + 2);
+  }
+  stepOnNegativeZeros(Q, z, k1, P2, k1 + 2);
+  return true;
+}
+
 // The next iterate R / Q of one sweep on a block of n rows, where Q is the
 // product of the sweep's plane rotations, written into rows next[0..n-1]
 // (columns 0..n-1). Computes exactly what operator/ computes: the
@@ -98,17 +193,19 @@ class SweepWork {
 // It leaves out only operations that cannot change a bit. Q starts as the
 // identity and rotation c writes rows c-1 and c from column c-1 on, so
 // Q[i][j] is +0.0, never written, for j < i-1 (upper Hessenberg). When every
-// entry of Q is finite and none is -0.0, step k of the elimination then finds
-// in every row i >= k+2 the untouched row of Q, with Q[i][k] = +0.0 (which
-// never wins the pivot search), and the identity row in inv; in the rows
-// 0..k+1 inv holds +0.0 from column k+2 on. With a finite pivot row and
-// finite multipliers, every update left out subtracts a product that is
-// +0.0 or -0.0 from an entry that is not -0.0: x - 0 is x, and +0.0 - (+-0.0)
-// is +0.0. Any step where these conditions fail, and every step after it, is
-// done in full.
+// entry of Q is finite, step k of the elimination then finds in every row
+// i >= k+2 the untouched row of Q, with Q[i][k] = +0.0 (which never wins the
+// pivot search), and the identity row in inv; in the rows 0..k+1 inv holds
+// +0.0 from column k+2 on. With a finite pivot row and finite multipliers,
+// every update left out subtracts a product that is +0.0 or -0.0: x - 0 is x
+// for every x but -0.0, and +0.0 - (+-0.0) is +0.0. The -0.0 entries of the
+// untouched rows (a rotation of two zeros can leave one) take their updates
+// one by one (stepOnNegativeZeros). Any step where these conditions fail,
+// and every step after it, is done in full.
 void divideByRotations(double* const* R, double** Q, double** inv, int n, double* const* next,
                        std::vector<double>& f) {
   const RowKernels& K = rowKernels();
+  if (f.size() < 2 * static_cast<std::size_t>(n)) f.resize(2 * static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < n; ++j) inv[i][j] = 0.0;
     inv[i][i] = 1.0;
@@ -116,11 +213,16 @@ void divideByRotations(double* const* R, double** Q, double** inv, int n, double
 
   double amax = 0.0;
   bool structured = true;
+  NegativeZeros z;
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
       const double v = Q[i][j];
       if (std::fabs(v) > amax) amax = std::fabs(v);
-      if (!std::isfinite(v) || (v == 0.0 && std::signbit(v))) structured = false;
+      if (!std::isfinite(v)) structured = false;
+      if (v == 0.0 && std::signbit(v)) {
+        z.row.push_back(i);
+        z.col.push_back(j);
+      }
     }
   if (amax < 1e-15) raiseInversionError();  // also an empty block
   const double thresh = amax * 1e-9;
@@ -149,6 +251,12 @@ void divideByRotations(double* const* R, double** Q, double** inv, int n, double
       for (int j = 0; j <= lastRow; ++j) finite = finite && std::isfinite(pivotInv[j]);
       if (!finite) structured = false;
     }
+    bool nextRowDone = false;
+    if (structured && k + 2 < n &&
+        pairedSteps(Q, inv, n, k, thresh, f.data(), f.data() + n, z, K, nextRowDone)) {
+      ++k;  // steps k and k+1 are done
+      continue;
+    }
     // The rows are updated independently of each other, each by the thread
     // that holds it (splitRows). A multiplier that is not finite ends the
     // structure; the updates that the full step does beyond the structured
@@ -160,7 +268,7 @@ void divideByRotations(double* const* R, double** Q, double** inv, int n, double
     std::atomic<bool> nonFinite{false};
     splitRows(0, rows + 1, static_cast<double>(n - k + invColumns), [&](int first, int stride) {
       for (int i = first; i <= rows; i += stride) {
-        if (i == k) continue;
+        if (i == k || (nextRowDone && i == k + 1)) continue;
         const double fi = Q[i][k] / pivotRow[k];
         f[static_cast<std::size_t>(i)] = fi;
         if (wasStructured && !std::isfinite(fi)) nonFinite.store(true, std::memory_order_relaxed);
@@ -179,6 +287,7 @@ void divideByRotations(double* const* R, double** Q, double** inv, int n, double
         K.subtractScaled(inv[i], pivotInv, fi, 0, n);
       }
     }
+    if (structured) stepOnNegativeZeros(Q, z, k, pivotRow, lastRow + 1);
   }
   for (int i = 0; i < n; ++i) {
     const double r = 1.0 / Q[i][i];

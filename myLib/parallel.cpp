@@ -15,11 +15,12 @@ namespace myLib {
 namespace {
 
 constexpr int kMaxThreads = 64;
-// A part below this many multiply-adds (about a hundred microseconds) is not
-// worth a thread: handing a part to another core and waiting for it costs
+// A part below this many multiply-adds (about half a millisecond) is not worth
+// a thread: handing a part to another core and waiting for it costs
 // microseconds when the cores are free and a time slice when they are busy,
-// and rows that move between cores take their cache lines with them.
-constexpr double kDefaultPartCost = 200000.0;
+// and the rows a part reads move to that core's cache first. A step is split
+// into at most as many parts as it has this much work for.
+constexpr double kDefaultPartCost = 1.5e6;
 std::atomic<double> minimumPartCost{kDefaultPartCost};
 
 // How long a worker, and the caller waiting for the workers, polls before it
@@ -27,7 +28,7 @@ std::atomic<double> minimumPartCost{kDefaultPartCost};
 // thread takes a hundred microseconds and more to wake on a virtual machine.
 // The poll reads the word alone, without a pause instruction, which a
 // hypervisor may take as a sign to switch to another virtual processor.
-constexpr std::chrono::microseconds kPollTime{200};
+constexpr std::chrono::microseconds kPollTime{50};
 
 // Polls `word` until it differs from `old` or the poll time is over; returns
 // its last value.
@@ -43,14 +44,18 @@ T pollWhileEqual(const std::atomic<T>& word, T old) {
 }
 
 // The count used until setWorkerThreads sets one: DRAVIK_THREADS when it is
-// a number from 1, otherwise the machine's cores.
+// a number from 1, otherwise the machine's cores. Found once: asking the
+// system for its cores reads a file.
 int defaultThreads() {
-  if (const char* text = std::getenv("DRAVIK_THREADS")) {
-    const int count = std::atoi(text);
-    if (count >= 1) return std::min(count, kMaxThreads);
-  }
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : static_cast<int>(std::min<unsigned>(cores, kMaxThreads));
+  static const int threads = [] {
+    if (const char* text = std::getenv("DRAVIK_THREADS")) {
+      const int count = std::atoi(text);
+      if (count >= 1) return std::min(count, kMaxThreads);
+    }
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : static_cast<int>(std::min<unsigned>(cores, kMaxThreads));
+  }();
+  return threads;
 }
 
 // Threads that wait for a job, run their part of it and report back. A job is
@@ -151,10 +156,10 @@ void splitRows(int begin, int end, double rowCost,
                const std::function<void(int first, int stride)>& body) {
   const int rows = end - begin;
   if (rows <= 0) return;
-  const int threads = workerThreads();
-  if (threads <= 1 || rows < threads ||
-      static_cast<double>(rows) * rowCost <
-          minimumPartCost.load(std::memory_order_relaxed) * threads) {
+  const double cost = static_cast<double>(rows) * rowCost;
+  const double byCost = cost / minimumPartCost.load(std::memory_order_relaxed);
+  const int parts = byCost < workerThreads() ? static_cast<int>(byCost) : workerThreads();
+  if (parts <= 1 || rows < parts) {
     body(begin, 1);
     return;
   }
@@ -164,16 +169,16 @@ void splitRows(int begin, int end, double rowCost,
     return;
   }
   std::unique_ptr<WorkerPool>& workers = *pool();
-  if (!workers || workers->threads() != threads) {
+  if (!workers || workers->threads() < parts) {
     workers.reset();
-    workers = std::make_unique<WorkerPool>(threads);
+    workers = std::make_unique<WorkerPool>(workerThreads());
   }
-  // Part p takes the rows whose index is p modulo the thread count.
-  const int offset = begin % threads;
+  // Part p takes the rows whose index is p modulo the part count.
+  const int offset = begin % parts;
   const std::function<void(int)> part = [&](int index) {
-    body(begin + (index - offset + threads) % threads, threads);
+    body(begin + (index - offset + parts) % parts, parts);
   };
-  workers->run(threads, part);
+  workers->run(parts, part);
 }
 
 }  // namespace myLib

@@ -25,21 +25,21 @@ void setWorkerThreads(int count);
 int workerThreads();
 
 /// Sets the least number of multiply-adds for which splitRows gives a part to
-/// another thread; a value <= 0 restores the default (about a hundred
-/// microseconds of work). For tests, which make every step split, and for
+/// another thread; a value <= 0 restores the default (about half a
+/// millisecond of work). For tests, which make every step split, and for
 /// measurements.
 void setMinimumPartCost(double cost);
 
 /// Calls body(first, stride) for parts that together cover rows
 /// begin..end-1 once each, on up to workerThreads() threads, and returns when
 /// all have returned; a part takes the rows first, first + stride, ... below
-/// end. Rows are dealt
-/// out by their index modulo the thread count, so that a row goes to the same
-/// thread step after step and stays in that core's cache. `rowCost` is about
-/// the number of multiply-adds of one row: a split whose parts would do fewer
-/// than the minimum part cost runs as one call body(begin, 1) on the calling
-/// thread, since handing work to another core costs more. When another thread is already splitting
-/// its rows, this one runs its own alone. `body` must not throw.
+/// end (stride is the part count: rows are dealt out by their index modulo
+/// it, so that with the same part count a row goes to the same thread step
+/// after step and stays in that core's cache). `rowCost` is about the number
+/// of multiply-adds of one row: the split has at most one part for each
+/// minimum part cost of work, and a split into one part, or one while another
+/// thread is splitting its rows, is the call body(begin, 1) on the calling
+/// thread. `body` must not throw.
 void splitRows(int begin, int end, double rowCost,
                const std::function<void(int first, int stride)>& body);
 

@@ -21,8 +21,9 @@ RowKernels kernels();
 
 namespace {
 
-const RowKernels kBaseline{&baseline::subtractScaled, &baseline::largestMagnitude,
-                           &baseline::eliminateRow, &baseline::productRows};
+const RowKernels kBaseline{&baseline::subtractScaled, &baseline::subtractTwoScaled,
+                           &baseline::largestMagnitude, &baseline::eliminateRow,
+                           &baseline::productRows};
 
 bool processorHasAvx2() {
 #if defined(MYLIB_AVX2_KERNELS)

@@ -39,6 +39,10 @@ struct RowKernels {
   /// row[j] = row[j] - pivot[j] * f for j = from..to-1; row and pivot do not
   /// overlap.
   void (*subtractScaled)(double* row, const double* pivot, double f, int from, int to);
+  /// row[j] = (row[j] - p1[j] * f1) - p2[j] * f2 for j = from..to-1: two
+  /// subtractScaled calls in one pass; row overlaps neither p1 nor p2.
+  void (*subtractTwoScaled)(double* row, const double* p1, double f1, const double* p2, double f2,
+                            int from, int to);
   /// The largest |row[j]| for j = from..to-1 that is not NaN, 0.0 when there
   /// is none.
   double (*largestMagnitude)(const double* row, int from, int to);

@@ -12,6 +12,7 @@ namespace myLib::avx2 {
 #include "myLib/rowkernels_body.h"
 
 RowKernels kernels() {
-  return RowKernels{&subtractScaled, &largestMagnitude, &eliminateRow, &productRows};
+  return RowKernels{&subtractScaled, &subtractTwoScaled, &largestMagnitude, &eliminateRow,
+                    &productRows};
 }
 }  // namespace myLib::avx2

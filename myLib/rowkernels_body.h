@@ -9,6 +9,14 @@ void subtractScaled(double* row, const double* pivot, double f, int from, int to
   for (int j = from; j < to; ++j) r[j] = r[j] - p[j] * f;
 }
 
+void subtractTwoScaled(double* row, const double* p1, double f1, const double* p2, double f2,
+                       int from, int to) {
+  double* __restrict r = row;
+  const double* __restrict a = p1;
+  const double* __restrict b = p2;
+  for (int j = from; j < to; ++j) r[j] = (r[j] - a[j] * f1) - b[j] * f2;
+}
+
 // A maximum does not depend on the order of its comparisons, so the vector
 // forms take several at a time: maxpd(v, m) keeps m when v is NaN, as v > m
 // does.

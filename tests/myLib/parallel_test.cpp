@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -84,7 +85,8 @@ TEST_F(SolverSettings, SplitRowsCoversEveryRowOnce) {
   const struct {
     int begin, end;
     double rowCost;
-  } ranges[] = {{0, 100, 1e6}, {5, 77, 1e6}, {3, 11, 1e7}, {0, 1, 1e9}, {0, 100, 1.0}};
+  } ranges[] = {{0, 100, 1e6}, {5, 77, 1e6}, {3, 11, 1e7},
+                {0, 40, 1e5},  {0, 1, 1e9},  {0, 100, 1.0}};
   for (int threads : {1, 2, 3, 8}) {
     myLib::setWorkerThreads(threads);
     EXPECT_EQ(myLib::workerThreads(), threads);
@@ -100,9 +102,11 @@ TEST_F(SolverSettings, SplitRowsCoversEveryRowOnce) {
       });
       for (int stride : firsts) parts += stride > 0 ? 1 : 0;
       for (int i = 0; i < r.end; ++i) EXPECT_EQ(seen[static_cast<std::size_t>(i)], i >= r.begin);
-      // A cheap split, and any split on one thread, is one call.
-      const bool split = threads > 1 && r.end - r.begin >= threads && r.rowCost > 1e5;
-      EXPECT_EQ(parts, split ? threads : 1);
+      // One part for each minimum part cost of work, at most one a thread.
+      int expected =
+          static_cast<int>(std::min<double>(threads, (r.end - r.begin) * r.rowCost / 1.5e6));
+      if (expected < 1 || r.end - r.begin < expected) expected = 1;
+      EXPECT_EQ(parts, expected);
     }
   }
 }
