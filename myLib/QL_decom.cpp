@@ -352,13 +352,21 @@ void subQL(myMat& A, double tol, int l, int r, double shiftv, SweepWork& work,
     // QL factorization Q * block = R by plane rotations of rows c-1 and c,
     // from the bottom up. Only columns c-2..c of R are rotated: remainders
     // outside the band stay as they are, and R[c-1][c] keeps its rounding
-    // remainder rather than being set to zero. The block is read through the
-    // range-tested access, so a block outside A raises the library error.
+    // remainder rather than being set to zero. The block is read directly
+    // where it lies inside A and otherwise through the range-tested access,
+    // so a block outside A raises the library error.
     work.start(m + 1);
     double** R = work.R();
     double** Q = work.Q();
+    const bool inside = l >= 0 && l + m < A.m;
     for (int i = 0; i <= m; ++i) {
-      for (int j = 0; j <= m; ++j) R[i][j] = A[l + i][l + j];
+      if (inside && l + m < A.mtrx[l + i].vctrn) {  // the row holds the block's columns
+        const double* from = A.mtrx[l + i].vctr + l;
+        double* to = R[i];
+        for (int j = 0; j <= m; ++j) to[j] = from[j];
+      } else {
+        for (int j = 0; j <= m; ++j) R[i][j] = A[l + i][l + j];
+      }
       for (int j = 0; j <= m; ++j) Q[i][j] = 0.0;
       Q[i][i] = 1.0;
     }

@@ -52,16 +52,6 @@ int calcVecInPlace(myMat& a, myMat& x, double czero) {
   // column raises, before anything has been written.
   if (n > 0 && a.n < n) static_cast<void>(a[0][a.n]);
 
-  // The tolerance scales with the largest entry, unless that entry is
-  // itself below the base tolerance.
-  double amax = 0.0;
-  for (int i = 0; i < n; ++i) {
-    const double* row = a.mtrx[i].vctr;
-    for (int j = 0; j < n; ++j)
-      if (std::fabs(row[j]) > amax) amax = std::fabs(row[j]);
-  }
-  const double wtol = (amax > czero) ? amax * czero * 100.0 : czero;
-
   // indx[i] is the input column now standing in position i.
   std::vector<int> indx(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) indx[static_cast<std::size_t>(i)] = i;
@@ -93,6 +83,14 @@ int calcVecInPlace(myMat& a, myMat& x, double czero) {
   const RowKernels& K = rowKernels();
   std::vector<double> rowMax(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) rowMax[static_cast<std::size_t>(i)] = K.largestMagnitude(e[i], 0, n);
+
+  // The tolerance scales with the largest entry, unless that entry is
+  // itself below the base tolerance; the largest entry is the largest of the
+  // rows' (NaN left out, as a comparison leaves it out).
+  double amax = 0.0;
+  for (int i = 0; i < n; ++i)
+    if (rowMax[static_cast<std::size_t>(i)] > amax) amax = rowMax[static_cast<std::size_t>(i)];
+  const double wtol = (amax > czero) ? amax * czero * 100.0 : czero;
   int rank = 0;
   for (int r = 0; r < n; ++r) {
     int p, q;
