@@ -15,13 +15,24 @@ namespace myLib {
 namespace {
 
 constexpr int kMaxThreads = 64;
-// A part below this many multiply-adds (about half a millisecond) is not worth
-// a thread: handing a part to another core and waiting for it costs
-// microseconds when the cores are free and a time slice when they are busy,
-// and the rows a part reads move to that core's cache first. A step is split
-// into at most as many parts as it has this much work for.
-constexpr double kDefaultPartCost = 1.5e6;
-std::atomic<double> minimumPartCost{kDefaultPartCost};
+// A part below this many multiply-adds (about two milliseconds) is not worth
+// a thread. Measured on a shared 15-core machine: splitting the products of
+// 195 and 250 rows (half of them at 1.5 million) over 2 threads gave no
+// shorter wall time and 15 to 20 % more processor time, over 15 threads 60 to
+// 90 % more: a waiting thread takes a hundred microseconds and more to wake
+// there, and each part first moves the rows it reads to its core's cache. So
+// by default no step of up to 250 rows splits; larger ones do.
+constexpr double kDefaultPartCost = 8e6;
+// DRAVIK_MIN_PART_COST, when it holds a positive number, replaces the default
+// (for measurements and the tests of a program without an option for it).
+double defaultPartCost() {
+  if (const char* text = std::getenv("DRAVIK_MIN_PART_COST")) {
+    const double cost = std::atof(text);
+    if (cost > 0) return cost;
+  }
+  return kDefaultPartCost;
+}
+std::atomic<double> minimumPartCost{defaultPartCost()};
 
 // How long a worker, and the caller waiting for the workers, polls before it
 // blocks: the sweeps issue their steps microseconds apart, and a blocked
@@ -144,7 +155,7 @@ void setWorkerThreads(int count) {
 }
 
 void setMinimumPartCost(double cost) {
-  minimumPartCost.store(cost > 0 ? cost : kDefaultPartCost, std::memory_order_relaxed);
+  minimumPartCost.store(cost > 0 ? cost : defaultPartCost(), std::memory_order_relaxed);
 }
 
 int workerThreads() {

@@ -25,8 +25,11 @@ void setWorkerThreads(int count);
 int workerThreads();
 
 /// Sets the least number of multiply-adds for which splitRows gives a part to
-/// another thread; a value <= 0 restores the default (about half a
-/// millisecond of work). For tests, which make every step split, and for
+/// another thread; a value <= 0 restores the default: 8 million (about two
+/// milliseconds of work, so that no step of a matrix of up to 250 rows
+/// splits, since there splitting was measured to cost more than it saves),
+/// or the number in the environment variable DRAVIK_MIN_PART_COST when it
+/// holds a positive one. For tests, which make every step split, and for
 /// measurements.
 void setMinimumPartCost(double cost);
 

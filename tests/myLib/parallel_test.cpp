@@ -65,12 +65,16 @@ struct NamedMatrix {
   myMat a;
 };
 
-// Orders at which the sweeps, eliminations and reflector products are large
-// enough to be split over 2 and 8 threads.
-std::vector<NamedMatrix> solverCases() {
-  return {{"skewed counts, 150 categories", skewedCategoryMatrix(150, 4000)},
-          {"equal counts, 130 categories", testsupport::balancedCrossProduct(130, 3, false)},
-          {"random symmetric, 140", testsupport::randomSymmetric(140, 31)}};
+// Matrices of the shapes the solver meets: the larger ones for the tests
+// with the larger steps split, the smaller ones with every step split.
+std::vector<NamedMatrix> solverCases(bool large) {
+  if (large)
+    return {{"skewed counts, 150 categories", skewedCategoryMatrix(150, 4000)},
+            {"equal counts, 130 categories", testsupport::balancedCrossProduct(130, 3, false)},
+            {"random symmetric, 140", testsupport::randomSymmetric(140, 31)}};
+  return {{"skewed counts, 60 categories", skewedCategoryMatrix(60, 1500)},
+          {"equal counts, 45 categories", testsupport::balancedCrossProduct(45, 4, false)},
+          {"random symmetric, 50", testsupport::randomSymmetric(50, 37)}};
 }
 
 void expectSameDecomposition(const Decomposition& actual, const Decomposition& expected) {
@@ -86,7 +90,8 @@ TEST_F(SolverSettings, SplitRowsCoversEveryRowOnce) {
     int begin, end;
     double rowCost;
   } ranges[] = {{0, 100, 1e6}, {5, 77, 1e6}, {3, 11, 1e7},
-                {0, 40, 1e5},  {0, 1, 1e9},  {0, 100, 1.0}};
+                {0, 40, 5e5},  {0, 1, 1e9},  {0, 100, 1.0}};
+  myLib::setMinimumPartCost(8e6);
   for (int threads : {1, 2, 3, 8}) {
     myLib::setWorkerThreads(threads);
     EXPECT_EQ(myLib::workerThreads(), threads);
@@ -104,7 +109,7 @@ TEST_F(SolverSettings, SplitRowsCoversEveryRowOnce) {
       for (int i = 0; i < r.end; ++i) EXPECT_EQ(seen[static_cast<std::size_t>(i)], i >= r.begin);
       // One part for each minimum part cost of work, at most one a thread.
       int expected =
-          static_cast<int>(std::min<double>(threads, (r.end - r.begin) * r.rowCost / 1.5e6));
+          static_cast<int>(std::min<double>(threads, (r.end - r.begin) * r.rowCost / 8e6));
       if (expected < 1 || r.end - r.begin < expected) expected = 1;
       EXPECT_EQ(parts, expected);
     }
@@ -119,22 +124,22 @@ TEST_F(SolverSettings, ThreadCountsOutOfRange) {
 }
 
 // Each row is computed by the same operations whichever thread takes it:
-// with the default part cost (the products split), and with every step split.
+// with every step split, and with the steps of 20,000 multiply-adds and more.
 TEST_F(SolverSettings, SameBitsForAnyThreadCount) {
-  for (const NamedMatrix& m : solverCases()) {
-    SCOPED_TRACE(m.what);
-    myLib::setWorkerThreads(1);
-    const Decomposition one = decompose(m.a);
-    ASSERT_GT(one.count, 0);
-    for (double partCost : {0.0, 1.0})
+  for (bool large : {false, true})
+    for (const NamedMatrix& m : solverCases(large)) {
+      SCOPED_TRACE(m.what);
+      myLib::setWorkerThreads(1);
+      const Decomposition one = decompose(m.a);
+      ASSERT_GT(one.count, 0);
+      myLib::setMinimumPartCost(large ? 20000.0 : 1.0);
       for (int threads : {2, 8}) {
-        SCOPED_TRACE(std::to_string(threads) + " threads, part cost " + std::to_string(partCost));
-        myLib::setMinimumPartCost(partCost);
+        SCOPED_TRACE(std::to_string(threads) + " threads");
         myLib::setWorkerThreads(threads);
         expectSameDecomposition(decompose(m.a), one);
       }
-    myLib::setMinimumPartCost(0);
-  }
+      myLib::setMinimumPartCost(0);
+    }
 }
 
 // The AVX2 kernels against the baseline ones, on rows of every length up to
@@ -206,7 +211,7 @@ TEST_F(SolverSettings, WideKernelsGiveTheBaselineBits) {
     EXPECT_TRUE(testsupport::sameMatrix(C2, A * B));  // operator*'s sums
   }
 
-  for (const NamedMatrix& m : solverCases()) {
+  for (const NamedMatrix& m : solverCases(true)) {
     SCOPED_TRACE(m.what);
     myLib::allowWideKernels(false);
     const Decomposition baseline = decompose(m.a);

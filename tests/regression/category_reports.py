@@ -6,8 +6,9 @@ with the one recorded from the build before the eigen-solver was made faster.
 
 The expected sums and the inputs' parameters are read from category_reports.sha256 beside this
 script; inputs come from bench/gen_categories.py. The input path in a report's first line is
-replaced by @INPUT@ before hashing. --threads runs the solver on N threads (through the
-DRAVIK_THREADS variable): the reports are the same for every thread count. Exits 1 naming every report that differs (and keeps it in
+replaced by @INPUT@ before hashing. --threads runs the solver on N threads, with every step
+of 20,000 multiply-adds or more split over them (through the DRAVIK_THREADS and
+DRAVIK_MIN_PART_COST variables): the reports are the same for every thread count. Exits 1 naming every report that differs (and keeps it in
 DIR for inspection), 0 when all agree.
 """
 import argparse
@@ -56,6 +57,7 @@ def main():
         env = dict(os.environ)
         if args.threads:
             env["DRAVIK_THREADS"] = str(args.threads)
+            env["DRAVIK_MIN_PART_COST"] = "20000"
         run = subprocess.run([args.convert, "--quiet", str(source), str(report)],
                              capture_output=True, text=True, env=env)
         if run.returncode != 0:
