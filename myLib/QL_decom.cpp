@@ -1,7 +1,10 @@
 #include "myLib/eigen.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -86,6 +89,9 @@ class SweepWork {
   raiseLibError(os);
 }
 
+constexpr std::uint64_t kExponentBits = 0x7ff0000000000000ULL;  // all set: inf or NaN
+constexpr std::uint64_t kNegativeZeroBits = 0x8000000000000000ULL;
+
 // The -0.0 entries of Q at the start of an elimination, in row-major order.
 // An update that the structured elimination leaves out of an untouched row
 // changes an entry only where it is -0.0 and the product subtracted is -0.0
@@ -98,8 +104,9 @@ struct NegativeZeros {
 // which no step has reached (their column k holds +0.0 and they have not
 // been exchanged), by the operations of the full step with its pivot row P.
 void stepOnNegativeZeros(double** Q, const NegativeZeros& z, int k, const double* P, int from) {
-  for (std::size_t e = 0; e < z.row.size(); ++e) {
-    if (z.row[e] < from || z.col[e] < k) continue;
+  const auto start = std::lower_bound(z.row.begin(), z.row.end(), from) - z.row.begin();
+  for (std::size_t e = static_cast<std::size_t>(start); e < z.row.size(); ++e) {
+    if (z.col[e] < k) continue;
     double* q = Q[z.row[e]];
     const int j = z.col[e];
     if (q[j] == 0.0 && std::signbit(q[j])) {
@@ -211,19 +218,33 @@ void divideByRotations(double* const* R, double** Q, double** inv, int n, double
     inv[i][i] = 1.0;
   }
 
+  // The largest magnitude (NaN left out) and the rows with an entry that is
+  // not finite or is -0.0, told from its bits; only those rows are looked at
+  // entry by entry.
   double amax = 0.0;
   bool structured = true;
   NegativeZeros z;
-  for (int i = 0; i < n; ++i)
+  for (int i = 0; i < n; ++i) {
+    const double* row = Q[i];
+    const double largest = K.largestMagnitude(row, 0, n);
+    if (largest > amax) amax = largest;
+    std::uint64_t special = 0;
     for (int j = 0; j < n; ++j) {
-      const double v = Q[i][j];
-      if (std::fabs(v) > amax) amax = std::fabs(v);
+      std::uint64_t bits;
+      std::memcpy(&bits, &row[j], sizeof bits);
+      special |= static_cast<std::uint64_t>((bits & kExponentBits) == kExponentBits) |
+                 static_cast<std::uint64_t>(bits == kNegativeZeroBits);
+    }
+    if (special == 0) continue;
+    for (int j = 0; j < n; ++j) {
+      const double v = row[j];
       if (!std::isfinite(v)) structured = false;
       if (v == 0.0 && std::signbit(v)) {
         z.row.push_back(i);
         z.col.push_back(j);
       }
     }
+  }
   if (amax < 1e-15) raiseInversionError();  // also an empty block
   const double thresh = amax * 1e-9;
 
