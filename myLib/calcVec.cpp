@@ -56,14 +56,20 @@ int calcVecInPlace(myMat& a, myMat& x, double czero) {
   std::vector<int> indx(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) indx[static_cast<std::size_t>(i)] = i;
 
-  // Elimination with complete pivoting up to the numerical rank, on a copy of
-  // the rows that gives each row its own cache lines (the threads of the
-  // elimination write neighbouring rows); the rows are copied back into `a`
-  // when it ends.
+  // Elimination with complete pivoting up to the numerical rank. When its
+  // first step, the largest, is split over threads, it runs on a copy of the
+  // rows that gives each row its own cache lines (the threads write
+  // neighbouring rows), copied back into `a` when it ends; otherwise on the
+  // rows of `a`.
+  const bool copied = splitParts(n - 1, 2.0 * n) > 1;
   thread_local RowStore store;
-  store.shape(n, n);
   std::vector<double*> rows(static_cast<std::size_t>(n));
+  if (copied) store.shape(n, n);
   for (int i = 0; i < n; ++i) {
+    if (!copied) {
+      rows[static_cast<std::size_t>(i)] = a.mtrx[i].vctr;
+      continue;
+    }
     rows[static_cast<std::size_t>(i)] = store.row(i);
     const double* from = a.mtrx[i].vctr;
     double* to = rows[static_cast<std::size_t>(i)];
@@ -71,6 +77,7 @@ int calcVecInPlace(myMat& a, myMat& x, double czero) {
   }
   double* const* e = rows.data();
   const auto copyBack = [&] {
+    if (!copied) return;
     for (int i = 0; i < n; ++i) {
       const double* from = e[i];
       double* to = a.mtrx[i].vctr;

@@ -163,14 +163,20 @@ int workerThreads() {
   return threads == 0 ? defaultThreads() : threads;
 }
 
+int splitParts(int rows, double rowCost) {
+  const double cost = static_cast<double>(rows) * rowCost;
+  const double byCost = cost / minimumPartCost.load(std::memory_order_relaxed);
+  const int threads = workerThreads();
+  const int parts = byCost < threads ? static_cast<int>(byCost) : threads;
+  return parts <= 1 || rows < parts ? 1 : parts;
+}
+
 void splitRows(int begin, int end, double rowCost,
                const std::function<void(int first, int stride)>& body) {
   const int rows = end - begin;
   if (rows <= 0) return;
-  const double cost = static_cast<double>(rows) * rowCost;
-  const double byCost = cost / minimumPartCost.load(std::memory_order_relaxed);
-  const int parts = byCost < workerThreads() ? static_cast<int>(byCost) : workerThreads();
-  if (parts <= 1 || rows < parts) {
+  const int parts = splitParts(rows, rowCost);
+  if (parts <= 1) {
     body(begin, 1);
     return;
   }

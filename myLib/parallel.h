@@ -33,6 +33,10 @@ int workerThreads();
 /// measurements.
 void setMinimumPartCost(double cost);
 
+/// The number of parts splitRows would split `rows` rows of `rowCost` each
+/// into now (1: the calling thread alone).
+int splitParts(int rows, double rowCost);
+
 /// Calls body(first, stride) for parts that together cover rows
 /// begin..end-1 once each, on up to workerThreads() threads, and returns when
 /// all have returned; a part takes the rows first, first + stride, ... below
