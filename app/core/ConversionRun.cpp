@@ -300,9 +300,6 @@ RunOutcome Run::perform() {
   progress(RunStage::Sections, 0, 1);
   readSections();
   if (model_ != nullptr) checkInputAgainstModel(input_, *model_, *options_.applyModel);
-  // A file the results cannot fit into (a workbook) is refused as soon as
-  // the cases and the category counts are known, before the large work starts.
-  outputs_.refuseBeyondLimits(analysis::NCases, input_.categoryCounts());
   refuseEchoBeyondFreeSpace(fout_, analysis::NCatVar, analysis::NCases);
   refuseReportBeyondFreeSpace(fout_, input_.categoryCounts(), analysis::NCases);
   progress(RunStage::Sections, 1, 1);
@@ -342,7 +339,11 @@ void refuseReportOverModel(const RunOptions& options, const fs::path& reportPath
 // created: the declarations and the count of the data lines are all the
 // estimates need. An input whose sections cannot be read that far is left to
 // the run, which reports the fault in the report where it reads them.
-void refuseRunBeyondCost(InputFile& input, RunInput& sections) {
+// The files saved beside the report are held to the same bounds with the
+// run's estimated time: a workbook the results cannot fit into, or whose
+// writing or temporary files go beyond the bounds, is refused here too.
+void refuseRunBeyondCost(InputFile& input, RunInput& sections, const RunOutputs& outputs,
+                         const MissingValues& missing) {
   if (!input.decode() || !sections.readAhead()) return;
   // The total work and memory of the run, bounded as well as each variable's:
   // the text's size, the category counts and the case count are all they need.
@@ -356,6 +357,10 @@ void refuseRunBeyondCost(InputFile& input, RunInput& sections) {
   if (bytes > static_cast<double>(kMaxRunMemoryBytes))
     throw InputError(sections.path(), sections.categoryCountLineNumber(),
                      runTooLargeText(bytes, sections.variableCount(), cases));
+  const bool missingCategory =
+      missing.categorical == MissingCategorical::Category &&
+      (!missing.marks.empty() || sections.emptyFieldsAreMissing());
+  outputs.refuseBeyondLimits(ResultsShape{categories, cases, missingCategory, seconds});
 }
 
 }  // namespace
@@ -395,7 +400,7 @@ RunOutcome runConversion(RunHost& host, const RunOptions& options,
   const std::unique_ptr<RunInput> reader =
       openInput(input, options.input,
                 model ? model->missing.marks : options.missing.marks);
-  refuseRunBeyondCost(input, *reader);
+  refuseRunBeyondCost(input, *reader, outputs, model ? model->missing : options.missing);
   ReportWriter& fout = host.createReport(*reportPath, input.descriptor());
   host.disableGo();
   if (fout.locksUnsupported() || outputs.locksUnsupported())

@@ -143,11 +143,11 @@ bool RunOutputs::locksUnsupported() const {
   });
 }
 
-void RunOutputs::refuseBeyondLimits(std::int64_t cases,
-                                    const std::vector<std::int32_t>& categoryCounts) const {
+void RunOutputs::refuseBeyondLimits(const ResultsShape& shape) const {
+  ResultsShape before = shape;
   for (const Claimed& claimed : claimed_)
     if (const auto refuse = claimed.request->format->refuseBeyondLimits)
-      refuse(claimed.file, cases, categoryCounts);
+      before.seconds += refuse(claimed.file, before);
 }
 
 void RunOutputs::save(const ResultsModel& results, const RunOptions& options,

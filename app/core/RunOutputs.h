@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/core/RunOptions.h"
+#include "app/core/cost/RunCost.h"
 #include "app/core/input/MissingValues.h"
 #include "app/core/messages/RunWarnings.h"
 #include "app/core/output/OutputFiles.h"
@@ -45,9 +46,11 @@ struct OutputFormat {
   /// Whether it can go to standard output.
   bool streams;
   /// Refuses, once the cases and the category counts are known and before the
-  /// data lines are read, results the format cannot hold; null where any fit.
-  void (*refuseBeyondLimits)(const std::filesystem::path& file, std::int64_t cases,
-                             const std::vector<std::int32_t>& categoryCounts);
+  /// report is created, results of `shape` that the format cannot hold, whose
+  /// saving would take the run (shape.seconds before it) beyond its bound of
+  /// work, or whose files would not fit on their disks; returns the estimated
+  /// seconds of saving them. Null where any results fit and are saved quickly.
+  double (*refuseBeyondLimits)(const std::filesystem::path& file, const ResultsShape& shape);
   /// Refuses `file` when it is the run's input, its report or the model it
   /// converts with (`applied`, empty when none), in words of its own; null for
   /// the common refusal (OutputError, sameFileRefusal).
@@ -88,10 +91,10 @@ class RunOutputs {
   bool locksUnsupported() const;
   /// Whether any file is to be saved.
   bool empty() const { return claimed_.empty(); }
-  /// Refuses results of `cases` cases and these category counts that a file
-  /// asked for cannot hold (OutputFormat::refuseBeyondLimits).
-  void refuseBeyondLimits(std::int64_t cases,
-                          const std::vector<std::int32_t>& categoryCounts) const;
+  /// Refuses results of `shape` that a file asked for cannot hold or whose
+  /// saving is beyond the run's bounds (OutputFormat::refuseBeyondLimits), each
+  /// file's time added to shape.seconds for the files after it.
+  void refuseBeyondLimits(const ResultsShape& shape) const;
   /// Saves every file, in order, from a completed run's `results`. A file that
   /// cannot be written, and memory running out while one is written, are an
   /// OutputError naming it: the report is whole by then, and the files before

@@ -1,6 +1,7 @@
 #include "app/core/cost/RunCost.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "analysis/Categories.h"
 #include "app/core/cost/Limits.h"
@@ -22,6 +23,12 @@ constexpr double kVariableLinesBytes = 45.0 + 28.0 + 39.0;
 // Measured: 537 bytes a variable between runs of 1,000,000 and 2,000,000
 // copied variables of one case (527 and 1,052 MB at the peak).
 constexpr double kBytesPerVariable = 540.0;
+
+// The workbook's writing time, temporary bytes and compressed bytes a cell
+// (see workbookCost).
+constexpr double kWorkbookSecondsPerCell = 1.0e-6;
+constexpr double kWorkbookTemporaryBytesPerCell = 45.0;
+constexpr double kWorkbookFileBytesPerCell = 6.0;
 
 std::string intText(std::int64_t value) { return std::to_string(value); }
 
@@ -111,9 +118,44 @@ double estimateMemoryBytes(const std::vector<std::int32_t>& categories, std::int
   return need + std::max(working, cells);
 }
 
+std::int64_t resultColumnsAtMost(const std::vector<std::int32_t>& categories,
+                                 bool missingCategory) {
+  std::int64_t columns = 0;
+  for (const std::int32_t p : categories)
+    columns += kindOf(p) != VariableKind::Categorical ? 1 : missingCategory ? p : p - 1;
+  return columns;
+}
+
+WorkbookCost workbookCost(const std::vector<std::int32_t>& categories, std::int32_t cases,
+                          bool missingCategory) {
+  const double columns = static_cast<double>(resultColumnsAtMost(categories, missingCategory));
+  const double resultCells = (static_cast<double>(cases) + 1.0) * columns;
+  double categoryCount = 0.0;
+  for (const std::int32_t p : categories)
+    if (kindOf(p) == VariableKind::Categorical) categoryCount += static_cast<double>(p);
+  const double fitCells =
+      9.0 * (static_cast<double>(categories.size()) + 1.0) + 4.0 * categoryCount + 5.0 * columns;
+  WorkbookCost cost;
+  cost.cells = resultCells + fitCells;
+  cost.seconds = kWorkbookSecondsPerCell * cost.cells;
+  cost.temporaryBytes = kWorkbookTemporaryBytesPerCell * (2.0 * resultCells + fitCells);
+  cost.fileBytes = kWorkbookFileBytesPerCell * cost.cells;
+  return cost;
+}
+
 std::int64_t categoricalProgressSteps(std::int32_t p, std::int32_t n, std::int64_t linesPerStep) {
   return static_cast<std::int64_t>(n) / linesPerStep + p / linesPerStep +
          (p <= analysis::kMaxLiteralCategories ? p + 1 : 0) + 1;
+}
+
+std::string diskAmountText(double bytes, bool roundUp) {
+  const auto whole = [roundUp](double units) {
+    return std::to_string(
+        static_cast<std::int64_t>(roundUp ? std::ceil(units) : std::floor(units)));
+  };
+  if (bytes < 1e4) return whole(bytes) + " bytes";
+  if (bytes < 1e7) return whole(bytes / 1e3) + " kB";
+  return whole(bytes / 1e6) + " MB";
 }
 
 std::string tooManyCategoriesText(std::int32_t categories) {

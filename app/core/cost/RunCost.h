@@ -82,6 +82,50 @@ double reportBytesAtLeast(const std::vector<std::int32_t>& categories, std::int3
 double estimateMemoryBytes(const std::vector<std::int32_t>& categories, std::int32_t cases,
                            std::uint64_t inputBytes);
 
+/// The most result columns a run of variables of the category counts
+/// `categories` can have, known before the run: 1 for a copied or numeric
+/// variable, p - 1 for a categorical one of p categories (its components in
+/// exact arithmetic; a run retains at most as many), and p when
+/// `missingCategory` (missing cases are a category of their own, p + 1).
+std::int64_t resultColumnsAtMost(const std::vector<std::int32_t>& categories,
+                                 bool missingCategory);
+
+/// The results a run will have, as the files saved beside its report see them
+/// before the report is created: the category counts, the cases, whether
+/// missing cases can be a category of their own (adding one result column to
+/// each categorical variable), and the estimated seconds of the run before
+/// the file in question is saved.
+struct ResultsShape {
+  const std::vector<std::int32_t>& categoryCounts;
+  std::int32_t cases = 0;
+  bool missingCategory = false;
+  double seconds = 0.0;
+};
+
+/// What the workbook of a run (--xlsx) costs, from its cells: the sheet of
+/// results, (cases + 1) x resultColumnsAtMost cells, and the sheets of the
+/// fits, 9 cells a variable, 4 a category and 5 a result column.
+///  - seconds: 1.0 us a cell (libxlsxwriter prints each cell's XML, reads the
+///    sheet back and deflates it): 24.9 million cells of one variable of 250
+///    categories at 100,000 cases took 30 s more than the report alone (1.2 us
+///    a cell), 7.4 million cells of ten mixed variables 0.72 us a cell.
+///  - temporaryBytes: the library's temporary files in the system's temporary
+///    folder at their peak, 45 bytes a cell: each sheet's rows go to a file of
+///    their own as they are written (45.6 bytes a cell of the mixed variables,
+///    47 of the 250-category scores), and when the workbook is closed the rows
+///    of the results are copied into the sheet's XML beside them, so the
+///    results take that twice (2.35 GB at the peak for a sheet of 1.17 GB).
+///  - fileBytes: the compressed workbook, at least about 6 bytes a cell (6.5
+///    for the mixed variables, 13.7 for the 250-category scores).
+struct WorkbookCost {
+  double cells = 0.0;
+  double seconds = 0.0;
+  double temporaryBytes = 0.0;
+  double fileBytes = 0.0;
+};
+WorkbookCost workbookCost(const std::vector<std::int32_t>& categories, std::int32_t cases,
+                          bool missingCategory);
+
 /// The work units the progress display counts for a categorical variable of
 /// `p` categories over `n` cases when it advances once every `linesPerStep`
 /// report lines and once per eigenvector of the literal solver: the indicator
@@ -90,6 +134,12 @@ double estimateMemoryBytes(const std::vector<std::int32_t>& categories, std::int
 /// one more so that the display never reaches the whole before the variable
 /// ends.
 std::int64_t categoricalProgressSteps(std::int32_t p, std::int32_t n, std::int64_t linesPerStep);
+
+/// An amount of disk space for a message: "N bytes" below 10 kB, "N kB" below
+/// 10 MB, "N MB" above (decimal units), so that no amount shows as 0 unless it
+/// is none. `roundUp` rounds a need up; otherwise an amount rounds down, so a
+/// message never shows more free space than there is.
+std::string diskAmountText(double bytes, bool roundUp);
 
 /// Why a category count above kMaxCategories is refused, after "category count
 /// of variable K: ": "12000 categories are more than the 10000 one run can

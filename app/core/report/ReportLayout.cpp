@@ -118,16 +118,6 @@ void refuseEchoBeyondFreeSpace(const ReportWriter& fout, int variables, std::int
                     diskAmountText(*available, false) + " are free on its disk");
 }
 
-std::string diskAmountText(double bytes, bool roundUp) {
-  const auto whole = [roundUp](double units) {
-    return std::to_string(
-        static_cast<std::int64_t>(roundUp ? std::ceil(units) : std::floor(units)));
-  };
-  if (bytes < 1e4) return whole(bytes) + " bytes";
-  if (bytes < 1e7) return whole(bytes / 1e3) + " kB";
-  return whole(bytes / 1e6) + " MB";
-}
-
 void refuseReportBeyondFreeSpace(const ReportWriter& fout,
                                  const std::vector<std::int32_t>& categories, std::int32_t cases) {
   const std::optional<double> available = freeSpaceFor(fout.path());

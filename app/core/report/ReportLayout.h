@@ -47,12 +47,6 @@ void writeCaseCount(ReportWriter& fout, std::int32_t cases);
 /// file system of unknown size, passes.
 void refuseEchoBeyondFreeSpace(const ReportWriter& fout, int variables, std::int32_t cases);
 
-/// An amount of disk space for a message: "N bytes" below 10 kB, "N kB" below
-/// 10 MB, "N MB" above (decimal units), so that no amount shows as 0 unless it
-/// is none. `roundUp` rounds a need up; otherwise an amount rounds down, so a
-/// message never shows more free space than there is.
-std::string diskAmountText(double bytes, bool roundUp);
-
 /// Refuses, with a ReportError, a report whose sections by
 /// reportBytesAtLeast (app/core/RunCost.h) cannot fit on its disk: at many categories the
 /// indicator, weight and result lines far outgrow the echo. Checked before the

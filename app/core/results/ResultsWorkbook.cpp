@@ -1,9 +1,11 @@
 #include "app/core/results/ResultsWorkbook.h"
 
 #include <cmath>
+#include <system_error>
 #include <string_view>
 #include <utility>
 
+#include "app/core/cost/Limits.h"
 #include "app/core/platform/FileOutput.h"
 #include "app/core/platform/PlatformFile.h"
 #include "app/core/results/ResultsCsv.h"
@@ -153,17 +155,59 @@ std::vector<std::vector<WorkbookValue>> weightRows(const ResultsModel& results) 
 
 }  // namespace
 
-std::int64_t resultColumnBound(const std::vector<std::int32_t>& categoryCounts) {
-  std::int64_t columns = 0;
-  for (const std::int32_t p : categoryCounts) columns += p >= 2 ? p - 1 : 1;
-  return columns;
+namespace {
+
+// The bytes free on the disk of `folder`; nullopt when it cannot be found or
+// its file system has no size known (such a folder is not checked).
+std::optional<double> freeSpaceIn(const fs::path& folder) {
+  std::error_code ec;
+  const fs::space_info space = fs::space(folder, ec);
+  if (ec || space.capacity == 0) return std::nullopt;
+  return static_cast<double>(space.available);
 }
 
-void refuseWorkbookBeyondLimits(const fs::path& target, std::int64_t cases,
-                                const std::vector<std::int32_t>& categoryCounts) {
-  if (const std::optional<std::string> problem =
-          workbookSizeProblem(cases, resultColumnBound(categoryCounts)))
-    throw WorkbookError("cannot write the workbook " + quotedPath(target) + ": " + *problem);
+std::string minutesText(double seconds) {
+  return std::to_string(static_cast<std::int64_t>(seconds / 60.0 + 0.5));
+}
+
+}  // namespace
+
+double refuseWorkbookBeyondLimits(const fs::path& target, const ResultsShape& shape) {
+  const auto refuse = [&](const std::string& problem) {
+    throw WorkbookError("cannot write the workbook " + quotedPath(target) + ": " + problem);
+  };
+  if (const std::optional<std::string> problem = workbookSizeProblem(
+          shape.cases, resultColumnsAtMost(shape.categoryCounts, shape.missingCategory)))
+    refuse(*problem);
+  const WorkbookCost cost = workbookCost(shape.categoryCounts, shape.cases, shape.missingCategory);
+  const std::string cells = std::to_string(static_cast<std::int64_t>(cost.cells));
+  if (shape.seconds + cost.seconds > kMaxRunSeconds)
+    refuse("its " + cells + " cells would take about " + minutesText(cost.seconds) +
+           " minutes to write, which with the conversion's " + minutesText(shape.seconds) +
+           " is more than the " + minutesText(kMaxRunSeconds) +
+           " minutes one run takes on. Save the table with --csv instead, which is written "
+           "many times faster.");
+  // The library writes each sheet into a file of the system's temporary
+  // folder, found as the standard library finds it (TMPDIR; TMP, TEMP on
+  // Windows), before it compresses it into the workbook.
+  std::error_code ec;
+  const fs::path temporary = fs::temp_directory_path(ec);
+  if (!ec)
+    if (const std::optional<double> free = freeSpaceIn(temporary);
+        free && cost.temporaryBytes > *free)
+      refuse("its " + cells + " cells would need about " + diskAmountText(cost.temporaryBytes, true) +
+             " of temporary files in " + quotedPath(temporary) + " while it is written, but only " +
+             diskAmountText(*free, false) +
+             " are free there. Save the table with --csv instead, which needs no temporary "
+             "files, or set TMPDIR (TMP on Windows) to a folder with more room.");
+  fs::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  if (const std::optional<double> free = freeSpaceIn(folder); free && cost.fileBytes > *free)
+    refuse("its " + cells + " cells would need at least about " +
+           diskAmountText(cost.fileBytes, true) + " on the disk of its folder, but only " +
+           diskAmountText(*free, false) +
+           " are free there; make room there or choose another folder");
+  return cost.seconds;
 }
 
 void saveResultsWorkbook(const ResultsModel& results, OutputTarget& target) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/cost/RunCost.h"
 #include "app/core/output/OutputTarget.h"
 #include "app/core/platform/FileOutput.h"
 #include "app/core/results/ResultsModel.h"
@@ -20,18 +21,20 @@ namespace dravik {
 /// alone have 62,250 of them.
 inline constexpr std::int64_t kWorkbookMaxWeights = 5000;
 
-/// The most result columns a run of variables with `categoryCounts` can have,
-/// known before the run: 1 for a copied or numeric variable, p - 1 for a
-/// categorical one of p categories (its components in exact arithmetic; a
-/// run retains at most as many).
-std::int64_t resultColumnBound(const std::vector<std::int32_t>& categoryCounts);
-
-/// Refuses, with a WorkbookError, a run whose results would not fit into a
-/// worksheet: `cases` rows below the header and resultColumnBound() columns.
-/// Called as soon as the case count and the category counts are known, before
-/// the data lines are read; the message names `target` and points to --csv.
-void refuseWorkbookBeyondLimits(const std::filesystem::path& target, std::int64_t cases,
-                                const std::vector<std::int32_t>& categoryCounts);
+/// Refuses, with a WorkbookError naming `target`, before the report is
+/// created, a workbook of results of `shape` (workbookCost, app/core/cost/RunCost.h):
+///  - that would not fit into a worksheet: shape.cases rows below the header
+///    and resultColumnsAtMost() columns (pointing to --csv);
+///  - whose writing would take the run beyond kMaxRunSeconds with the
+///    shape.seconds of the run before it (pointing to --csv);
+///  - whose temporary files would not fit on the disk of the system's
+///    temporary folder (TMPDIR; TMP or TEMP on Windows), where the library
+///    writes the sheets before it compresses them (pointing to --csv and to
+///    TMPDIR);
+///  - whose compressed file would not fit on the disk of its folder.
+/// A folder that does not exist or whose file system has no size known is
+/// not checked. Returns the estimated seconds of writing the workbook.
+double refuseWorkbookBeyondLimits(const std::filesystem::path& target, const ResultsShape& shape);
 
 /// Writes the workbook of `results` to `target` (saveWorkbook: a temporary
 /// file renamed over it once complete), with the sheets

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -509,9 +510,10 @@ TEST(ConvertCommandWorkbook, AWorkbookThatCannotBeSavedLeavesTheTableSaved) {
 }
 
 // A worksheet holds 1,048,575 cases below its header and 16,384 columns: a
-// run beyond either is refused once the sections are read, before the data
-// lines; the message points to the CSV table.
-TEST(ConvertCommandWorkbook, ResultsBeyondAWorksheetAreRefusedBeforeTheDataLines) {
+// run beyond either is refused before the report is created; the message
+// points to the CSV table. A categorical variable of p categories has p - 1
+// columns, and p when missing cases are a category of their own.
+TEST(ConvertCommandWorkbook, ResultsBeyondAWorksheetAreRefusedBeforeTheReport) {
   std::string manyColumns = "/\n16385\n/\n";
   for (int k = 0; k < 16385; ++k) manyColumns += "v" + std::to_string(k) + " ";
   manyColumns += "\n/\n";
@@ -519,34 +521,118 @@ TEST(ConvertCommandWorkbook, ResultsBeyondAWorksheetAreRefusedBeforeTheDataLines
   manyColumns += "\n/\n1\n/\n";
   // Two variables of 8,193 categories and a numeric one: 8,192 + 8,192 + 1 columns.
   std::string manyCategories = "/\n3\n/\na b c\n/\n8193 8193 1\n/\n1 1 1\n/\n";
+  // Two of 8,192 and a numeric one: 8,191 + 8,191 + 1 columns, or 8,192 + 8,192
+  // + 1 when a missing case is a category of its own.
+  std::string missingCategory = "/\n3\n/\na b c\n/\n8192 8192 1\n/\nNA NA 1\n/\n";
   std::string manyCases = "/\n1\n/\nid\n/\n0\n/\n";
   for (int i = 0; i < 1048576; ++i) manyCases += "a\n";
   manyCases += "/\n";
   const struct {
     const char* what;
     std::string input;
+    const char* options;
     const char* sizes;
   } cases[] = {
-      {"16,385 numeric variables", manyColumns, "1 cases and 16385 columns"},
-      {"8,193 + 8,193 + 1 categories", manyCategories, "1 cases and 16385 columns"},
-      {"1,048,576 cases", manyCases, "1048576 cases and 1 columns"},
+      {"16,385 numeric variables", manyColumns, "", "1 cases and 16385 columns"},
+      {"8,193 + 8,193 + 1 categories", manyCategories, "", "1 cases and 16385 columns"},
+      {"8,192 + 8,192 + 1 categories, missing as a category", missingCategory,
+       "--na-values NA --na-categorical category ", "1 cases and 16385 columns"},
+      {"1,048,576 cases", manyCases, "", "1048576 cases and 1 columns"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     writeBytes(dir / "in.txt", c.input);
-    const Result r = convertLine(dir, "--xlsx w.xlsx in.txt r.txt");
+    const Result r = convertLine(dir, std::string(c.options) + "--xlsx w.xlsx in.txt r.txt");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "dravik-convert: cannot write the workbook \"" +
                          testsupport::shownPath(dir, "w.xlsx") + "\": the results have " + c.sizes +
                          "; an Excel worksheet holds at most 1048575 cases below its header row "
                          "and 16384 columns. Save the table with --csv instead, which has no such "
-                         "limit.\ndravik-convert: the report r.txt is incomplete: it holds the "
-                         "lines written before the failure\n");
+                         "limit.\n");
     EXPECT_FALSE(fs::exists(dir / "w.xlsx"));
-    // Refused before the data echo.
-    EXPECT_EQ(readBytes(dir / "r.txt").find("Data..."), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "r.txt"));
   }
 }
+
+// The workbook's cells enter the run's bound of work: 10,000 copied
+// variables of 70,000 cases (all empty lines, a file of 120 kB) convert in no
+// time, but their 700 million cells would take some 12 minutes to write.
+// Refused before the report, pointing to --csv, which takes the same run.
+TEST(ConvertCommandWorkbook, AWorkbookBeyondTheRunsWorkIsRefusedBeforeTheReport) {
+  const int variables = 10000;
+  std::string text = "/\n" + std::to_string(variables) + "\n/\n";
+  for (int k = 0; k < variables; ++k) text += "v" + std::to_string(k) + " ";
+  text += "\n/\n";
+  for (int k = 0; k < variables; ++k) text += "0 ";
+  text += "\n/\n" + std::string(70000, '\n') + "/\n";
+  TempDir dir;
+  writeBytes(dir / "in.txt", text);
+  const Result r = convertLine(dir, "--xlsx w.xlsx in.txt r.txt");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "dravik-convert: cannot write the workbook \"" +
+                       testsupport::shownPath(dir, "w.xlsx") +
+                       "\": its 700150009 cells would take about 12 minutes to write, which with "
+                       "the conversion's 0 is more than the 10 minutes one run takes on. Save the "
+                       "table with --csv instead, which is written many times faster.\n");
+  EXPECT_FALSE(fs::exists(dir / "r.txt"));
+  EXPECT_FALSE(fs::exists(dir / "w.xlsx"));
+}
+
+#ifndef _WIN32
+// The library writes the sheets into the temporary folder (TMPDIR) before it
+// compresses them, about 45 bytes a cell and the sheet of results twice: a
+// folder without that room is found before the report is created, not after
+// the run. 16,384 copied variables of empty lines are written in the run's
+// bound of work up to some 36,000 cases: here as many as a temporary folder
+// with less than their 53 GB free lets through (the smallest of the test's
+// folder and /dev/shm, a RAM disk where there is one).
+TEST(ConvertCommandWorkbook, ATemporaryFolderWithoutRoomIsFoundBeforeTheReport) {
+  TempDir dir;
+  fs::path temporary = dir.path();
+  std::error_code ec;
+  double free = static_cast<double>(fs::space(temporary).available);
+  if (fs::is_directory("/dev/shm", ec)) {
+    const fs::space_info shm = fs::space("/dev/shm", ec);
+    if (!ec && shm.capacity > 0 && static_cast<double>(shm.available) < free) {
+      temporary = "/dev/shm";
+      free = static_cast<double>(shm.available);
+    }
+  }
+  const int variables = 16384;
+  // 45 bytes a cell, twice for the results: cases that need more than the
+  // free space, and no more than the bound of work allows (600 million cells).
+  const double cases = std::ceil(free / (90.0 * variables)) + 10.0;
+  if (cases * variables > 5.9e8) GTEST_SKIP() << "the temporary folders have too much room";
+  std::string text = "/\n" + std::to_string(variables) + "\n/\n";
+  for (int k = 0; k < variables; ++k) text += "v" + std::to_string(k) + " ";
+  text += "\n/\n";
+  for (int k = 0; k < variables; ++k) text += "0 ";
+  text += "\n/\n" + std::string(static_cast<std::size_t>(cases), '\n') + "/\n";
+  writeBytes(dir / "in.txt", text);
+  const char* const before = std::getenv("TMPDIR");
+  const std::string kept = before != nullptr ? before : "";
+  setenv("TMPDIR", temporary.c_str(), 1);
+  const Result r = convertLine(dir, "--xlsx w.xlsx in.txt r.txt");
+  if (before != nullptr)
+    setenv("TMPDIR", kept.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  EXPECT_EQ(r.status, 2);
+  const std::string start = "dravik-convert: cannot write the workbook \"" +
+                            testsupport::shownPath(dir, "w.xlsx") + "\": its ";
+  EXPECT_EQ(r.err.rfind(start, 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(" of temporary files in \"" + temporary.string() +
+                       "\" while it is written, but only "),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(r.err.ends_with(
+      " are free there. Save the table with --csv instead, which needs no temporary files, or "
+      "set TMPDIR (TMP on Windows) to a folder with more room.\n"))
+      << r.err;
+  EXPECT_FALSE(fs::exists(dir / "r.txt"));
+  EXPECT_FALSE(fs::exists(dir / "w.xlsx"));
+}
+#endif
 
 }  // namespace

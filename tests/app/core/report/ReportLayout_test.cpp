@@ -1,5 +1,7 @@
 #include "app/core/report/ReportLayout.h"
 
+#include "app/core/cost/RunCost.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
