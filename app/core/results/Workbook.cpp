@@ -42,19 +42,31 @@ double columnWidth(std::string_view name) {
   return std::clamp(width + 2.0, 10.0, 255.0);
 }
 
-/// `text` with every "_" that is followed by "x" (or "X") and four hexadecimal
-/// digits written as "_x005F_". Readers (Excel, LibreOffice) take "_xHHHH_" in a
-/// cell's text for the character U+HHHH, and the library writes texts as they
-/// are, so a copied text "_x0041_" would read back as "A"; escaped, it reads
-/// back as it is. The underscore is escaped whatever follows the digits: the
-/// library writes a control character as "_x0001_", which could complete the
-/// sequence. A NUL is written as "_x0000_" here, as the library writes the
-/// other control characters: it takes NUL-terminated texts, so a NUL would end
-/// the cell's text there. U+FFFE and U+FFFF, which XML 1.0 forbids as well
-/// (readers refuse the sheet, or cut it at that cell), are written as
-/// "_xFFFE_" and "_xFFFF_"; the other characters it forbids are the control
-/// characters, which the library escapes, and the surrogates, which no UTF-8
-/// text holds. Appends to `out`.
+/// Whether the character at `text[i]` is written as an escape "_xHHHH_": a
+/// NUL and U+FFFE and U+FFFF here, the control characters but tab and line
+/// feed by the library.
+bool writtenAsEscape(std::string_view text, std::size_t i) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  if (c < 0x20) return c != '\t' && c != '\n';
+  return text.substr(i, 2) == "\xEF\xBF" && i + 2 < text.size() &&
+         (text[i + 2] == '\xBE' || text[i + 2] == '\xBF');
+}
+
+/// `text` with every "_" that begins "_xHHHH_" (x or X, four hexadecimal
+/// digits and an underscore) written as "_x005F_". Readers (Excel,
+/// LibreOffice) take "_xHHHH_" in a cell's text for the character U+HHHH, and
+/// the library writes texts as they are, so a copied text "_x0041_" would read
+/// back as "A"; escaped, it reads back as it is. Any other "_" is written as it
+/// is ("_x0041", "a_x00"), so that a reader that decodes no escapes (openpyxl,
+/// pandas) reads it exactly too. The closing "_" may also be the first of an
+/// escape written for the next character: the library writes a control
+/// character as "_x0001_". A NUL is written as "_x0000_" here, as the library
+/// writes the other control characters: it takes NUL-terminated texts, so a
+/// NUL would end the cell's text there. U+FFFE and U+FFFF, which XML 1.0
+/// forbids as well (readers refuse the sheet, or cut it at that cell), are
+/// written as "_xFFFE_" and "_xFFFF_"; the other characters it forbids are the
+/// control characters, which the library escapes, and the surrogates, which
+/// no UTF-8 text holds. Appends to `out`.
 void appendEscapedText(std::string_view text, std::string& out) {
   const auto hex = [](char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -72,8 +84,9 @@ void appendEscapedText(std::string_view text, std::string& out) {
       continue;
     }
     out += text[i];
-    if (text[i] == '_' && i + 5 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
-        hex(text[i + 2]) && hex(text[i + 3]) && hex(text[i + 4]) && hex(text[i + 5]))
+    if (text[i] == '_' && i + 6 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+        hex(text[i + 2]) && hex(text[i + 3]) && hex(text[i + 4]) && hex(text[i + 5]) &&
+        (text[i + 6] == '_' || writtenAsEscape(text, i + 6)))
       out += "x005F_";
   }
 }

@@ -22,6 +22,7 @@ import openpyxl
 FIXTURES = [
     "csv_texts_and_categories.txt",
     "formula_like_texts.txt",
+    "underscore_texts.txt",  # "_x0041" and the like, which are no escapes, and real ones
     "labels_fullwidth_sjis.txt",
     "equal_values_nan.txt",
     "noncharacters_utf8_bom.txt",  # U+FFFE and U+FFFF: a sheet holding them raw is cut there

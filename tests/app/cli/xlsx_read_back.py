@@ -17,6 +17,7 @@ run (read with Python's csv module):
 Usage: xlsx_read_back.py DRAVIK_CONVERT TEST_DATA_DIR
 """
 import csv
+import re
 import struct
 import subprocess
 import sys
@@ -29,6 +30,7 @@ from openpyxl.utils.escape import unescape
 FIXTURES = [
     "csv_texts_and_categories.txt",  # quotes, Japanese, constant, 2 and 8 categories
     "formula_like_texts.txt",  # texts a spreadsheet would take for formulas, dates, numbers
+    "underscore_texts.txt",  # "_x0041" and the like, which are no escapes, and real ones
     "noncharacters_utf8_bom.txt",  # U+FFFE and U+FFFF, which XML 1.0 forbids, in texts and a label
     "sample_age_sex.txt",
     "three_categories.txt",
@@ -37,6 +39,12 @@ FIXTURES = [
     "labels_fullwidth_sjis.txt",
     "no_cases.txt",
 ]
+
+# What a cell's text holds only escaped: a "_" that begins "_xHHHH_" (the
+# writer takes "X" as "x"), NUL and the control characters but tab and line
+# feed, U+FFFE and U+FFFF.
+NEEDS_ESCAPE = re.compile("_[xX][0-9A-Fa-f]{4}(_|[\x00-\x08\x0b-\x1f\ufffe\uffff])|"
+                          "[\x00-\x08\x0b-\x1f\ufffe\uffff]")
 
 failures = []
 
@@ -119,6 +127,11 @@ def check_fixture(program: str, data: Path, work: Path, name: str):
             elif kind == "copied":
                 check(type_ == "s" and as_read(value) == field,
                       f"{where}: {type_} {value!r} for {field!r}")
+                # A text without a "_xHHHH_" or a character written as an
+                # escape is held as it is: openpyxl and pandas, which decode
+                # no escapes, read it exactly.
+                if not NEEDS_ESCAPE.search(field):
+                    check(value == field, f"{where}: {value!r} read for {field!r}")
             else:
                 # openpyxl gives a number without a fraction as an int.
                 check(type_ == "n" and isinstance(value, (int, float)) and

@@ -23,6 +23,7 @@ from xlsx_read_back import sheet_cells
 FIXTURES = [
     "csv_texts_and_categories.txt",
     "formula_like_texts.txt",
+    "underscore_texts.txt",  # "_x0041" and the like, which are no escapes, and real ones
 ]
 
 failures = []

@@ -33,7 +33,7 @@ from openpyxl.utils.escape import unescape
 TEXTS = [
     "123456789012345678", "0012", "=1+1", "+1", "-x", "@SUM(A1)", "11:14", "300",
     "2024-01-02", "1e5", "TRUE", "日本語の回答", " padded ", "<a & b>", "_x0041_",
-    "_x005F_x0041_", "_x1234\x01", "nul\x00inside", "\ufffe", "a\uffff_xFFFE_", "",
+    "_x005F_x0041_", "_x1234\x01", "_x0041", "a_x00", "_x0041\t_", "_x0041x_", "nul\x00inside", "\ufffe", "a\uffff_xFFFE_", "",
 ]
 NUMBERS = [
     0.1 + 0.2, 1.0 / 3.0, 5e-324, 1e308, -0.0, 123456789012345678.0,
@@ -42,6 +42,12 @@ NUMBERS = [
 HEADER = ["id", "value", "未回答", "r1", "r2", "r3", "a rather long column name of forty chars"]
 RANDOM_ROWS, RANDOM_COLUMNS = 2500, 4
 MASK = (1 << 64) - 1
+
+# What a cell's text holds only escaped: a "_" that begins "_xHHHH_" (the
+# writer takes "X" as "x"), NUL and the control characters but tab and line
+# feed, U+FFFE and U+FFFF.
+NEEDS_ESCAPE = re.compile("_[xX][0-9A-Fa-f]{4}(_|[\x00-\x08\x0b-\x1f\ufffe\uffff])|"
+                          "[\x00-\x08\x0b-\x1f\ufffe\uffff]")
 
 failures = []
 
@@ -125,6 +131,11 @@ def check_results(path):
                   text.value in (stored, unescape(stored)),
                   f"A{row}: {text.value!r} ({text.data_type}), held as {stored!r}, "
                   f"for {TEXTS[i]!r}")
+            # A text that holds no escape and no character written as one is
+            # held exactly: a reader that decodes nothing reads it as it is.
+            if not NEEDS_ESCAPE.search(TEXTS[i]):
+                check(stored == TEXTS[i] and text.value == TEXTS[i],
+                      f"A{row}: {text.value!r}, held as {stored!r}, for {TEXTS[i]!r}")
         number = sheet.cell(row, 2)
         if i < len(NUMBERS):
             check(number.data_type == "n" and float(number.value) == NUMBERS[i],

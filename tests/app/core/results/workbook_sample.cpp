@@ -45,6 +45,10 @@ const std::string_view kTexts[] = {
     "_x0041_",        // the form in which a cell's text escapes "A"
     "_x005F_x0041_",  // ... and an escaped "_" before it
     "_x1234\x01",     // a control character, escaped by the library, right after the digits
+    "_x0041",         // no closing "_": no escape, written as it is
+    "a_x00",
+    "_x0041\t_",      // a tab, which the library writes as it is
+    "_x0041x_",
     std::string_view("nul\0inside", 10),  // a NUL, which the library's C texts cannot hold
     "\xef\xbf\xbe",                       // U+FFFE, which XML 1.0 forbids
     "a\xef\xbf\xbf_xFFFE_",               // U+FFFF, then the text of its escape
