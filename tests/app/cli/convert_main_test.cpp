@@ -555,25 +555,28 @@ TEST(ConvertCommandWorkbook, ResultsBeyondAWorksheetAreRefusedBeforeTheReport) {
   }
 }
 
-// The workbook's cells enter the run's bound of work: 10,000 copied
-// variables of 70,000 cases (all empty lines, a file of 120 kB) convert in no
-// time, but their 700 million cells would take some 12 minutes to write.
-// Refused before the report, pointing to --csv, which takes the same run.
+// Two categorical variables of 8,000 categories and the given cases (the
+// codes all 1: the run would stop at the empty categories, but the bounds are
+// checked before it starts): 15,998 result columns of scores.
+std::string wideCategoricalInput(int cases) {
+  std::string text = "/\n2\n/\na b\n/\n8000 8000\n/\n";
+  for (int i = 0; i < cases; ++i) text += "1 1\n";
+  return text + "/\n";
+}
+
+// The workbook's cells enter the run's bound of work: 40,000 cases of two
+// variables of 8,000 categories (a file of 160 kB) convert in about a minute,
+// but their 640 million cells of scores would take some 11 minutes to write.
+// Refused before the report, pointing to --csv.
 TEST(ConvertCommandWorkbook, AWorkbookBeyondTheRunsWorkIsRefusedBeforeTheReport) {
-  const int variables = 10000;
-  std::string text = "/\n" + std::to_string(variables) + "\n/\n";
-  for (int k = 0; k < variables; ++k) text += "v" + std::to_string(k) + " ";
-  text += "\n/\n";
-  for (int k = 0; k < variables; ++k) text += "0 ";
-  text += "\n/\n" + std::string(70000, '\n') + "/\n";
   TempDir dir;
-  writeBytes(dir / "in.txt", text);
+  writeBytes(dir / "in.txt", wideCategoricalInput(40000));
   const Result r = convertLine(dir, "--xlsx w.xlsx in.txt r.txt");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "dravik-convert: cannot write the workbook \"" +
                        testsupport::shownPath(dir, "w.xlsx") +
-                       "\": its 700150009 cells would take about 12 minutes to write, which with "
-                       "the conversion's 0 is more than the 10 minutes one run takes on. Save the "
+                       "\": its 640080015 cells would take about 11 minutes to write, which with "
+                       "the conversion's 1 is more than the 10 minutes one run takes on. Save the "
                        "table with --csv instead, which is written many times faster.\n");
   EXPECT_FALSE(fs::exists(dir / "r.txt"));
   EXPECT_FALSE(fs::exists(dir / "w.xlsx"));
@@ -583,9 +586,9 @@ TEST(ConvertCommandWorkbook, AWorkbookBeyondTheRunsWorkIsRefusedBeforeTheReport)
 // The library writes the sheets into the temporary folder (TMPDIR) before it
 // compresses them, about 45 bytes a cell and the sheet of results twice: a
 // folder without that room is found before the report is created, not after
-// the run. 16,384 copied variables of empty lines are written in the run's
-// bound of work up to some 36,000 cases: here as many as a temporary folder
-// with less than their 53 GB free lets through (the smallest of the test's
+// the run. Two variables of 8,000 categories are written within the run's
+// bound of work up to some 30,000 cases: here as many as a temporary folder
+// with less than their 43 GB free lets through (the smaller of the test's
 // folder and /dev/shm, a RAM disk where there is one).
 TEST(ConvertCommandWorkbook, ATemporaryFolderWithoutRoomIsFoundBeforeTheReport) {
   TempDir dir;
@@ -599,17 +602,12 @@ TEST(ConvertCommandWorkbook, ATemporaryFolderWithoutRoomIsFoundBeforeTheReport) 
       free = static_cast<double>(shm.available);
     }
   }
-  const int variables = 16384;
+  const double columns = 15998;
   // 45 bytes a cell, twice for the results: cases that need more than the
-  // free space, and no more than the bound of work allows (600 million cells).
-  const double cases = std::ceil(free / (90.0 * variables)) + 10.0;
-  if (cases * variables > 5.9e8) GTEST_SKIP() << "the temporary folders have too much room";
-  std::string text = "/\n" + std::to_string(variables) + "\n/\n";
-  for (int k = 0; k < variables; ++k) text += "v" + std::to_string(k) + " ";
-  text += "\n/\n";
-  for (int k = 0; k < variables; ++k) text += "0 ";
-  text += "\n/\n" + std::string(static_cast<std::size_t>(cases), '\n') + "/\n";
-  writeBytes(dir / "in.txt", text);
+  // free space, and no more than the bound of work allows.
+  const double cases = std::ceil(free / (90.0 * columns)) + 10.0;
+  if (cases > 30000) GTEST_SKIP() << "the temporary folders have too much room";
+  writeBytes(dir / "in.txt", wideCategoricalInput(static_cast<int>(cases)));
   const char* const before = std::getenv("TMPDIR");
   const std::string kept = before != nullptr ? before : "";
   setenv("TMPDIR", temporary.c_str(), 1);

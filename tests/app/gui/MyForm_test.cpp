@@ -747,7 +747,7 @@ void writeTooWideInput(const QString& path) {
 // message, and saves nothing beside the report unless only the last file
 // failed (the model, saved after the table and the workbook). A workbook the
 // results cannot fit into is refused, in the batch command's words, before the
-// data lines. Each failure is shown as the batch command words it.
+// report is created. Each failure is shown as the batch command words it.
 TEST(MyFormRun, FailedOrStoppedRunsSaveAndNameNoOtherFile) {
   const struct {
     const char* what;
@@ -783,7 +783,9 @@ TEST(MyFormRun, FailedOrStoppedRunsSaveAndNameNoOtherFile) {
     QStringList onDisk = QDir(scratch.dir.path()).entryList(QDir::Files | QDir::Hidden);
     onDisk.sort();
     QStringList wanted{QFileInfo(scratch.input).fileName()};
-    if (c.folder == nullptr) wanted << QStringLiteral("report.txt");
+    // Refused before the run: a model that cannot be saved, a workbook too wide.
+    const bool refusedBeforeTheReport = c.folder != nullptr || c.fixture == nullptr;
+    if (!refusedBeforeTheReport) wanted << QStringLiteral("report.txt");
     wanted << c.alsoOnDisk;
     wanted.sort();
     EXPECT_EQ(onDisk, wanted) << "the input, the report and what was saved before a failure";
@@ -799,7 +801,7 @@ TEST(MyFormRun, FailedOrStoppedRunsSaveAndNameNoOtherFile) {
       }
       closeBy("Close button", form);
       // A run refused before its report was created has nothing to say on closing.
-      ASSERT_EQ(form.messages.size(), c.folder == nullptr ? 2u : 1u);
+      ASSERT_EQ(form.messages.size(), refusedBeforeTheReport ? 1u : 2u);
       // The batch command, asked for the same files, fails with the same words.
       const testsupport::CommandResult batch =
           convertCommand(batchOptions(scratch.report, true, true, true, QStringLiteral("NA")),
