@@ -38,6 +38,13 @@ StageProfile::Sample StageProfile::sample() const {
   return s;
 }
 
+std::string StageProfile::savedFileStage(const RunProgress& where) {
+  // "saving the workbook" and the like, named for the file; before the first
+  // file the stage's own words, and "files saved" once the last is in place.
+  if (where.saving != nullptr) return where.saving;
+  return where.done < where.total ? stageWords(where.stage) : "files saved";
+}
+
 void StageProfile::begin(std::string name, RunStage stage, int variable) {
   const Sample now = sample();
   if (!steps_.empty()) steps_.back().end = now;
@@ -49,8 +56,11 @@ void StageProfile::start() {
 }
 
 void StageProfile::update(const RunProgress& where) {
+  // Each file saved beside the report is a stage of its own, named for it.
+  const bool sameFile = where.stage != RunStage::ResultsSaved ||
+                        (!steps_.empty() && steps_.back().name == savedFileStage(where));
   if (!steps_.empty() && steps_.back().stage == where.stage &&
-      steps_.back().variable == where.variable) {
+      steps_.back().variable == where.variable && sameFile) {
     steps_.back().end = sample();
     return;
   }
@@ -75,7 +85,7 @@ void StageProfile::update(const RunProgress& where) {
       name = "results table: format, write";
       break;
     case RunStage::ResultsSaved:
-      name = "results CSV: format, write";
+      name = savedFileStage(where);
       break;
   }
   begin(std::move(name), where.stage, where.variable);

@@ -78,6 +78,8 @@ class StageProfile {
   };
   Sample sample() const;
   void begin(std::string name, RunStage stage, int variable);
+  /// The name of a step of RunStage::ResultsSaved: the file's stage words.
+  static std::string savedFileStage(const RunProgress& where);
 
   const ReportWriter& writer_;
   std::vector<Step> steps_;

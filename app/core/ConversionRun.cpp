@@ -104,6 +104,18 @@ void Run::progress(RunStage stage, std::int64_t done, std::int64_t total, int k)
   host_.progress(where);
 }
 
+void Run::savingProgress(const char* words, std::int64_t done, std::int64_t total) {
+  RunProgress where;
+  where.stage = RunStage::ResultsSaved;
+  where.done = 0;
+  where.total = 1;
+  where.variableCount = analysis::NCatVar;
+  where.saving = words;
+  where.savingDone = done;
+  where.savingTotal = total;
+  host_.progress(where);
+}
+
 // The first pass: NCatVar, the labels and nCatPerVar, then NCases, each part
 // of the report written as soon as what it shows is known.
 void Run::readSections() {
@@ -270,12 +282,16 @@ RunOutcome Run::end(RunOutcome outcome) {
     fout_.flush();
     // Between the two progress reports the files are saved; the second says
     // that the last of them is in place and the run is complete.
-    // One unit of work: 0 of 1 while they are written (also at every write
-    // of the CSV table's buffer and before each file), 1 of 1 once all are
-    // in place.
+    // One unit of work: 0 of 1 while they are written (also before each file,
+    // at every write of the CSV table's buffer and every few thousand rows of
+    // the workbook, each naming its file and how much of it is written), 1 of
+    // 1 once all are in place.
     progress(RunStage::ResultsSaved, 0, 1);
     outputs_.save(
-        results_, options_, missing_, [this] { progress(RunStage::ResultsSaved, 0, 1); },
+        results_, options_, missing_,
+        [this](const char* words, std::int64_t done, std::int64_t total) {
+          savingProgress(words, done, total);
+        },
         [this](const RunWarning& warning) { host_.warning(warning); });
     progress(RunStage::ResultsSaved, 1, 1);
   }

@@ -37,7 +37,7 @@ void saveCsvTable(const OutputSaving& saving) {
 }
 
 void saveWorkbookFile(const OutputSaving& saving) {
-  saveResultsWorkbook(saving.results, *saving.target);
+  saveResultsWorkbook(saving.results, *saving.target, saving.progress);
 }
 
 // The model a run saves must not replace the input, the report or the model
@@ -90,10 +90,16 @@ const OutputRequest* RunOptions::saved(const OutputFormat& format) const {
   return nullptr;
 }
 
-const OutputFormat kCsvOutput{kTableFile, ".csv", true, nullptr, nullptr, saveCsvTable};
-const OutputFormat kWorkbookOutput{
-    kWorkbookFile, ".xlsx", false, refuseWorkbookBeyondLimits, nullptr, saveWorkbookFile};
-const OutputFormat kModelOutput{kModelFile, ".model.json",           false,
+const OutputFormat kCsvOutput{
+    kTableFile, ".csv", "saving the results table as CSV", true, nullptr, nullptr, saveCsvTable};
+const OutputFormat kWorkbookOutput{kWorkbookFile,
+                                   ".xlsx",
+                                   "saving the workbook",
+                                   false,
+                                   refuseWorkbookBeyondLimits,
+                                   nullptr,
+                                   saveWorkbookFile};
+const OutputFormat kModelOutput{kModelFile, ".model.json", "saving the model file", false,
                                 nullptr,    refuseModelOverRunFiles, saveModelFile};
 
 std::span<const OutputFormat* const> outputFormats() {
@@ -150,17 +156,23 @@ void RunOutputs::refuseBeyondLimits(const ResultsShape& shape) const {
       before.seconds += refuse(claimed.file, before);
 }
 
-void RunOutputs::save(const ResultsModel& results, const RunOptions& options,
-                      const MissingValues& missing, const std::function<void()>& poll,
-                      const std::function<void(const RunWarning&)>& warn) {
-  bool first = true;
+void RunOutputs::save(
+    const ResultsModel& results, const RunOptions& options, const MissingValues& missing,
+    const std::function<void(const char* words, std::int64_t done, std::int64_t total)>& progress,
+    const std::function<void(const RunWarning&)>& warn) {
   for (Claimed& claimed : claimed_) {
-    // An interrupt between two files leaves the later ones as they were.
-    if (!first && poll) poll();
-    first = false;
     const OutputFormat& format = *claimed.request->format;
+    // Each file's stage is named as it begins; an interrupt between two files
+    // leaves the later ones as they were.
+    const std::function<void(std::int64_t, std::int64_t)> fileProgress =
+        [&](std::int64_t done, std::int64_t total) {
+          if (progress) progress(format.stageWords, done, total);
+        };
+    const std::function<void()> poll = [&] { fileProgress(0, 0); };
+    poll();
     try {
-      format.save(OutputSaving{results, options, missing, claimed.target.get(), poll, warn});
+      format.save(
+          OutputSaving{results, options, missing, claimed.target.get(), poll, fileProgress, warn});
     } catch (const std::bad_alloc& e) {  // the report is whole: only this file failed
       throw OutputError(format.file, failureMessage(e));
     }

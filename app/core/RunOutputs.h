@@ -32,6 +32,9 @@ struct OutputSaving {
   OutputTarget* target;          // the claimed file; null for standard output
   /// Called before every large write: a run's chance to stop, by raising.
   const std::function<void()>& poll;
+  /// Called as the saver goes where it counts what it has written: `done` of
+  /// `total` units (also a chance to stop, as `poll`).
+  const std::function<void(std::int64_t done, std::int64_t total)>& progress;
   /// Where a saver's warnings go (RunHost::warning).
   const std::function<void(const RunWarning&)>& warn;
 };
@@ -43,6 +46,10 @@ struct OutputFormat {
   const RunFile& file;
   /// Its file's extension beside the report (OutputPlace::besideReport).
   const char* extension;
+  /// The English words of the stage that saves it ("saving the workbook"),
+  /// shown with the progress (RunProgress::saving) and translated by the
+  /// windows.
+  const char* stageWords;
   /// Whether it can go to standard output.
   bool streams;
   /// Refuses, once the cases and the category counts are known and before the
@@ -98,10 +105,14 @@ class RunOutputs {
   /// Saves every file, in order, from a completed run's `results`. A file that
   /// cannot be written, and memory running out while one is written, are an
   /// OutputError naming it: the report is whole by then, and the files before
-  /// it are saved. `poll` is called before each file after the first and
-  /// during the large writes.
+  /// it are saved. `progress` is called with the file's stage words
+  /// (OutputFormat::stageWords) before each file and during its large writes,
+  /// with `done` of `total` units of it written where its saver counts them
+  /// (0 of 0 where not).
   void save(const ResultsModel& results, const RunOptions& options, const MissingValues& missing,
-            const std::function<void()>& poll, const std::function<void(const RunWarning&)>& warn);
+            const std::function<void(const char* words, std::int64_t done, std::int64_t total)>&
+                progress,
+            const std::function<void(const RunWarning&)>& warn);
 
  private:
   struct Claimed {

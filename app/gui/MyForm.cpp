@@ -416,7 +416,7 @@ void MyForm::progress(const dravik::RunProgress& where) {
   // The stage's words in the window's language (translations are looked up
   // safely from the run's thread).
   const QString words =
-      QCoreApplication::translate("Dravik::MyForm", dravik::stageWords(where.stage));
+      QCoreApplication::translate("Dravik::MyForm", dravik::stageWords(where));
   const QString text = QString::fromStdString(dravik::progressText(where, words.toStdString()));
   const std::lock_guard<std::mutex> lock(progressMutex_);
   progressText_ = text;

@@ -214,7 +214,7 @@ void MyForm::progress(const dravik::RunProgress& where) {
     throw dravik::RunInterrupted(0, "the run was stopped before it ended");
   // The stage's words in the window's language.
   const std::wstring text =
-      widen(dravik::progressText(where, narrow(tr(dravik::stageWords(where.stage)))));
+      widen(dravik::progressText(where, narrow(tr(dravik::stageWords(where)))));
   const std::lock_guard<std::mutex> lock(progressMutex_);
   progressText_ = text;
   progressPercent_ = static_cast<int>(dravik::progressPercent(where));

@@ -3,7 +3,13 @@
 namespace dravik {
 
 std::int64_t progressPercent(const RunProgress& where) {
+  if (where.saving != nullptr)
+    return where.savingTotal > 0 ? where.savingDone * 100 / where.savingTotal : 0;
   return where.total > 0 ? where.done * 100 / where.total : 100;
+}
+
+const char* stageWords(const RunProgress& where) {
+  return where.saving != nullptr ? where.saving : stageWords(where.stage);
 }
 
 const char* stageWords(RunStage stage) {
@@ -21,7 +27,7 @@ const char* stageWords(RunStage stage) {
     case RunStage::ResultsSaved:
       break;
   }
-  return "saving the results table as CSV";
+  return "saving the files beside the report";
 }
 
 std::string progressText(const RunProgress& where, std::string_view words) {
@@ -39,7 +45,7 @@ std::string progressText(const RunProgress& where, std::string_view words) {
 }
 
 std::string progressText(const RunProgress& where) {
-  return progressText(where, stageWords(where.stage));
+  return progressText(where, stageWords(where));
 }
 
 }  // namespace dravik

@@ -18,11 +18,18 @@ std::string progressText(const RunProgress& where);
 /// for the variable count: the text a window looks up in its translations.
 const char* stageWords(RunStage stage);
 
+/// The English words of the stage `where` stands at: the words of the file
+/// being saved during RunStage::ResultsSaved (RunProgress::saving), else
+/// stageWords(where.stage). The text a window looks up in its translations.
+const char* stageWords(const RunProgress& where);
+
 /// progressText in other `words` for the stage of `where` (a translation of
 /// stageWords), whose "%1" and "%2" take the variable's number and count.
 std::string progressText(const RunProgress& where, std::string_view words);
 
-/// The share of the stage `where` done, 0 to 100 (100 for a stage of no work).
+/// The share of the stage `where` done, 0 to 100 (100 for a stage of no work);
+/// while a file is saved, the share of that file written (0 where its saver
+/// counts nothing).
 std::int64_t progressPercent(const RunProgress& where);
 
 }  // namespace dravik

@@ -20,6 +20,7 @@ enum class RunStage {
   Results,       // the results table written
   ResultsSaved,  // the tables and the model saved besides the report (RunOptions): the
                  // report is whole at its start (0 of 1), the run complete at its end
+                 // (1 of 1); in between, RunProgress::saving names the file being saved
 };
 
 /// Where a run stands: `done` of the `total` units of work of the stage (cases
@@ -33,6 +34,14 @@ struct RunProgress {
   int variableCount = 0;   // NCatVar, once it is known
   int categories = 0;      // the variable's category count
   std::string_view label;  // the variable's label (UTF-8), valid during the call
+  /// While RunStage::ResultsSaved stands at 0 of 1 and a file is being saved:
+  /// the English words of that file's stage ("saving the workbook"), which
+  /// stageWords(const RunProgress&) gives, and how much of it is written,
+  /// `savingDone` of `savingTotal` units (rows of the workbook; 0 of 0 where
+  /// the saver counts none). Null between the files.
+  const char* saving = nullptr;
+  std::int64_t savingDone = 0;
+  std::int64_t savingTotal = 0;
 };
 
 /// How a run ended when it did not fail.

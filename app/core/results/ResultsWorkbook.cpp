@@ -210,7 +210,8 @@ double refuseWorkbookBeyondLimits(const fs::path& target, const ResultsShape& sh
   return cost.seconds;
 }
 
-void saveResultsWorkbook(const ResultsModel& results, OutputTarget& target) {
+void saveResultsWorkbook(const ResultsModel& results, OutputTarget& target,
+                         const std::function<void(std::int64_t, std::int64_t)>& progress) {
   ResultRows resultRows(results);
   WorkbookTable variables(variableRows(results));
   WorkbookTable categories(categoryRows(results));
@@ -232,7 +233,7 @@ void saveResultsWorkbook(const ResultsModel& results, OutputTarget& target) {
         {"Weights", {"k", "label", "code", "component", "weight"}, *weightTable, weights});
   }
   try {
-    saveWorkbook(target, sheets);
+    saveWorkbook(target, sheets, progress);
   } catch (const WorkbookError& e) {
     throw OutputError(kWorkbookFile, e.what());
   }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,8 +57,10 @@ double refuseWorkbookBeyondLimits(const std::filesystem::path& target, const Res
 /// when it is one of the run's other files (refuseOutputsOverFiles). A
 /// workbook that cannot be written is an OutputError naming it: the report is
 /// whole by then. Memory: one row of cells and the fits (constant-memory
-/// writing).
-void saveResultsWorkbook(const ResultsModel& results, OutputTarget& target);
+/// writing). `progress` as writeWorkbook's (Workbook.h).
+void saveResultsWorkbook(
+    const ResultsModel& results, OutputTarget& target,
+    const std::function<void(std::int64_t done, std::int64_t total)>& progress = {});
 
 }  // namespace dravik
 

@@ -111,7 +111,8 @@ class OpenWorkbook {
   OpenWorkbook(const OpenWorkbook&) = delete;
   OpenWorkbook& operator=(const OpenWorkbook&) = delete;
 
-  void writeSheet(const WorkbookSheet& sheet) {
+  /// Writes one sheet; `rowWritten` is called after each of its rows.
+  void writeSheet(const WorkbookSheet& sheet, const std::function<void()>& rowWritten) {
     if (workbook_validate_sheet_name(workbook_.get(), sheet.name.c_str()) != LXW_NO_ERROR)
       fail("the sheet name \"" + sheet.name + "\" is not allowed");
     lxw_worksheet* ws = workbook_add_worksheet(workbook_.get(), sheet.name.c_str());
@@ -140,6 +141,7 @@ class OpenWorkbook {
              std::to_string(cells.size()) + " cells for " + std::to_string(columns) + " columns");
       for (std::size_t c = 0; c < cells.size(); ++c)
         writeCell(ws, sheet, row, static_cast<std::int64_t>(c), cells[c]);
+      rowWritten();
     }
     // The rows went to the library's temporary file, whose write errors the
     // library does not look at: a full temporary folder would cut the sheet
@@ -265,27 +267,40 @@ namespace {
 
 /// Writes the workbook `file`; messages name `shown` as the file.
 void writeWorkbookAs(const fs::path& file, const fs::path& shown,
-                     std::span<const WorkbookSheet> sheets) {
+                     std::span<const WorkbookSheet> sheets,
+                     const std::function<void(std::int64_t, std::int64_t)>& progress) {
   std::int64_t cells = 0;
-  for (const WorkbookSheet& sheet : sheets)
+  std::int64_t rows = 0;
+  for (const WorkbookSheet& sheet : sheets) {
     cells += (sheet.rowCount + 1) * static_cast<std::int64_t>(sheet.columns.size());
+    rows += sheet.rowCount;
+  }
+  // The rows are one part in six of the work (see writeWorkbook).
+  const std::int64_t total = 6 * rows;
+  std::int64_t written = 0;
+  const std::function<void()> rowWritten = [&] {
+    if (++written % 4096 == 0 && progress) progress(std::min(written, rows), total);
+  };
   OpenWorkbook workbook(file, shown, cells > kWorkbookZip64Cells);
-  for (const WorkbookSheet& sheet : sheets) workbook.writeSheet(sheet);
+  for (const WorkbookSheet& sheet : sheets) workbook.writeSheet(sheet, rowWritten);
+  if (progress) progress(rows, total);
   workbook.close();
 }
 
 }  // namespace
 
-void writeWorkbook(const fs::path& file, std::span<const WorkbookSheet> sheets) {
-  writeWorkbookAs(file, file, sheets);
+void writeWorkbook(const fs::path& file, std::span<const WorkbookSheet> sheets,
+                   const std::function<void(std::int64_t, std::int64_t)>& progress) {
+  writeWorkbookAs(file, file, sheets, progress);
 }
 
-void saveWorkbook(OutputTarget& target, std::span<const WorkbookSheet> sheets) {
+void saveWorkbook(OutputTarget& target, std::span<const WorkbookSheet> sheets,
+                  const std::function<void(std::int64_t, std::int64_t)>& progress) {
   // The library writes the temporary file by its name; the descriptor only
   // made it.
   target.open();
   target.closeOutput();
-  writeWorkbookAs(target.temporaryPath(), target.path(), sheets);
+  writeWorkbookAs(target.temporaryPath(), target.path(), sheets, progress);
   target.place();
 }
 

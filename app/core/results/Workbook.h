@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -97,15 +98,24 @@ class WorkbookError : public std::runtime_error {
 /// the table's size. ZIP64 is used when the sheets hold more than
 /// kWorkbookZip64Cells cells. Raises WorkbookError; a half-written `file` may
 /// be left (saveWorkbook leaves none).
-void writeWorkbook(const std::filesystem::path& file, std::span<const WorkbookSheet> sheets);
+///
+/// `progress`, when given, is called every 4,096 rows and once the rows are
+/// all written, with the rows written and the work of the whole workbook
+/// counted in rows: its rows written count one part in six, the library's
+/// packing of the sheets at the close, which reports nothing, the rest
+/// (measured on 24.9 million cells: 4.1 s of rows, 23.8 s of copying and
+/// deflating). It may raise to stop the writing.
+void writeWorkbook(const std::filesystem::path& file, std::span<const WorkbookSheet> sheets,
+                   const std::function<void(std::int64_t done, std::int64_t total)>& progress = {});
 
 /// Writes the workbook to `target` through a temporary file in the target's
 /// folder that is renamed over it once it is complete, so that a failure
 /// leaves no half workbook and an existing file of that name intact.
 void saveWorkbook(const std::filesystem::path& target, std::span<const WorkbookSheet> sheets);
 /// The same for a target claimed before the run (OutputTarget, which refuses
-/// a device: the library writes by name).
-void saveWorkbook(OutputTarget& target, std::span<const WorkbookSheet> sheets);
+/// a device: the library writes by name), with writeWorkbook's `progress`.
+void saveWorkbook(OutputTarget& target, std::span<const WorkbookSheet> sheets,
+                  const std::function<void(std::int64_t done, std::int64_t total)>& progress = {});
 
 }  // namespace dravik
 

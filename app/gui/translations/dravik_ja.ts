@@ -67,5 +67,17 @@
         <source>saving the results table as CSV</source>
         <translation>結果の表を CSV で保存中</translation>
     </message>
+    <message>
+        <source>saving the workbook</source>
+        <translation>Excel ブックを保存中</translation>
+    </message>
+    <message>
+        <source>saving the model file</source>
+        <translation>モデル ファイルを保存中</translation>
+    </message>
+    <message>
+        <source>saving the files beside the report</source>
+        <translation>レポートと一緒に保存するファイルを保存中</translation>
+    </message>
 </context>
 </TS>

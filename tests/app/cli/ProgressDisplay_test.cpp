@@ -40,8 +40,26 @@ TEST(ProgressText, NamesTheStageAndThePercentDone) {
       {at(RunStage::Variable, 0, 1000000, 5), "variable 6 of 10 0%"},
       {at(RunStage::Results, 999999, 1000000), "writing the results table 99%"},
       {at(RunStage::Results, 0, 0), "writing the results table 100%"},  // no cases
-      {at(RunStage::ResultsSaved, 0, 7), "saving the results table as CSV 0%"},
+      {at(RunStage::ResultsSaved, 0, 1), "saving the files beside the report 0%"},
   };
+  // Each file saved beside the report is named, with the share of it written.
+  RunProgress saving = at(RunStage::ResultsSaved, 0, 1);
+  const struct {
+    const char* words;
+    std::int64_t done, total;
+    const char* text;
+  } files[] = {
+      {"saving the results table as CSV", 0, 0, "saving the results table as CSV 0%"},
+      {"saving the workbook", 4096, 60000, "saving the workbook 6%"},
+      {"saving the model file", 0, 0, "saving the model file 0%"},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.text);
+    saving.saving = f.words;
+    saving.savingDone = f.done;
+    saving.savingTotal = f.total;
+    EXPECT_EQ(dravik::progressText(saving), f.text);
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(dravik::progressText(c.where), c.text);
@@ -113,16 +131,19 @@ TEST(ConvertCommand, ProfileListsEveryStageOnStandardError) {
                                              "total"};
   EXPECT_EQ(names, expected) << r.err;
 
-  // With the table, its stage comes after the results table.
-  const testsupport::CommandResult withTable =
-      testsupport::convertLine(dir, "--profile --csv c.csv '" + input + "' c.txt");
-  EXPECT_EQ(withTable.status, 0);
+  // With the table, the workbook and the model, each file's stage comes after
+  // the results table, named for what it saves.
+  const testsupport::CommandResult withFiles = testsupport::convertLine(
+      dir, "--profile --csv c.csv --xlsx c.xlsx --save-model c.json '" + input + "' c.txt");
+  EXPECT_EQ(withFiles.status, 0);
   names.clear();
-  std::istringstream tableErr(withTable.err);
-  while (std::getline(tableErr, row)) names.push_back(row.substr(0, row.find("  ")));
-  std::vector<std::string> expectedWithTable = expected;
-  expectedWithTable.insert(expectedWithTable.end() - 2, "results CSV: format, write");
-  EXPECT_EQ(names, expectedWithTable) << withTable.err;
+  std::istringstream filesErr(withFiles.err);
+  while (std::getline(filesErr, row)) names.push_back(row.substr(0, row.find("  ")));
+  std::vector<std::string> expectedWithFiles = expected;
+  expectedWithFiles.insert(expectedWithFiles.end() - 2,
+                           {"saving the files beside the report", "saving the results table as CSV",
+                            "saving the workbook", "saving the model file", "files saved"});
+  EXPECT_EQ(names, expectedWithFiles) << withFiles.err;
 }
 
 }  // namespace

@@ -36,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/RunOutputs.h"
 #include "app/core/messages/ProgressText.h"
 #include "tests/support/ConvertCommand.h"
 
@@ -436,6 +437,17 @@ TEST(MyFormLanguage, JapaneseOnAJapaneseSystemEnglishOtherwise) {
          {dravik::RunStage::ReadingInput, dravik::RunStage::Sections, dravik::RunStage::DataLines,
           dravik::RunStage::Variable, dravik::RunStage::Results, dravik::RunStage::ResultsSaved}) {
       const char* english = dravik::stageWords(stage);
+      EXPECT_EQ(QCoreApplication::translate("Dravik::MyForm", english) != english, c.translated)
+          << english;
+    }
+    // ... and so is the stage of saving each file beside the report.
+    for (const dravik::OutputFormat* format : dravik::outputFormats()) {
+      dravik::RunProgress saving;
+      saving.stage = dravik::RunStage::ResultsSaved;
+      saving.total = 1;
+      saving.saving = format->stageWords;
+      const char* english = dravik::stageWords(saving);
+      EXPECT_EQ(std::string(english), format->stageWords);
       EXPECT_EQ(QCoreApplication::translate("Dravik::MyForm", english) != english, c.translated)
           << english;
     }

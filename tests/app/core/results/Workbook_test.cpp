@@ -142,4 +142,28 @@ TEST(Workbook, SavedOverAnExistingFileAsAZipPackage) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
+// The progress of writing counts the rows as they are written, every 4,096
+// and once all are, as one part in six of the workbook's work (the library's
+// packing at the close is the rest); a progress that raises stops the
+// writing and leaves no file.
+TEST(Workbook, ProgressCountsTheRowsAndCanStopTheWriting) {
+  TempDir dir;
+  std::vector<std::vector<dravik::WorkbookValue>> rows(10000, {1.5});
+  WorkbookTable table(rows);
+  const std::vector<WorkbookSheet> sheets = {{"Results", {"x"}, table, 10000}};
+  std::vector<std::pair<std::int64_t, std::int64_t>> seen;
+  dravik::writeWorkbook(dir / "out.xlsx", sheets,
+                        [&](std::int64_t done, std::int64_t total) { seen.emplace_back(done, total); });
+  EXPECT_EQ(seen, (std::vector<std::pair<std::int64_t, std::int64_t>>{
+                      {4096, 60000}, {8192, 60000}, {10000, 60000}}));
+
+  WorkbookTable again(rows);
+  const std::vector<WorkbookSheet> stopped = {{"Results", {"x"}, again, 10000}};
+  struct Stop {};
+  EXPECT_THROW(dravik::writeWorkbook(dir / "stopped.xlsx", stopped,
+                                     [](std::int64_t, std::int64_t) { throw Stop{}; }),
+               Stop);
+  EXPECT_FALSE(fs::exists(dir / "stopped.xlsx"));
+}
+
 }  // namespace
