@@ -82,8 +82,8 @@ void Run::noteReplacedCharacters(std::int64_t line) {
 // same kind to the count of the first.
 void Run::warnOfReplacedCharacters() {
   if (replacedLine_ < 0) return;
-  host_.warning(noCodePage932FormWarning(input_.path(), replacedLine_, replacedFirst_,
-                                         replacedMoreLines_));
+  host_.warning(
+      noCodePage932FormWarning(input_.path(), replacedLine_, replacedFirst_, replacedMoreLines_));
   fout_.forgetReplacedCharacters();
   replacedSeen_ = 0;
   replacedLine_ = -1;
@@ -250,8 +250,8 @@ void Run::warnOfConstantVariables() {
   if (constant.empty()) return;
   std::vector<std::string> names;
   for (const int k : constant) names.push_back(numberAndLabel(k, input_.label(k)));
-  host_.warning(constantVariablesWarning(input_.path(), input_.categoryCountLineNumber(),
-                                         names, cases));
+  host_.warning(
+      constantVariablesWarning(input_.path(), input_.categoryCountLineNumber(), names, cases));
 }
 
 // The results table, row by row from the results model.
@@ -373,9 +373,8 @@ void refuseRunBeyondCost(InputFile& input, RunInput& sections, const RunOutputs&
   if (bytes > static_cast<double>(kMaxRunMemoryBytes))
     throw InputError(sections.path(), sections.categoryCountLineNumber(),
                      runTooLargeText(bytes, sections.variableCount(), cases));
-  const bool missingCategory =
-      missing.categorical == MissingCategorical::Category &&
-      (!missing.marks.empty() || sections.emptyFieldsAreMissing());
+  const bool missingCategory = missing.categorical == MissingCategorical::Category &&
+                               (!missing.marks.empty() || sections.emptyFieldsAreMissing());
   outputs.refuseBeyondLimits(ResultsShape{categories, cases, missingCategory, seconds});
 }
 
@@ -414,8 +413,7 @@ RunOutcome runConversion(RunHost& host, const RunOptions& options,
   // The declarations and the count of the data lines, read once: the bounds
   // are checked with them here, and the run takes them on.
   const std::unique_ptr<RunInput> reader =
-      openInput(input, options.input,
-                model ? model->missing.marks : options.missing.marks);
+      openInput(input, options.input, model ? model->missing.marks : options.missing.marks);
   refuseRunBeyondCost(input, *reader, outputs, model ? model->missing : options.missing);
   ReportWriter& fout = host.createReport(*reportPath, input.descriptor());
   host.disableGo();

@@ -92,15 +92,12 @@ const OutputRequest* RunOptions::saved(const OutputFormat& format) const {
 
 const OutputFormat kCsvOutput{
     kTableFile, ".csv", "saving the results table as CSV", true, nullptr, nullptr, saveCsvTable};
-const OutputFormat kWorkbookOutput{kWorkbookFile,
-                                   ".xlsx",
-                                   "saving the workbook",
-                                   false,
-                                   refuseWorkbookBeyondLimits,
-                                   nullptr,
-                                   saveWorkbookFile};
-const OutputFormat kModelOutput{kModelFile, ".model.json", "saving the model file", false,
-                                nullptr,    refuseModelOverRunFiles, saveModelFile};
+const OutputFormat kWorkbookOutput{
+    kWorkbookFile, ".xlsx",         "saving the workbook", false, refuseWorkbookBeyondLimits,
+    nullptr,       saveWorkbookFile};
+const OutputFormat kModelOutput{kModelFile,   ".model.json", "saving the model file",
+                                false,        nullptr,       refuseModelOverRunFiles,
+                                saveModelFile};
 
 std::span<const OutputFormat* const> outputFormats() {
   static const OutputFormat* const formats[] = {&kCsvOutput, &kWorkbookOutput, &kModelOutput};
@@ -164,10 +161,10 @@ void RunOutputs::save(
     const OutputFormat& format = *claimed.request->format;
     // Each file's stage is named as it begins; an interrupt between two files
     // leaves the later ones as they were.
-    const std::function<void(std::int64_t, std::int64_t)> fileProgress =
-        [&](std::int64_t done, std::int64_t total) {
-          if (progress) progress(format.stageWords, done, total);
-        };
+    const std::function<void(std::int64_t, std::int64_t)> fileProgress = [&](std::int64_t done,
+                                                                             std::int64_t total) {
+      if (progress) progress(format.stageWords, done, total);
+    };
     const std::function<void()> poll = [&] { fileProgress(0, 0); };
     poll();
     try {

@@ -109,10 +109,10 @@ class RunOutputs {
   /// (OutputFormat::stageWords) before each file and during its large writes,
   /// with `done` of `total` units of it written where its saver counts them
   /// (0 of 0 where not).
-  void save(const ResultsModel& results, const RunOptions& options, const MissingValues& missing,
-            const std::function<void(const char* words, std::int64_t done, std::int64_t total)>&
-                progress,
-            const std::function<void(const RunWarning&)>& warn);
+  void save(
+      const ResultsModel& results, const RunOptions& options, const MissingValues& missing,
+      const std::function<void(const char* words, std::int64_t done, std::int64_t total)>& progress,
+      const std::function<void(const RunWarning&)>& warn);
 
  private:
   struct Claimed {

@@ -415,8 +415,7 @@ void MyForm::progress(const dravik::RunProgress& where) {
     throw dravik::RunInterrupted(0, "the run was stopped before it ended");
   // The stage's words in the window's language (translations are looked up
   // safely from the run's thread).
-  const QString words =
-      QCoreApplication::translate("Dravik::MyForm", dravik::stageWords(where));
+  const QString words = QCoreApplication::translate("Dravik::MyForm", dravik::stageWords(where));
   const QString text = QString::fromStdString(dravik::progressText(where, words.toStdString()));
   const std::lock_guard<std::mutex> lock(progressMutex_);
   progressText_ = text;

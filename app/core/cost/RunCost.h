@@ -87,8 +87,7 @@ double estimateMemoryBytes(const std::vector<std::int32_t>& categories, std::int
 /// variable, p - 1 for a categorical one of p categories (its components in
 /// exact arithmetic; a run retains at most as many), and p when
 /// `missingCategory` (missing cases are a category of their own, p + 1).
-std::int64_t resultColumnsAtMost(const std::vector<std::int32_t>& categories,
-                                 bool missingCategory);
+std::int64_t resultColumnsAtMost(const std::vector<std::int32_t>& categories, bool missingCategory);
 
 /// The results a run will have, as the files saved beside its report see them
 /// before the report is created: the category counts, the cases, whether

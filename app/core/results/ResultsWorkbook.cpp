@@ -1,8 +1,8 @@
 #include "app/core/results/ResultsWorkbook.h"
 
 #include <cmath>
-#include <system_error>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "app/core/cost/Limits.h"
@@ -195,8 +195,9 @@ double refuseWorkbookBeyondLimits(const fs::path& target, const ResultsShape& sh
   if (!ec)
     if (const std::optional<double> free = freeSpaceIn(temporary);
         free && cost.temporaryBytes > *free)
-      refuse("its " + cells + " cells would need about " + diskAmountText(cost.temporaryBytes, true) +
-             " of temporary files in " + quotedPath(temporary) + " while it is written, but only " +
+      refuse("its " + cells + " cells would need about " +
+             diskAmountText(cost.temporaryBytes, true) + " of temporary files in " +
+             quotedPath(temporary) + " while it is written, but only " +
              diskAmountText(*free, false) +
              " are free there. Save the table with --csv instead, which needs no temporary "
              "files, or set TMPDIR (TMP on Windows) to a folder with more room.");

@@ -152,8 +152,9 @@ TEST(Workbook, ProgressCountsTheRowsAndCanStopTheWriting) {
   WorkbookTable table(rows);
   const std::vector<WorkbookSheet> sheets = {{"Results", {"x"}, table, 10000}};
   std::vector<std::pair<std::int64_t, std::int64_t>> seen;
-  dravik::writeWorkbook(dir / "out.xlsx", sheets,
-                        [&](std::int64_t done, std::int64_t total) { seen.emplace_back(done, total); });
+  dravik::writeWorkbook(dir / "out.xlsx", sheets, [&](std::int64_t done, std::int64_t total) {
+    seen.emplace_back(done, total);
+  });
   EXPECT_EQ(seen, (std::vector<std::pair<std::int64_t, std::int64_t>>{
                       {4096, 60000}, {8192, 60000}, {10000, 60000}}));
 

@@ -47,7 +47,7 @@ const std::string_view kTexts[] = {
     "_x1234\x01",     // a control character, escaped by the library, right after the digits
     "_x0041",         // no closing "_": no escape, written as it is
     "a_x00",
-    "_x0041\t_",      // a tab, which the library writes as it is
+    "_x0041\t_",  // a tab, which the library writes as it is
     "_x0041x_",
     std::string_view("nul\0inside", 10),  // a NUL, which the library's C texts cannot hold
     "\xef\xbf\xbe",                       // U+FFFE, which XML 1.0 forbids
