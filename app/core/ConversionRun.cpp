@@ -30,6 +30,7 @@
 #include "app/core/results/ResultsModel.h"
 #include "app/core/results/ResultsWorkbook.h"
 #include "app/core/text/MessageText.h"
+#include "myLib/parallel.h"
 
 namespace dravik {
 
@@ -82,8 +83,8 @@ void Run::noteReplacedCharacters(std::int64_t line) {
 // same kind to the count of the first.
 void Run::warnOfReplacedCharacters() {
   if (replacedLine_ < 0) return;
-  host_.warning(noCodePage932FormWarning(input_.path(), replacedLine_, replacedFirst_,
-                                         replacedMoreLines_));
+  host_.warning(
+      noCodePage932FormWarning(input_.path(), replacedLine_, replacedFirst_, replacedMoreLines_));
   fout_.forgetReplacedCharacters();
   replacedSeen_ = 0;
   replacedLine_ = -1;
@@ -112,6 +113,7 @@ void Run::readSections() {
   analysis::NCatVar = input_.variableCount();
   analysis::nCatPerVar = input_.categoryCounts();
   writeVariableList(fout_, input_);
+  writeKindList(fout_, input_);
   noteReplacedCharacters(input_.labelLineNumber());
   warnOfReplacedCharacters();
   input_.countDataLines();
@@ -238,8 +240,8 @@ void Run::warnOfConstantVariables() {
   if (constant.empty()) return;
   std::vector<std::string> names;
   for (const int k : constant) names.push_back(numberAndLabel(k, input_.label(k)));
-  host_.warning(constantVariablesWarning(input_.path(), input_.categoryCountLineNumber(),
-                                         names, cases));
+  host_.warning(
+      constantVariablesWarning(input_.path(), input_.categoryCountLineNumber(), names, cases));
 }
 
 // The results table, row by row from the results model.
@@ -285,10 +287,12 @@ RunOutcome Run::end(RunOutcome outcome) {
 }
 
 RunOutcome Run::perform() {
+  // Decoded by the cost check before the report was made, unless it cannot be.
+  const std::string format = file_.decode() ? input_.formatText() : std::string();
   if (model_ != nullptr)
-    writeRunHeader(fout_, file_.path(), *options_.applyModel);
+    writeRunHeader(fout_, file_.path(), *options_.applyModel, format);
   else
-    writeRunHeader(fout_, file_.path());
+    writeRunHeader(fout_, file_.path(), format);
   noteReplacedCharacters(0);
   writeMissingValuesHeader();
 
@@ -367,6 +371,7 @@ RunOutcome runConversion(RunHost& host, const RunOptions& options) {
 RunOutcome runConversion(RunHost& host, const RunOptions& options,
                          const std::function<void(const ResultsModel&)>& inspect) {
   refuseUnusableMarks(options.missing);
+  if (options.threads > 0) myLib::setWorkerThreads(options.threads);
   // The input file is opened before the report is asked for.
   const std::optional<fs::path> inputPath = host.chooseInputFile();
   if (!inputPath) return RunOutcome::Cancelled;
@@ -393,8 +398,7 @@ RunOutcome runConversion(RunHost& host, const RunOptions& options,
   // The declarations and the count of the data lines, read once: the bounds
   // are checked with them here, and the run takes them on.
   const std::unique_ptr<RunInput> reader =
-      openInput(input, options.input,
-                model ? model->missing.marks : options.missing.marks);
+      openInput(input, options.input, model ? model->missing.marks : options.missing.marks);
   refuseRunBeyondCost(input, *reader);
   ReportWriter& fout = host.createReport(*reportPath, input.descriptor());
   host.disableGo();

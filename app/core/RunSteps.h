@@ -85,8 +85,8 @@ class Run {
   InputFile& file_;
   fs::path reportPath_;
   ReportWriter& fout_;
-  RunOutputs& outputs_;      // the files saved after the report, claimed
-  RunInput& input_;  // its declarations read ahead of the report (RunInput::readAhead)
+  RunOutputs& outputs_;  // the files saved after the report, claimed
+  RunInput& input_;      // its declarations read ahead of the report (RunInput::readAhead)
   CaseStore store_;
   ResultsModel results_;
   std::vector<std::int32_t> codeScratch_;   // X of the categorical variable being converted

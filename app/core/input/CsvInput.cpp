@@ -186,11 +186,12 @@ void CsvInput::makeKinds() {
     std::string list;
     for (const std::string& label : wholeNumbers)
       list += (list.empty() ? "" : ",") + label + "=numeric";
-    warnings_.push_back(runWarning(
-        WarningKind::WholeNumberCategories, file_.path(), headerLine_,
-        "categorical for their few whole numbers: " +
-            listText(wholeNumbers.size(), [&](std::size_t j) { return quotedText(wholeNumbers[j]); }) +
-            "; to read them as numbers, give " + option::kKinds + " \"" + list + "\""));
+    warnings_.push_back(
+        runWarning(WarningKind::WholeNumberCategories, file_.path(), headerLine_,
+                   "categorical for their few whole numbers: " +
+                       listText(wholeNumbers.size(),
+                                [&](std::size_t j) { return quotedText(wholeNumbers[j]); }) +
+                       "; to read them as numbers, give " + option::kKinds + " \"" + list + "\""));
   }
   if (!copied.empty())
     warnings_.push_back(runWarning(
@@ -201,8 +202,9 @@ void CsvInput::makeKinds() {
 }
 
 std::string_view CsvInput::label(int k) const {
-  return static_cast<std::size_t>(k) < labels_.size() ? std::string_view(labels_[static_cast<std::size_t>(k)])
-                                                      : std::string_view();
+  return static_cast<std::size_t>(k) < labels_.size()
+             ? std::string_view(labels_[static_cast<std::size_t>(k)])
+             : std::string_view();
 }
 
 std::int64_t CsvInput::dataLineNumber(std::int32_t i) const { return index_->position(i).line; }

@@ -78,8 +78,8 @@ class CsvInput final : public RunInput {
   CsvPosition firstRecord_;
   std::unique_ptr<CsvRecordIndex> index_;
   std::int32_t caseCount_ = 0;
-  std::vector<VariableKind> kinds2_;            // each variable's kind
-  std::vector<std::string> notes_;              // how it was decided
+  std::vector<VariableKind> kinds2_;  // each variable's kind
+  std::vector<std::string> notes_;    // how it was decided
   std::vector<std::int32_t> categoryCounts_;
   std::vector<std::vector<std::string>> levels_;  // a categorical variable's, in code order
   std::vector<std::unique_ptr<LevelCodes>> codes_;

@@ -8,8 +8,7 @@ namespace {
 
 bool isCsvName(const std::filesystem::path& path) {
   const std::filesystem::path extension = path.extension();
-  return extension == ".csv" || extension == ".CSV" || extension == ".tsv" ||
-         extension == ".TSV";
+  return extension == ".csv" || extension == ".CSV" || extension == ".tsv" || extension == ".TSV";
 }
 
 bool anyName(const std::filesystem::path&) { return true; }

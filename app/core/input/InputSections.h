@@ -17,9 +17,9 @@
 
 #include "app/core/cases/CaseStore.h"
 #include "app/core/cases/InputView.h"
-#include "app/core/input/RunInput.h"
 #include "app/core/input/Fields.h"
 #include "app/core/input/InputFile.h"
+#include "app/core/input/RunInput.h"
 #include "app/core/messages/RunWarnings.h"
 
 namespace dravik {
@@ -170,8 +170,8 @@ void InputSections::readCases(Sink& sink) {
     if (fieldCount < variables &&
         kindOf(categoryCounts_[static_cast<std::size_t>(fieldCount)]) == VariableKind::Copied) {
       int k = fieldCount;
-      while (k < variables && kindOf(categoryCounts_[static_cast<std::size_t>(k)]) ==
-                                  VariableKind::Copied)
+      while (k < variables &&
+             kindOf(categoryCounts_[static_cast<std::size_t>(k)]) == VariableKind::Copied)
         ++k;
       if (k == variables && shortLines++ == 0) firstShortLine = i;
     }
