@@ -43,8 +43,11 @@ class InputView {
   virtual std::int64_t labelLineNumber() const = 0;
   virtual std::int64_t categoryCountLineNumber() const = 0;
   virtual std::int64_t dataLineNumber(std::int32_t i) const = 0;
-  /// A reader of every case's first `wanted` fields, in order.
-  virtual std::unique_ptr<CaseFields> caseFields(int wanted) const = 0;
+  /// A reader of every case's first `wanted` fields, in order;
+  /// `lineEndsShown`: a CR or LF inside a field (which only a quoted CSV
+  /// field holds) comes as "\x0D" or "\x0A", for the report, whose lines it
+  /// would break.
+  virtual std::unique_ptr<CaseFields> caseFields(int wanted, bool lineEndsShown = false) const = 0;
   /// The names of categorical variable k's levels, in code order (code 1
   /// first); null where the input names none (its codes are the levels).
   virtual const std::vector<std::string>* levels(int k) const {

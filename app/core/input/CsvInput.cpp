@@ -40,15 +40,19 @@ const char* reasonText(KindReason reason) {
 class CsvCaseFields final : public CaseFields {
  public:
   CsvCaseFields(std::string_view text, char delimiter, const std::filesystem::path& path,
-                CsvPosition first, int wanted)
-      : reader_(text, delimiter, path), wanted_(wanted) {
+                CsvPosition first, int wanted, bool lineEndsShown)
+      : reader_(text, delimiter, path), wanted_(wanted), lineEndsShown_(lineEndsShown) {
     reader_.seek(first);
   }
 
   std::span<const std::string_view> next() override {
     texts_.clear();
     static_cast<void>(reader_.next([&](int k, std::string_view field) {
-      if (k < wanted_) texts_.emplace_back(field);
+      if (k >= wanted_) return;
+      if (lineEndsShown_)
+        texts_.push_back(lineEndsWrittenOut(field));
+      else
+        texts_.emplace_back(field);
     }));
     views_.assign(texts_.begin(), texts_.end());
     return views_;
@@ -57,6 +61,7 @@ class CsvCaseFields final : public CaseFields {
  private:
   CsvReader reader_;
   int wanted_;
+  bool lineEndsShown_;
   std::vector<std::string> texts_;
   std::vector<std::string_view> views_;
 };
@@ -214,8 +219,9 @@ std::int64_t CsvInput::fieldCount(std::int32_t i) const {
   return variableCount();
 }
 
-std::unique_ptr<CaseFields> CsvInput::caseFields(int wanted) const {
-  return std::make_unique<CsvCaseFields>(text_, delimiter_, file_.path(), firstRecord_, wanted);
+std::unique_ptr<CaseFields> CsvInput::caseFields(int wanted, bool lineEndsShown) const {
+  return std::make_unique<CsvCaseFields>(text_, delimiter_, file_.path(), firstRecord_, wanted,
+                                         lineEndsShown);
 }
 
 const std::vector<std::string>* CsvInput::levels(int k) const {

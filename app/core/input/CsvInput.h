@@ -19,6 +19,7 @@
 #include "app/core/input/KindInference.h"
 #include "app/core/input/MissingValues.h"
 #include "app/core/input/RunInput.h"
+#include "app/core/text/MessageText.h"
 
 namespace dravik {
 
@@ -54,7 +55,7 @@ class CsvInput final : public RunInput {
   std::int64_t labelLineNumber() const override { return headerLine_; }
   std::int64_t categoryCountLineNumber() const override { return headerLine_; }
   std::int64_t dataLineNumber(std::int32_t i) const override;
-  std::unique_ptr<CaseFields> caseFields(int wanted) const override;
+  std::unique_ptr<CaseFields> caseFields(int wanted, bool lineEndsShown) const override;
   const std::vector<std::string>* levels(int k) const override;
   std::string kindNote(int k) const override;
 
@@ -107,6 +108,9 @@ void CsvInput::readCases(Sink& sink) {
         // A text that is no level (of a declared list) stands beyond the last.
         const std::int32_t code = codes[k]->code(field);
         sink.code(i, k, code != 0 ? code : categoryCounts_[static_cast<std::size_t>(k)] + 1, field);
+      } else if (field.find_first_of("\r\n") != std::string_view::npos) {
+        // Only a quoted field holds a line end, which the echo writes out.
+        sink.field(i, k, lineEndsWrittenOut(field));
       } else {
         sink.field(i, k, field);
       }

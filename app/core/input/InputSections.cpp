@@ -74,7 +74,7 @@ class SectionedCaseFields final : public CaseFields {
 
 }  // namespace
 
-std::unique_ptr<CaseFields> InputSections::caseFields(int wanted) const {
+std::unique_ptr<CaseFields> InputSections::caseFields(int wanted, bool) const {
   return std::make_unique<SectionedCaseFields>(text_, dataLines(), wanted);
 }
 

@@ -81,7 +81,7 @@ class InputSections final : public RunInput {
   std::int64_t categoryCountLineNumber() const override { return declarationsEndLine_; }
   const std::filesystem::path& path() const override { return input_.path(); }
   /// Each data line split again, up to its `wanted`-th field.
-  std::unique_ptr<CaseFields> caseFields(int wanted) const override;
+  std::unique_ptr<CaseFields> caseFields(int wanted, bool lineEndsShown) const override;
 
   /// Raises the InputError of the first field of variable k that the store
   /// could not read as a number of the variable's kind. Where the field's line

@@ -137,7 +137,7 @@ void writeLevels(ReportWriter& fout, const std::vector<std::string>& levels,
     line.clear();
     appendRightAligned(line, std::to_string(c + 1), 5);
     line += "  ";
-    appendLeftAligned(line, levels[c], 15);
+    appendLeftAligned(line, lineEndsWrittenOut(levels[c]), 15);
     line += " n = " + std::to_string(counts[c]);
     fout.writeLine(line);
   }
@@ -207,7 +207,7 @@ void writeSeparator(ReportWriter& fout) { fout.writeLine(kSeparatorLine); }
 ResultsTable::ResultsTable(ReportWriter& fout, const ResultsModel& model)
     : fout_(fout),
       names_(model.columnNames()),
-      rows_(model),
+      rows_(model, /*lineEndsShown=*/true),
       categoryCells_(static_cast<std::size_t>(rows_.categorySlotCount())) {
   // Every case of a category has the same scores, so the cells of a
   // category's cases are formatted once.

@@ -159,7 +159,9 @@ class ResultsModel {
   /// into the input's text. Memory: a few words per column.
   class Rows {
    public:
-    explicit Rows(const ResultsModel& model);
+    /// `lineEndsShown`: copied texts with a line end written out
+    /// (InputView::caseFields), for the report.
+    explicit Rows(const ResultsModel& model, bool lineEndsShown = false);
 
     /// Moves to the next case; false after the last.
     bool next() {
