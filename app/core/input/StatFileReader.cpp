@@ -286,7 +286,9 @@ int onValue(int caseIndex, readstat_variable_t* variable, readstat_value_t value
 
 // The values pass needs the variable handler too: without one ReadStat 1.1.8
 // hands the value handler variables it never made (a crash).
-int onVariableOfValues(int, readstat_variable_t*, const char*, void*) { return READSTAT_HANDLER_OK; }
+int onVariableOfValues(int, readstat_variable_t*, const char*, void*) {
+  return READSTAT_HANDLER_OK;
+}
 
 std::string encodingAdvice() { return "; give the file's encoding with --encoding"; }
 
@@ -296,7 +298,14 @@ std::string encodingAdvice() { return "; give the file's encoding with --encodin
                                   const std::string& encoding) {
   if (pass.failure) std::rethrow_exception(pass.failure);
   const std::string detail = pass.lastError.empty() ? "" : " (" + visibleText(pass.lastError) + ")";
-  if (error == READSTAT_ERROR_MALLOC) throw std::bad_alloc();
+  // ReadStat refuses to allocate more than 16 MB at once (or nothing), which
+  // only a size read from a damaged or hostile file asks for.
+  if (error == READSTAT_ERROR_MALLOC)
+    throw InputError(path, 0,
+                     std::string("the ") + statFormatName(format) +
+                         " file cannot be read: it declares a record of more than 16 MB or of "
+                         "none, and is likely damaged" +
+                         detail);
   if (error == READSTAT_ERROR_UNSUPPORTED_CHARSET)
     throw InputError(path, 0,
                      "the file's character set is not supported" +
@@ -305,8 +314,8 @@ std::string encodingAdvice() { return "; give the file's encoding with --encodin
   if ((error == READSTAT_ERROR_OPEN || error == READSTAT_ERROR_SEEK) && errno != 0)
     throw InputError(path, 0, "cannot be read: " + errorText(errno));
   throw InputError(path, 0,
-                   std::string("the ") + statFormatName(format) + " file cannot be read: " +
-                       readstat_error_message(error) + detail);
+                   std::string("the ") + statFormatName(format) +
+                       " file cannot be read: " + readstat_error_message(error) + detail);
 }
 
 // The encoding ReadStat reads a Stata file's texts in when none is forced:
@@ -406,7 +415,8 @@ StatFileReader::StatFileReader(std::filesystem::path path, StatReadOptions optio
   if (fd_ < 0) throw InputError(path_, 0, "cannot be opened: " + errorText(errno));
   try {
     std::uint64_t size = 0;
-    if (fileKind(fd_, size) != FileKind::Regular) throw InputError(path_, 0, "is not a regular file");
+    if (fileKind(fd_, size) != FileKind::Regular)
+      throw InputError(path_, 0, "is not a regular file");
     if (size > options_.maxBytes)
       throw InputError(path_, 0,
                        "is " + std::to_string(size) + " bytes, more than the " +
@@ -419,26 +429,31 @@ StatFileReader::StatFileReader(std::filesystem::path path, StatReadOptions optio
     const std::string_view head(header, static_cast<std::size_t>(got));
     const std::optional<StatFormat> format = statFormatOfBytes(head);
     if (!format)
-      throw InputError(path_, 0,
-                       "is neither an SPSS (.sav, .zsav) nor a Stata (.dta) file: " +
-                           (head.empty() ? std::string("it is empty")
-                                         : "it begins with the bytes " + hexBytes(head.substr(0, 4))));
+      throw InputError(
+          path_, 0,
+          "is neither an SPSS (.sav, .zsav) nor a Stata (.dta) file: " +
+              (head.empty() ? std::string("it is empty")
+                            : "it begins with the bytes " + hexBytes(head.substr(0, 4))));
     format_ = *format;
     if (format_ != StatFormat::Dta && head.size() >= 84) {
       // The count is 32 bits, -1 for none; ReadStat takes every other negative
       // count for none as well and would read on to the end of the file.
-      const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(head[i])); };
+      const auto byte = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(head[i]));
+      };
       const std::uint32_t layout = byte(64) | byte(65) << 8 | byte(66) << 16 | byte(67) << 24;
       const bool little = layout == 2 || layout == 3;
-      const std::uint32_t cases = little ? (byte(80) | byte(81) << 8 | byte(82) << 16 | byte(83) << 24)
-                                         : (byte(83) | byte(82) << 8 | byte(81) << 16 | byte(80) << 24);
+      const std::uint32_t cases =
+          little ? (byte(80) | byte(81) << 8 | byte(82) << 16 | byte(83) << 24)
+                 : (byte(83) | byte(82) << 8 | byte(81) << 16 | byte(80) << 24);
       if (cases != 0xFFFFFFFFu && cases > static_cast<std::uint32_t>(kMaxCases))
-        throw InputError(path_, 0,
-                         "declares " + std::to_string(cases) + " cases, more than " +
-                             std::to_string(kMaxCases));
+        throw InputError(
+            path_, 0,
+            "declares " + std::to_string(cases) + " cases, more than " + std::to_string(kMaxCases));
     }
 
-    const std::string forced = options_.encoding.empty() ? "" : iconvEncodingName(options_.encoding);
+    const std::string forced =
+        options_.encoding.empty() ? "" : iconvEncodingName(options_.encoding);
     DeclarationPass pass;
     Parser parser = makeParser(io, forced);
     readstat_set_metadata_handler(parser.get(), onMetadata);
@@ -450,12 +465,13 @@ StatFileReader::StatFileReader(std::filesystem::path path, StatReadOptions optio
                 : !pass.encoding.empty() ? upper(pass.encoding)
                                          : dtaEncoding(head);
     if (error == READSTAT_ERROR_CONVERT_BAD_STRING)
-      throw InputError(path_, 0,
-                       "a name or label of the declarations is not valid " + encoding_ +
-                           encodingAdvice());
+      throw InputError(
+          path_, 0,
+          "a name or label of the declarations is not valid " + encoding_ + encodingAdvice());
     if (error != READSTAT_OK) raiseParseError(path_, format_, error, pass, encoding_);
     if (pass.variables.empty())
-      throw InputError(path_, 0, std::string("the ") + statFormatName(format_) + " file has no variables");
+      throw InputError(path_, 0,
+                       std::string("the ") + statFormatName(format_) + " file has no variables");
     for (std::size_t k = 0; k < pass.variables.size(); ++k) {
       StatVariable& v = pass.variables[k];
       const auto set = pass.labelSets.find(pass.labelSetOf[k]);
@@ -477,10 +493,11 @@ StatFileReader::StatFileReader(std::filesystem::path path, StatReadOptions optio
     } else {
       // No count declared: one pass over the values counts them, stopping
       // past the bound.
-      const std::int64_t counted = parseValues([this](std::int32_t caseIndex, std::span<const StatCell>) {
-        if (caseIndex >= kMaxCases)
-          throw InputError(path_, 0, "has more than " + std::to_string(kMaxCases) + " cases");
-      });
+      const std::int64_t counted =
+          parseValues([this](std::int32_t caseIndex, std::span<const StatCell>) {
+            if (caseIndex >= kMaxCases)
+              throw InputError(path_, 0, "has more than " + std::to_string(kMaxCases) + " cases");
+          });
       caseCount_ = static_cast<std::int32_t>(counted);
     }
   } catch (...) {

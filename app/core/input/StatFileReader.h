@@ -117,7 +117,8 @@ struct StatReadOptions {
 
 /// Called once per case in the file's order with its 0-based number and one
 /// cell per variable, in the order of variables().
-using StatCaseHandler = std::function<void(std::int32_t caseIndex, std::span<const StatCell> cells)>;
+using StatCaseHandler =
+    std::function<void(std::int32_t caseIndex, std::span<const StatCell> cells)>;
 
 /// An SPSS or Stata file. The constructor opens it and reads its
 /// declarations; readCases() then reads the values, as often as it is
@@ -125,13 +126,13 @@ using StatCaseHandler = std::function<void(std::int32_t caseIndex, std::span<con
 /// InputError (app/core/input/InputError.h) naming the file; the messages:
 ///   survey.sav: is not a regular file
 ///   survey.sav: is 2147483649 bytes, more than the 2147483648 bytes of the largest input
-///   survey.sav: is neither an SPSS (.sav, .zsav) nor a Stata (.dta) file: it begins with the bytes 50 4B 03 04
-///   survey.sav: declares 2147483648 cases, more than 2147483647
-///   survey.sav: case 3, variable "name": the text is not valid CP932; give the file's encoding with --encoding
-///   survey.sav: a name or label of the declarations is not valid CP932; give the file's encoding with --encoding
-///   survey.sav: the file's character set is not supported (...); give the file's encoding with --encoding
-///   survey.sav: the SPSS .sav file cannot be read: Invalid file, or file has unsupported features (...)
-///   survey.sav: the file ends after 5 of the 6 cases it declares
+///   survey.sav: is neither an SPSS (.sav, .zsav) nor a Stata (.dta) file: it begins with the bytes
+///   50 4B 03 04 survey.sav: declares 2147483648 cases, more than 2147483647 survey.sav: case 3,
+///   variable "name": the text is not valid CP932; give the file's encoding with --encoding
+///   survey.sav: a name or label of the declarations is not valid CP932; give the file's encoding
+///   with --encoding survey.sav: the file's character set is not supported (...); give the file's
+///   encoding with --encoding survey.sav: the SPSS .sav file cannot be read: Invalid file, or file
+///   has unsupported features (...) survey.sav: the file ends after 5 of the 6 cases it declares
 class StatFileReader {
  public:
   /// Opens `path` (on Windows through the UTF-16 form of its name) and reads

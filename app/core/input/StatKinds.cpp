@@ -17,7 +17,8 @@ bool isMissingValue(const StatVariable& variable, const StatValueLabel& entry) {
 
 }  // namespace
 
-StatKindDecision decideStatKind(const StatVariable& variable, std::optional<VariableKind> declared) {
+StatKindDecision decideStatKind(const StatVariable& variable,
+                                std::optional<VariableKind> declared) {
   StatKindDecision decision;
   if (declared) {
     decision.source = StatKindSource::Declared;
@@ -87,8 +88,8 @@ StatLevels StatLevelCounter::levels(UserMissingLevels userMissing) const {
     StatLevel level;
     level.text = text;
     level.cases = cases;
-    take(std::move(level), v.isUserMissing(std::string_view(text)), v.labelOf(std::string_view(text)),
-         text);
+    take(std::move(level), v.isUserMissing(std::string_view(text)),
+         v.labelOf(std::string_view(text)), text);
   }
   for (const auto& [tag, cases] : tags_) {
     StatLevel level;

@@ -7,7 +7,9 @@
 namespace dravik {
 
 std::int64_t seekFile(int fd, std::int64_t offset, SeekFrom from) {
-  const int whence = from == SeekFrom::Start ? SEEK_SET : from == SeekFrom::Current ? SEEK_CUR : SEEK_END;
+  const int whence = from == SeekFrom::Start     ? SEEK_SET
+                     : from == SeekFrom::Current ? SEEK_CUR
+                                                 : SEEK_END;
   return _lseeki64(fd, offset, whence);
 }
 

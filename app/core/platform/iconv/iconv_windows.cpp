@@ -32,14 +32,33 @@ struct NamedCodePage {
 
 // The names besides CPnnn, WINDOWS-nnnn and ISO-8859-n that ReadStat's code
 // page tables use, and the usual aliases of code page 932.
-constexpr NamedCodePage kNames[] = {
-    {"SHIFT_JIS", 932},   {"SHIFT-JIS", 932},       {"SJIS", 932},         {"WINDOWS-31J", 932},
-    {"MS_KANJI", 932},    {"US-ASCII", 20127},      {"ASCII", 20127},      {"ISO-IR-58", 936},
-    {"GBK", 936},         {"ISO-IR-149", 949},      {"BIG-5", 950},        {"BIG5", 950},
-    {"KOI8-R", 20866},    {"KOI8-U", 21866},        {"MACROMAN", 10000},   {"MACARABIC", 10004},
-    {"MACHEBREW", 10005}, {"MACGREEK", 10006},      {"MACCYRILLIC", 10007}, {"MACROMANIA", 10010},
-    {"MACUKRAINE", 10017}, {"MACTHAI", 10021},      {"MACCENTRALEUROPE", 10029},
-    {"MACICELAND", 10079}, {"MACTURKISH", 10081},   {"MACCROATIAN", 10082}, {"ASMO-708", 708}};
+constexpr NamedCodePage kNames[] = {{"SHIFT_JIS", 932},
+                                    {"SHIFT-JIS", 932},
+                                    {"SJIS", 932},
+                                    {"WINDOWS-31J", 932},
+                                    {"MS_KANJI", 932},
+                                    {"US-ASCII", 20127},
+                                    {"ASCII", 20127},
+                                    {"ISO-IR-58", 936},
+                                    {"GBK", 936},
+                                    {"ISO-IR-149", 949},
+                                    {"BIG-5", 950},
+                                    {"BIG5", 950},
+                                    {"KOI8-R", 20866},
+                                    {"KOI8-U", 21866},
+                                    {"MACROMAN", 10000},
+                                    {"MACARABIC", 10004},
+                                    {"MACHEBREW", 10005},
+                                    {"MACGREEK", 10006},
+                                    {"MACCYRILLIC", 10007},
+                                    {"MACROMANIA", 10010},
+                                    {"MACUKRAINE", 10017},
+                                    {"MACTHAI", 10021},
+                                    {"MACCENTRALEUROPE", 10029},
+                                    {"MACICELAND", 10079},
+                                    {"MACTURKISH", 10081},
+                                    {"MACCROATIAN", 10082},
+                                    {"ASMO-708", 708}};
 
 // ISO-8859-n as Windows numbers them.
 UINT isoCodePage(unsigned part) {
@@ -157,11 +176,13 @@ Read readCodePage(const Side& side, const unsigned char* p, std::size_t n, std::
     return Read::Ok;
   }
   if (cp932 && (b == 0x80 || b == 0xA0 || b >= 0xFD)) return Read::Invalid;
-  len = side.doubleByte && (cp932 ? isCp932Lead(b) : IsDBCSLeadByteEx(side.codePage, b) != 0) ? 2 : 1;
+  len =
+      side.doubleByte && (cp932 ? isCp932Lead(b) : IsDBCSLeadByteEx(side.codePage, b) != 0) ? 2 : 1;
   if (len > n) return Read::Cut;
   wchar_t wide[2];
-  const int got = MultiByteToWideChar(side.codePage, MB_ERR_INVALID_CHARS,
-                                      reinterpret_cast<const char*>(p), static_cast<int>(len), wide, 2);
+  const int got =
+      MultiByteToWideChar(side.codePage, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(p),
+                          static_cast<int>(len), wide, 2);
   if (got == 1) {
     cp = static_cast<std::uint16_t>(wide[0]);
     if (cp >= 0xD800 && cp <= 0xDFFF) return Read::Invalid;
@@ -201,9 +222,10 @@ Read readOne(const Side& side, const unsigned char* p, std::size_t n, std::uint3
     case Form::Utf32LE:
     case Form::Utf32BE: {
       if (n < 4) return Read::Cut;
-      cp = side.form == Form::Utf32BE
-               ? (std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3])
-               : (std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0]);
+      cp = side.form == Form::Utf32BE ? (std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 |
+                                         std::uint32_t{p[2]} << 8 | p[3])
+                                      : (std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 |
+                                         std::uint32_t{p[1]} << 8 | p[0]);
       len = 4;
       return cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) ? Read::Invalid : Read::Ok;
     }
