@@ -469,6 +469,23 @@ StatFileReader::StatFileReader(std::filesystem::path path, StatReadOptions optio
           path_, 0,
           "a name or label of the declarations is not valid " + encoding_ + encodingAdvice());
     if (error != READSTAT_OK) raiseParseError(path_, format_, error, pass, encoding_);
+    // ReadStat takes the first table of value labels it cannot read whole for
+    // the end of the tables, so a file cut short there would lose labels
+    // without a word. From release 117 on a Stata file ends with its closing
+    // tag, which such a file lacks.
+    if (head.substr(0, 11) == "<stata_dta>") {
+      static constexpr std::string_view kClosing = "</stata_dta>";
+      char tail[kClosing.size()];
+      const bool closed =
+          size >= kClosing.size() &&
+          seekFile(fd_, static_cast<std::int64_t>(size - kClosing.size()), SeekFrom::Start) >= 0 &&
+          ioRead(tail, sizeof tail, &io) == static_cast<ssize_t>(sizeof tail) &&
+          std::string_view(tail, sizeof tail) == kClosing;
+      if (!closed)
+        throw InputError(path_, 0,
+                         "the Stata .dta file is cut short: it does not end with its closing tag "
+                         "</stata_dta>");
+    }
     if (pass.variables.empty())
       throw InputError(path_, 0,
                        std::string("the ") + statFormatName(format_) + " file has no variables");

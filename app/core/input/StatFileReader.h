@@ -123,16 +123,22 @@ using StatCaseHandler =
 /// An SPSS or Stata file. The constructor opens it and reads its
 /// declarations; readCases() then reads the values, as often as it is
 /// called. Every problem of the file, malformed or unreadable, raises
-/// InputError (app/core/input/InputError.h) naming the file; the messages:
-///   survey.sav: is not a regular file
-///   survey.sav: is 2147483649 bytes, more than the 2147483648 bytes of the largest input
-///   survey.sav: is neither an SPSS (.sav, .zsav) nor a Stata (.dta) file: it begins with the bytes
-///   50 4B 03 04 survey.sav: declares 2147483648 cases, more than 2147483647 survey.sav: case 3,
-///   variable "name": the text is not valid CP932; give the file's encoding with --encoding
-///   survey.sav: a name or label of the declarations is not valid CP932; give the file's encoding
-///   with --encoding survey.sav: the file's character set is not supported (...); give the file's
-///   encoding with --encoding survey.sav: the SPSS .sav file cannot be read: Invalid file, or file
-///   has unsupported features (...) survey.sav: the file ends after 5 of the 6 cases it declares
+/// InputError (app/core/input/InputError.h) naming the file. Its messages,
+/// after "survey.sav: ", are:
+/// - "is not a regular file"; "cannot be opened: " or "cannot be read: " and
+///   the system's reason;
+/// - "is 2147483649 bytes, more than the 2147483648 bytes of the largest input";
+/// - "is neither an SPSS (.sav, .zsav) nor a Stata (.dta) file: it begins with
+///   the bytes 50 4B 03 04" (or "it is empty");
+/// - "declares 2147483648 cases, more than 2147483647";
+/// - "case 3, variable "name": the text is not valid CP932; give the file's
+///   encoding with --encoding", and for the names and labels "a name or label
+///   of the declarations is not valid CP932; ..." and "the file's character
+///   set is not supported (...); ...";
+/// - "the SPSS .sav file cannot be read: " and ReadStat's reason, such as
+///   "File did not contain the expected number of rows";
+/// - "the Stata .dta file is cut short: it does not end with its closing tag
+///   </stata_dta>"; "the file ends after 5 of the 6 cases it declares".
 class StatFileReader {
  public:
   /// Opens `path` (on Windows through the UTF-16 form of its name) and reads

@@ -275,6 +275,19 @@ TEST(StatFileReader, RefusesWhatItCannotRead) {
     testsupport::writeBytes(path, c.bytes);
     EXPECT_EQ(readFailure(path), nameOf(path) + ": " + c.message);
   }
+  // A Stata file cut in its value labels, which ReadStat would read without them.
+  const std::string dta = testsupport::readBytes(fixture("survey_haven.dta"));
+  const std::filesystem::path cutDta = dir / "cut.dta";
+  testsupport::writeBytes(cutDta, dta.substr(0, dta.size() - 200));
+  EXPECT_EQ(readFailure(cutDta),
+            "cut.dta: the Stata .dta file is cut short: it does not end with "
+            "its closing tag </stata_dta>");
+  // A .sav cut in its data.
+  const std::filesystem::path cutData = dir / "cut_data.sav";
+  testsupport::writeBytes(cutData, sav.substr(0, sav.size() - 100));
+  EXPECT_EQ(readFailure(cutData),
+            "cut_data.sav: the SPSS .sav file cannot be read: File did not "
+            "contain the expected number of rows");
   StatReadOptions small;
   small.maxBytes = 1000;
   EXPECT_EQ(readFailure(fixture("survey_utf8.sav"), small),
