@@ -298,6 +298,21 @@ TEST(StatFileReader, RefusesWhatItCannotRead) {
             nameOf(dir / "missing.sav") + ": cannot be opened: No such file or directory");
 }
 
+// A .sav's creation date and time (bytes 92 to 108 of its header) are not
+// needed: blank or garbled, as some writers leave them, the file is read.
+TEST(StatFileReader, AGarbledCreationDateIsNoFault) {
+  TempDir dir;
+  const std::string sav = testsupport::readBytes(fixture("survey_utf8.sav"));
+  for (const std::string& date : {std::string(17, ' '), std::string("32 Foo 99xx:yy:zz")}) {
+    SCOPED_TRACE(date);
+    std::string bytes = sav;
+    bytes.replace(92, 17, date);
+    const std::filesystem::path path = dir / "date.sav";
+    testsupport::writeBytes(path, bytes);
+    EXPECT_EQ(casesOf(StatFileReader(path)), kSavCases);
+  }
+}
+
 // Every prefix of each file, and each file with bytes overwritten all along
 // it, is read or refused with an InputError: never a crash (the sanitizer
 // build runs this too).
