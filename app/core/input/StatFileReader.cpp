@@ -15,6 +15,7 @@
 #include "app/core/platform/PlatformFile.h"
 #include "app/core/platform/PlatformSeek.h"
 #include "app/core/text/MessageText.h"
+#include "app/core/text/Utf8.h"
 
 namespace dravik {
 
@@ -228,6 +229,7 @@ bool sameValue(const StatValueLabel& a, const StatValueLabel& b) {
 
 // The values pass: one row of cells, handed on when its last variable is read.
 struct ValuePass : PassBase {
+  bool notUtf8 = false;  // a text that is not UTF-8 stopped the pass
   const std::vector<StatVariable>* variables = nullptr;
   const StatCaseHandler* onCase = nullptr;
   std::vector<StatCell> cells;
@@ -252,6 +254,10 @@ int onValue(int caseIndex, readstat_variable_t* variable, readstat_value_t value
       const char* text = readstat_string_value(value);
       std::string& kept = pass.texts[static_cast<std::size_t>(k)];
       kept.assign(trimTrailingBlanks(text == nullptr ? "" : text));
+      if (!isValidUtf8(kept)) {
+        pass.notUtf8 = true;
+        return READSTAT_HANDLER_ABORT;
+      }
       cell.text = kept;
       if (v.isUserMissing(std::string_view(kept)))
         cell.kind = StatCellKind::UserMissing;
@@ -291,6 +297,22 @@ int onVariableOfValues(int, readstat_variable_t*, const char*, void*) {
 }
 
 std::string encodingAdvice() { return "; give the file's encoding with --encoding"; }
+
+// ReadStat converts a .sav's texts only when the file names its code page
+// (or a forced one) in its machine record; without that record it passes
+// their bytes on as they are, which need not be UTF-8.
+const char* kNoEncodingNamed = " and the file does not name its encoding";
+
+bool declarationsAreUtf8(const std::vector<StatVariable>& variables) {
+  for (const StatVariable& v : variables) {
+    if (!isValidUtf8(v.name) || !isValidUtf8(v.label)) return false;
+    for (const StatValueLabel& entry : v.valueLabels)
+      if (!isValidUtf8(entry.text) || !isValidUtf8(entry.label)) return false;
+    for (const std::string& code : v.missingTexts)
+      if (!isValidUtf8(code)) return false;
+  }
+  return true;
+}
 
 // The message of a failed pass (not an encoding fault of a value).
 [[noreturn]] void raiseParseError(const std::filesystem::path& path, StatFormat format,
@@ -461,9 +483,10 @@ StatFileReader::StatFileReader(std::filesystem::path path, StatReadOptions optio
     readstat_set_value_label_handler(parser.get(), onValueLabel);
     errno = 0;
     const readstat_error_t error = parse(parser.get(), format_, &pass);
-    encoding_ = !forced.empty()          ? forced
-                : !pass.encoding.empty() ? upper(pass.encoding)
-                                         : dtaEncoding(head);
+    encoding_ = !forced.empty()              ? forced
+                : !pass.encoding.empty()     ? upper(pass.encoding)
+                : format_ == StatFormat::Dta ? dtaEncoding(head)
+                                             : "";
     if (error == READSTAT_ERROR_CONVERT_BAD_STRING)
       throw InputError(
           path_, 0,
@@ -499,6 +522,10 @@ StatFileReader::StatFileReader(std::filesystem::path path, StatReadOptions optio
       v.valueLabels.erase(std::unique(v.valueLabels.begin(), v.valueLabels.end(), sameValue),
                           v.valueLabels.end());
     }
+    if (!declarationsAreUtf8(pass.variables))
+      throw InputError(
+          path_, 0,
+          std::string("a name or label of the declarations is not valid UTF-8") + kNoEncodingNamed);
     variables_ = std::move(pass.variables);
 
     if (pass.rowCount > kMaxCases)
@@ -548,6 +575,13 @@ std::int64_t StatFileReader::parseValues(const StatCaseHandler& onCase) const {
     throw InputError(path_, 0,
                      "case " + std::to_string(pass.cases + 1) + ", variable " + quotedText(name) +
                          ": the text is not valid " + encoding_ + encodingAdvice());
+  }
+  if (pass.notUtf8) {
+    const std::size_t k = static_cast<std::size_t>(pass.lastVariable + 1);
+    throw InputError(path_, 0,
+                     "case " + std::to_string(pass.cases + 1) + ", variable " +
+                         quotedText(variables_[k].name) + ": the text is not valid UTF-8" +
+                         kNoEncodingNamed);
   }
   if (error != READSTAT_OK) raiseParseError(path_, format_, error, pass, encoding_);
   return pass.cases;

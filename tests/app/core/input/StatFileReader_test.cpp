@@ -298,6 +298,26 @@ TEST(StatFileReader, RefusesWhatItCannotRead) {
             nameOf(dir / "missing.sav") + ": cannot be opened: No such file or directory");
 }
 
+// A .sav without its machine record names no encoding: ReadStat then hands
+// its texts on as they are, taken when they are UTF-8 and refused when not.
+TEST(StatFileReader, ASavThatNamesNoEncoding) {
+  TempDir dir;
+  const std::string record("\x07\0\0\0\x03\0\0\0\x04\0\0\0\x08\0\0\0", 16);
+  const std::string unknown("\x07\0\0\0\x63\0\0\0\x04\0\0\0\x08\0\0\0", 16);
+  const std::filesystem::path utf8 = dir / "utf8.sav";
+  testsupport::writeBytes(
+      utf8, patched(testsupport::readBytes(fixture("survey_utf8.sav")), record, unknown));
+  const StatFileReader reader(utf8);
+  EXPECT_EQ(reader.encoding(), "");
+  EXPECT_EQ(casesOf(reader), kSavCases);
+  const std::filesystem::path cp932 = dir / "cp932.sav";
+  testsupport::writeBytes(
+      cp932, patched(testsupport::readBytes(fixture("survey_cp932.sav")), record, unknown));
+  EXPECT_EQ(readFailure(cp932),
+            "cp932.sav: a name or label of the declarations is not valid UTF-8 "
+            "and the file does not name its encoding");
+}
+
 // A .sav's creation date and time (bytes 92 to 108 of its header) are not
 // needed: blank or garbled, as some writers leave them, the file is read.
 TEST(StatFileReader, AGarbledCreationDateIsNoFault) {
