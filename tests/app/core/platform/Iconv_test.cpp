@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <string>
 
+#include "app/core/platform/PlatformCp932.h"
+
 namespace {
 
 struct Outcome {
@@ -151,6 +153,34 @@ TEST(Iconv, ConvertsAndStopsAsPosixSays) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(convert(c.to, c.from, c.in, c.room), c.expected);
   }
+}
+
+// Code page 932 as the program's own decoder reads it (glibc's "CP932" on
+// Linux, the code page functions held to it on Windows, tested against
+// tests/data/cp932_table.txt): every single byte and every pair of bytes
+// decodes to the same text, and fails at the same byte for the same reason.
+TEST(Iconv, Cp932AsTheProgramsDecoderReadsIt) {
+  dravik::SystemCp932Decoder decoder;
+  int differences = 0;
+  for (int first = 0; first < 256; ++first)
+    for (int second = -1; second < 256; ++second) {
+      std::string in(1, static_cast<char>(first));
+      if (second >= 0) in += static_cast<char>(second);
+      const Outcome got = convert("UTF-8", "CP932", in, 16);
+      char out[16];
+      const dravik::SystemCp932Decoder::Result r = decoder.decode(in, out);
+      Outcome expected;
+      expected.written.assign(out, r.produced);
+      expected.error = r.status == dravik::SystemCp932Decoder::Status::Ok        ? 0
+                       : r.status == dravik::SystemCp932Decoder::Status::Invalid ? EILSEQ
+                                                                                 : EINVAL;
+      expected.inLeft = r.status == dravik::SystemCp932Decoder::Status::Ok ? 0 : in.size() - r.used;
+      expected.outLeft = 16 - r.produced;
+      if (got != expected && ++differences <= 10)
+        ADD_FAILURE() << "bytes " << first << " " << second << ": iconv " << got << ", decoder "
+                      << expected;
+    }
+  EXPECT_EQ(differences, 0);
 }
 
 TEST(Iconv, UnknownNamesAndResets) {
