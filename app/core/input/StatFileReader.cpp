@@ -298,10 +298,10 @@ int onVariableOfValues(int, readstat_variable_t*, const char*, void*) {
 
 std::string encodingAdvice() { return "; give the file's encoding with --encoding"; }
 
-// ReadStat converts a .sav's texts only when the file names its code page
-// (or a forced one) in its machine record; without that record it passes
-// their bytes on as they are, which need not be UTF-8.
-const char* kNoEncodingNamed = " and the file does not name its encoding";
+// A .sav without the machine record that names its code page has its texts
+// passed on by ReadStat as they are, unless an encoding is forced; they need
+// not be UTF-8.
+const char* kNoEncodingNamed = " and the file does not name its encoding; give it with --encoding";
 
 bool declarationsAreUtf8(const std::vector<StatVariable>& variables) {
   for (const StatVariable& v : variables) {

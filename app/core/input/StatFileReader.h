@@ -136,9 +136,9 @@ using StatCaseHandler =
 ///   of the declarations is not valid CP932; ..." and "the file's character
 ///   set is not supported (...); ...";
 /// - for a .sav that names no encoding, "a name or label of the declarations
-///   is not valid UTF-8 and the file does not name its encoding", and "case 3,
-///   variable "name": the text is not valid UTF-8 and the file does not name
-///   its encoding";
+///   is not valid UTF-8 and the file does not name its encoding; give it with
+///   --encoding", and "case 3, variable "name": the text is not valid UTF-8
+///   and ..." the same;
 /// - "the SPSS .sav file cannot be read: " and ReadStat's reason, such as
 ///   "File did not contain the expected number of rows";
 /// - "the Stata .dta file is cut short: it does not end with its closing tag
@@ -156,8 +156,9 @@ class StatFileReader {
   const std::filesystem::path& path() const { return path_; }
   StatFormat format() const { return format_; }
   /// The texts' encoding as iconv names it ("UTF-8", "CP932", "WINDOWS-1252"),
-  /// or empty for a .sav that names none, whose texts are taken as they are
-  /// when they are UTF-8 and refused when they are not.
+  /// or empty for a .sav that names none and is read without --encoding,
+  /// whose texts are taken as they are when they are UTF-8 and refused when
+  /// they are not.
   const std::string& encoding() const { return encoding_; }
   const std::vector<StatVariable>& variables() const { return variables_; }
   /// The case count: the one the file declares, or, where it declares none,

@@ -299,7 +299,8 @@ TEST(StatFileReader, RefusesWhatItCannotRead) {
 }
 
 // A .sav without its machine record names no encoding: ReadStat then hands
-// its texts on as they are, taken when they are UTF-8 and refused when not.
+// its texts on as they are, taken when they are UTF-8 and refused when not;
+// --encoding names it.
 TEST(StatFileReader, ASavThatNamesNoEncoding) {
   TempDir dir;
   const std::string record("\x07\0\0\0\x03\0\0\0\x04\0\0\0\x08\0\0\0", 16);
@@ -315,7 +316,12 @@ TEST(StatFileReader, ASavThatNamesNoEncoding) {
       cp932, patched(testsupport::readBytes(fixture("survey_cp932.sav")), record, unknown));
   EXPECT_EQ(readFailure(cp932),
             "cp932.sav: a name or label of the declarations is not valid UTF-8 "
-            "and the file does not name its encoding");
+            "and the file does not name its encoding; give it with --encoding");
+  StatReadOptions sjis;
+  sjis.encoding = "sjis";
+  const StatFileReader named(cp932, sjis);
+  EXPECT_EQ(named.encoding(), "CP932");
+  EXPECT_EQ(casesOf(named), kSavCases);
 }
 
 // A .sav's creation date and time (bytes 92 to 108 of its header) are not
