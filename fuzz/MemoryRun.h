@@ -14,7 +14,7 @@
 #include <system_error>
 
 #include "app/core/ConversionRun.h"
-#include "app/core/PathHost.h"
+#include "app/core/frontend/RecordingHost.h"
 #include "app/core/report/ReportWriter.h"
 #include "app/core/text/TextCodec.h"
 

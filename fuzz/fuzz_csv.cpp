@@ -59,7 +59,7 @@ std::optional<std::string> tableOf(const ResultsModel& results, CsvEncoding enco
   bool refused = false;
   try {
     dravik::writeResultsCsv(fd, path, results, encoding);
-  } catch (const dravik::TableError&) {
+  } catch (const dravik::OutputError&) {
     refused = true;
   }
   dravik::closeFile(fd);

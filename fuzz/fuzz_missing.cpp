@@ -15,11 +15,11 @@
 //    command on POSIX passes its argument's bytes through unchecked, so they
 //    need not be UTF-8. They are compared with the fields decoded to UTF-8:
 //    a Japanese mark is UTF-8 here even where the data file after it is
-//    Shift-JIS; a mark that is not UTF-8, or holds a CR, is refused before
-//    the run (MissingMarkError), which must then have left no file. A line
-//    with fewer than two spaces gives no MARKS: the run then does not look
-//    for missing values (no --na-values), and the policies, though set, are
-//    not asked for.
+//    Shift-JIS; a mark that is not UTF-8, or holds a CR or a separator, is
+//    refused before the run (MissingMarkError), which must then have left no
+//    file. A line with fewer than two spaces gives no MARKS: the run then
+//    does not look for missing values (no --na-values), and the policies,
+//    though set, are not asked for.
 // For example "mean category NA,-999" and the data file after it.
 //
 // The fitting run saves its CSV table and its model file. Every input must end
@@ -43,6 +43,7 @@
 
 #include "app/core/ConversionRun.h"
 #include "app/core/RunOptions.h"
+#include "app/core/RunOutputs.h"
 #include "app/core/report/ReportWriter.h"
 #include "fuzz/MemoryRun.h"
 
@@ -115,14 +116,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   dravik::RunOptions fitting;
   fitting.missing = missingValuesFrom(bytes.substr(0, lineEnd));
-  fitting.csvTable = dravik::TableDestination::file(table);
-  fitting.saveModel = model;
+  fitting.save(dravik::kCsvOutput, dravik::OutputPlace::file(table));
+  fitting.save(dravik::kModelOutput, dravik::OutputPlace::file(model));
   fuzzsupport::MemoryHost fitHost;
   std::optional<dravik::RunOutcome> outcome;
   try {
     outcome = dravik::runConversion(fitHost, fitting);
   } catch (const dravik::MissingMarkError&) {
-    // A mark that no field can match (a line end, bytes that are not UTF-8)
+    // A mark that no field can match (a line end, a separator, bytes that are not UTF-8)
     // is refused before the run opens or writes anything.
     for (const auto& entry : fs::directory_iterator(workDir()))
       if (entry.path().filename() != "input.txt") fail("a run refused for its marks left a file");
@@ -144,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (outcome == dravik::RunOutcome::Completed) {
     dravik::RunOptions applying;
     applying.applyModel = model;
-    applying.csvTable = dravik::TableDestination::file(workDir() / "applied.csv");
+    applying.save(dravik::kCsvOutput, dravik::OutputPlace::file(workDir() / "applied.csv"));
     fuzzsupport::MemoryHost applyHost;
     applyHost.setPaths(workDir() / "input.txt", workDir() / "applied.txt");
     dravik::RunOutcome applied = dravik::RunOutcome::Cancelled;

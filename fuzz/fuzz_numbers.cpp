@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "analysis/FixedPoint.h"
-#include "app/core/input/Fields.h"
+#include "app/core/text/Numbers.h"
 #include "tests/support/ReferenceFixed.h"
 
 namespace {

@@ -21,6 +21,7 @@
 
 #include "app/core/ConversionRun.h"
 #include "app/core/RunOptions.h"
+#include "app/core/RunOutputs.h"
 #include "app/core/report/ReportWriter.h"
 #include "fuzz/MemoryRun.h"
 
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A completed run also saves its results table, so the CSV writer sees
   // every input that completes.
   dravik::RunOptions options;
-  options.csvTable = dravik::TableDestination::file(workDir() / "table.csv");
+  options.save(dravik::kCsvOutput, dravik::OutputPlace::file(workDir() / "table.csv"));
   fuzzsupport::MemoryHost host;
   try {
     static_cast<void>(dravik::runConversion(host, options));

@@ -27,6 +27,7 @@
 
 #include "app/core/ConversionRun.h"
 #include "app/core/RunOptions.h"
+#include "app/core/RunOutputs.h"
 #include "app/core/results/ResultsModel.h"
 #include "app/core/text/Utf8.h"
 #include "fuzz/MemoryRun.h"
@@ -92,7 +93,7 @@ std::string zipMember(std::string_view zip, std::string_view name) {
 
 // The text of XML character data: the five entities, and every _xHHHH_ as the
 // character U+HHHH, as Excel reads a cell's text. The writer puts control
-// characters (U+0000 to U+001F but tab and LF) in that form, and writes the
+// characters (U+0000 to U+001F but tab and LF), U+FFFE and U+FFFF in that form, and writes the
 // "_" of a copied text that looks like it ("_x0041_") as "_x005F_", so that
 // every text reads back exactly.
 std::string unescape(std::string_view xml) {
@@ -180,7 +181,12 @@ std::map<std::pair<std::int64_t, std::int64_t>, SheetCell> cellsOf(std::string_v
 
 void checkWorkbook(const ResultsModel& results) {
   const std::string zip = readAll(workDir() / "results.xlsx");
-  auto cells = cellsOf(zipMember(zip, "xl/worksheets/sheet1.xml"));
+  const std::string sheet = zipMember(zip, "xl/worksheets/sheet1.xml");
+  // U+FFFE and U+FFFF, which XML 1.0 forbids, make readers refuse the sheet.
+  if (sheet.find("\xEF\xBF\xBE") != std::string::npos ||
+      sheet.find("\xEF\xBF\xBF") != std::string::npos)
+    fail("the sheet's XML holds U+FFFE or U+FFFF");
+  auto cells = cellsOf(sheet);
   const auto take = [&](std::int64_t row, std::int64_t column) {
     const auto found = cells.find({row, column});
     if (found == cells.end()) return std::optional<SheetCell>();
@@ -232,7 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs::remove(workDir() / "results.xlsx");
   fuzzsupport::MemoryHost host;
   dravik::RunOptions options;
-  options.workbook = workDir() / "results.xlsx";
+  options.save(dravik::kWorkbookOutput, dravik::OutputPlace::file(workDir() / "results.xlsx"));
   try {
     static_cast<void>(dravik::runConversion(host, options, checkWorkbook));
   } catch (const std::exception&) {

@@ -1,21 +1,23 @@
 #include "app/cli/BatchHost.h"
 
+#include <string>
+
 #include "app/cli/PlatformProcess.h"
+#include "app/core/frontend/RunAccount.h"
 
 namespace dravik {
 
 ReportWriter& BatchHost::createReport(const std::filesystem::path& path, int inputFd) {
-  writer_.open(path, inputFd);
-  created_ = true;
+  ReportWriter& writer = RecordingHost::createReport(path, inputFd);
   noteReportCreated();
-  return writer_;
+  return writer;
 }
 
 void BatchHost::progress(const RunProgress& where) {
+  RecordingHost::progress(where);
   if (where.stage == RunStage::ResultsSaved) {
     if (where.done == 0) {
       // The report is whole on the disk: it is never called incomplete now.
-      reportComplete_ = true;
       noteReportComplete();
     } else if (interruptSignal() == 0) {
       // Every file is in place: the run is complete, whatever comes now. A
@@ -26,7 +28,7 @@ void BatchHost::progress(const RunProgress& where) {
     }
   }
   if (const int signal = interruptSignal(); signal != 0 && !outputsSaved_)
-    throw Interrupted(signal);
+    throw RunInterrupted(signal, std::string("interrupted by ") + signalName(signal));
   if (line_ != nullptr) line_->update(where, ProgressLine::Clock::now());
   if (profile_ != nullptr) profile_->update(where);
 }

@@ -17,44 +17,20 @@
 #include "app/cli/PlatformProcess.h"
 #include "app/cli/ProgressDisplay.h"
 #include "app/core/ConversionRun.h"
-#include "app/core/RunMessages.h"
-#include "app/core/RunOptions.h"
-#include "app/core/RunWarnings.h"
+#include "app/core/RunOutputs.h"
+#include "app/core/frontend/RunAccount.h"
+#include "app/core/messages/RunMessages.h"
+#include "app/core/platform/FileOutput.h"
 #include "app/core/platform/PlatformFile.h"
-#include "app/core/report/ReportWriter.h"
-#include "app/core/results/ResultsCsv.h"
-#include "app/core/results/ResultsWorkbook.h"
 #include "app/core/text/MessageText.h"
+#include "app/core/text/OptionNames.h"
 
 namespace dravik {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The warnings of the run, one line per kind, after everything else it says.
-void printWarnings(const RunWarnings& warnings) {
-  for (const std::string& line : warnings.lines()) printError(line);
-}
-
-std::string incompleteReport(const std::string& reportArgument) {
-  return "the report " + reportArgument +
-         " is incomplete: it holds the lines written before the failure";
-}
-
-// An interruption while the files after the report were saved.
-std::string completeReport(const std::string& reportArgument) {
-  return "the report " + reportArgument +
-         " was saved whole; the files to save after it that were not yet in place were left as "
-         "they were";
-}
-
-// The status line of a saved report, on standard output. The report's name is
-// shown as the error lines show it (control and invisible characters written
-// out), which leaves a printable name as it is.
-void tellReportSaved(const std::string& reportArgument) {
-  std::cout << visibleText(reportArgument) << " was saved." << std::endl;
-}
+using Kind = ClosingLine::Kind;
 
 // The path shown for an operand, or nullopt after a message saying why none
 // can be had.
@@ -74,222 +50,194 @@ std::optional<fs::path> operandPath(const std::string& argument, const char* rol
   return shown;
 }
 
-// The run's options from the command's, with the table at its full path, or on
-// standard output for "-"; nullopt after a message when its path cannot be had.
-std::optional<RunOptions> runOptions(const CommandOptions& command) {
-  RunOptions options = command.run;
-  if (command.saveModel) {
-    const std::optional<fs::path> model = operandPath(*command.saveModel, "--save-model");
+// A run as the command line asks for it, every path full.
+struct PreparedRun {
+  fs::path input;
+  fs::path report;
+  RunOptions options;
+  bool tellSaved = false;  // "REPORT was saved." goes to standard output
+};
+
+// The command's options as the run's, with the operands and the files of the
+// options at their full paths; refuses, before anything is written, files
+// that would replace each other and a standard output asked to hold two
+// things. nullopt after a message saying why the run cannot be made.
+std::optional<PreparedRun> prepare(const CommandOptions& command) {
+  PreparedRun run;
+  // The run opens and shows the full path; it names the file the operand
+  // names (see shownPath), so the file opened is the one the user gave.
+  const std::optional<fs::path> input = operandPath(command.input, "INPUT");
+  if (!input) return std::nullopt;
+  // "-" is no name for standard output here: it would become a file of that name.
+  if (command.report == "-") {
+    printError(std::string("the REPORT operand \"-\" would be a file named \"-\"; ") +
+               dashReportAdvice());
+    return std::nullopt;
+  }
+  const std::optional<fs::path> report = operandPath(command.report, "REPORT");
+  if (!report) return std::nullopt;
+  run.input = *input;
+  run.report = *report;
+  run.options = command.run;
+  for (OutputRequest& request : run.options.outputs) {
+    if (request.place.kind != OutputPlace::Kind::File) continue;
+    const std::optional<fs::path> file =
+        operandPath(pathText(request.place.path), optionFor(*request.format)->name);
+    if (!file) return std::nullopt;
+    request.place.path = *file;
+  }
+  if (run.options.applyModel) {
+    const std::optional<fs::path> model =
+        operandPath(pathText(*run.options.applyModel), option::kApply);
     if (!model) return std::nullopt;
-    options.saveModel = *model;
+    run.options.applyModel = *model;
   }
-  if (command.applyModel) {
-    const std::optional<fs::path> model = operandPath(*command.applyModel, "--apply");
-    if (!model) return std::nullopt;
-    options.applyModel = *model;
+  try {
+    refuseOutputsOverFiles(run.options, run.input, run.report);
+  } catch (const std::exception& e) {
+    printError(failureMessage(e));
+    return std::nullopt;
   }
-  if (command.xlsx) {
-    const std::optional<fs::path> workbook = operandPath(*command.xlsx, "--xlsx");
-    if (!workbook) return std::nullopt;
-    options.workbook = *workbook;
+  // A report on standard output (/dev/stdout) holds nothing but the report.
+  const OutputRequest* table = run.options.saved(kCsvOutput);
+  const bool tableToStandardOutput = table != nullptr && table->toStandardOutput();
+  const bool reportToStandardOutput = isStandardOutput(run.report);
+  if (reportToStandardOutput && tableToStandardOutput) {
+    printError("the report " + quotedPath(run.report) + " is standard output, where " +
+               option::kCsv +
+               " - would write the table too; give the table or the report a file of its own");
+    return std::nullopt;
   }
-  if (!command.csv) return options;
-  if (*command.csv == "-") {
-    options.csvTable = TableDestination::standardOutput();
-  } else {
-    const std::optional<fs::path> table = operandPath(*command.csv, "--csv");
-    if (!table) return std::nullopt;
-    options.csvTable = TableDestination::file(*table);
-  }
-  options.csvEncoding = command.csvEncoding.value_or(CsvEncoding::Utf8);
-  return options;
+  // With the table or the report on standard output, nothing else goes there.
+  run.tellSaved = !command.quiet && !tableToStandardOutput && !reportToStandardOutput;
+  return run;
 }
 
-// The lines after a run that failed; the report, when there is one, is
-// closed here. `reportWhole`: the failure came after the report's last line.
-// `reportFailed`: the failure was the report's own (its file or its disk),
-// which a failed close would only say again in other words.
-int endFailed(const std::string& failure, bool reportWhole, bool reportFailed, BatchHost& host,
-              const std::string& reportArgument, bool tellSaved, const char* notSaved) {
-  printError(failure);
-  if (host.reportCreated()) {
-    try {
-      host.writer().close();
-    } catch (const ReportError& e) {
-      // A write error stays with the writer until it is closed: closing
-      // raises the same error again, which has been said already.
-      if (e.what() != failure && !reportFailed) printError(e.what());
-      reportWhole = false;
-    }
-    if (reportWhole) {
-      errno = 0;
-      if (tellSaved) tellReportSaved(reportArgument);
-      if (!standardOutputWritten()) {
-        printWarnings(host.warnings());
-        return kFailed;
-      }
-      printError(notSaved);
-    } else {
-      printError(incompleteReport(reportArgument));
-    }
+// The run itself, as its account: what it returned, or what it raised.
+RunAccount perform(BatchHost& host, const RunOptions& options) {
+  try {
+    return RunAccount(host, options, runConversion(host, options));
+  } catch (...) {
+    return RunAccount(host, options, std::current_exception());
   }
-  printWarnings(host.warnings());
-  return kFailed;
 }
 
-// The lines after a run that completed or stopped by a rule.
-int endRun(RunOutcome outcome, const BatchHost& host, const std::string& reportArgument,
-           bool tellSaved) {
-  if (outcome == RunOutcome::Cancelled) {
+// The lines the command may have to say once the run has ended, composed
+// before it starts: with memory short after the run, what matters most is
+// still said.
+struct Endings {
+  std::string saved;       // "REPORT was saved.", the report's name as the error lines show it
+  std::string incomplete;  // "dravik-convert: the report REPORT is incomplete: ..."
+  std::string complete;    // "dravik-convert: the report REPORT was saved whole; ..."
+};
+
+// The account on the two streams: the saved report on standard output, every
+// other line on standard error; the exit status.
+int tell(const RunAccount& account, const std::string& reportName,
+         const std::filesystem::path& reportPath, const Endings& endings, bool saidSaved) {
+  if (account.ending() == RunAccount::Ending::Cancelled) {
     printError("no file was chosen; nothing was done");
     return kFailed;
   }
-  // Why the run stopped and its warnings are composed before the report is
-  // called saved: once it is, nothing may turn the run into a failure.
-  std::vector<std::string> texts;
-  std::string said;
+  std::vector<ClosingLine> lines;
+  std::string said;  // the lines on standard error after a saved report
   bool composed = true;
   try {
-    if (outcome != RunOutcome::Completed) texts.push_back(stopMessage(host.stop()));
-    for (const std::string& line : host.warnings().lines()) texts.push_back(line);
+    lines = account.lines(reportName, reportPath);
+    std::vector<std::string> texts;
+    for (const ClosingLine& line : lines)
+      if (line.kind == Kind::Stop || line.kind == Kind::Warning) texts.push_back(line.text);
     said = errorLines(texts);
   } catch (const std::bad_alloc&) {
     composed = false;
   }
-  errno = 0;
-  if (tellSaved) tellReportSaved(reportArgument);
-  if (!standardOutputWritten()) return kFailed;
-  if (composed)
-    std::cerr << said;
-  else
+  const bool whole = account.reportWhole() && account.reportCreated();
+  if (account.ending() == RunAccount::Ending::Interrupted) {
+    // What became of the report, without the warnings: the run did not end.
+    if (!composed) {
+      std::fputs(whole ? endings.complete.c_str() : endings.incomplete.c_str(), stderr);
+    } else {
+      for (const ClosingLine& line : lines)
+        if (line.kind != Kind::Warning) printError(line.text);
+    }
+    return 128 + account.signal();
+  }
+  if (whole && account.ending() != RunAccount::Ending::Failed) {
+    // Completed or stopped by a rule: once the report is called saved,
+    // nothing may turn the run into a failure.
+    errno = 0;
+    if (saidSaved) std::cout << endings.saved << std::endl;
+    if (!standardOutputWritten()) return kFailed;
+    if (composed)
+      std::cerr << said;
+    else
+      std::fputs("dravik-convert: out of memory: what the run found to say cannot be shown\n",
+                 stderr);
+    return account.ending() == RunAccount::Ending::Completed ? kCompleted : kStoppedByRule;
+  }
+  if (!composed) {
     std::fputs("dravik-convert: out of memory: what the run found to say cannot be shown\n",
                stderr);
-  return outcome == RunOutcome::Completed ? kCompleted : kStoppedByRule;
+    if (account.reportCreated() && !whole) std::fputs(endings.incomplete.c_str(), stderr);
+    return kFailed;
+  }
+  // Failed: what failed, then what became of the report and the files beside
+  // it, then the warnings.
+  for (const ClosingLine& line : lines)
+    if (line.kind == Kind::Failure) printError(line.text);
+  for (const ClosingLine& line : lines) {
+    if (line.kind == Kind::ReportSaved) {
+      errno = 0;
+      if (saidSaved) std::cout << endings.saved << std::endl;
+      if (!standardOutputWritten()) {
+        for (const ClosingLine& warning : lines)
+          if (warning.kind == Kind::Warning) printError(warning.text);
+        return kFailed;
+      }
+    } else if (line.kind != Kind::Failure && line.kind != Kind::FileSaved) {
+      printError(line.text);
+    }
+  }
+  return kFailed;
 }
 
 }  // namespace
 
 int runBatch(const CommandOptions& command) {
-  const std::string& reportArgument = command.report;
-
-  // The run opens and shows the full path; it names the file the operand
-  // names (see shownPath), so the file opened is the one the user gave.
-  const std::optional<fs::path> inputPath = operandPath(command.input, "INPUT");
-  if (!inputPath) return kFailed;
-  // "-" is no name for standard output here: it would become a file of that name.
-  if (reportArgument == "-") {
-    printError(std::string("the REPORT operand \"-\" would be a file named \"-\"; ") +
-               dashReportAdvice());
-    return kFailed;
-  }
-  const std::optional<fs::path> reportPath = operandPath(reportArgument, "REPORT");
-  if (!reportPath) return kFailed;
-  BatchHost host(*inputPath, *reportPath);
-  const std::optional<RunOptions> options = runOptions(command);
-  if (!options) return kFailed;
-  // A table or workbook path that is the input or the report (or, for the
-  // workbook, the table) is refused before anything is written.
-  const bool tableToStandardOutput =
-      options->csvTable && options->csvTable->kind == TableDestination::Kind::StandardOutput;
-  try {
-    if (options->csvTable && !tableToStandardOutput)
-      refuseTableOverFiles(options->csvTable->path, *inputPath, *reportPath);
-    if (options->workbook)
-      refuseWorkbookOverFiles(
-          *options->workbook, *inputPath, *reportPath,
-          options->csvTable && !tableToStandardOutput ? options->csvTable->path : fs::path());
-  } catch (const TableError& e) {
-    printError(failureMessage(e));
-    return kFailed;
-  }
-  // A report on standard output (/dev/stdout) holds nothing but the report.
-  const bool reportToStandardOutput = isStandardOutput(*reportPath);
-  if (reportToStandardOutput && tableToStandardOutput) {
-    printError("the report " + quotedPath(*reportPath) +
-               " is standard output, where --csv - would write the table too; give the table "
-               "or the report a file of its own");
-    return kFailed;
-  }
-  // With the table or the report on standard output, nothing else goes there.
-  const bool tellSaved = !command.quiet && !tableToStandardOutput && !reportToStandardOutput;
+  const std::optional<PreparedRun> run = prepare(command);
+  if (!run) return kFailed;
+  BatchHost host(run->input, run->report);
+  const std::string shownReport = visibleText(command.report);
+  const Endings endings{
+      shownReport + " was saved.",
+      std::string(kProgram) + ": the report " + shownReport +
+          " is incomplete: it holds the lines written before the failure\n",
+      std::string(kProgram) + ": the report " + shownReport +
+          " was saved whole; the files to save after it that were not yet in place were left "
+          "as they were\n"};
 
   // Progress only where someone watches it: on a terminal, unless quiet.
   const bool progressShown = !command.quiet && standardErrorIsTerminal();
-  installInterruptHandlers(
-      std::string(progressShown ? "\n" : "") + kProgram + ": interrupted by ",
-      std::string(kProgram) + ": " + incompleteReport(visibleText(reportArgument)) + "\n",
-      std::string(kProgram) + ": " + completeReport(visibleText(reportArgument)) + "\n");
+  installInterruptHandlers(std::string(progressShown ? "\n" : "") + kProgram + ": interrupted by ",
+                           endings.incomplete, endings.complete);
   ProgressLine progressLine(std::cerr, progressShown);
   StageProfile stageProfile(host.writer());
   host.showProgress(&progressLine, command.profile ? &stageProfile : nullptr);
   progressLine.start(ProgressLine::Clock::now());
   stageProfile.start();
 
-  std::string failure;
-  bool reportWhole = false;  // the failure came after the report's last line
-  const char* notSaved = "the results table was not saved";
-  bool reportFailed = false;  // the report's own file or disk failed
-  int interruptedBy = 0;
-  RunOutcome outcome = RunOutcome::Cancelled;
-  try {
-    outcome = runConversion(host, *options);
-    // After a completed run this is the window's closing handler closing the
-    // report; after a stop rule the run has closed it already.
-    host.writer().close();
-  } catch (const Interrupted& e) {
-    interruptedBy = e.signal();
-  } catch (const WorkbookSaveError& e) {
-    // Saved after the CSV table: the table, if one was asked for, is saved.
-    failure = failureMessage(e);
-    reportWhole = true;
-    notSaved = "the workbook was not saved";
-  } catch (const ModelSaveError& e) {
-    // Saved last: the tables, if any were asked for, are saved.
-    failure = failureMessage(e);
-    reportWhole = true;
-    notSaved = "the model file was not saved";
-  } catch (const TableError& e) {
-    failure = failureMessage(e);
-    reportWhole = true;
-  } catch (const ReportError& e) {
-    failure = failureMessage(e);
-    reportFailed = true;
-  } catch (const std::exception& e) {
-    failure = failureMessage(e);
-  }
+  RunAccount account = perform(host, run->options);
   // A signal that comes once the run has left counts no more: a completed
   // report is complete.
   holdInterrupts();
+  account.closeReport(host);
   progressLine.clear();
   if (command.profile) {
     stageProfile.finish();
     std::cerr << kProgram << ": profile of the run\n";
     stageProfile.print(std::cerr);
   }
-
-  if (interruptedBy != 0) {
-    // The run flushed its buffered lines as it left; a write error there is
-    // not the news.
-    printError(std::string("interrupted by ") + signalName(interruptedBy));
-    if (host.reportComplete()) {
-      // Whole and on the disk before the tables were begun: closed, not cut.
-      try {
-        host.writer().close();
-        printError(completeReport(reportArgument));
-        return 128 + interruptedBy;
-      } catch (const ReportError& e) {
-        printError(e.what());
-      }
-      printError(incompleteReport(reportArgument));
-    } else if (host.reportCreated()) {
-      static_cast<void>(host.writer().tryFlush());
-      printError(incompleteReport(reportArgument));
-    }
-    return 128 + interruptedBy;
-  }
-  if (!failure.empty())
-    return endFailed(failure, reportWhole, reportFailed, host, reportArgument, tellSaved, notSaved);
-  return endRun(outcome, host, reportArgument, tellSaved);
+  return tell(account, command.report, run->report, endings, run->tellSaved);
 }
 
 }  // namespace dravik

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/core/ConversionRun.h"
-#include "app/core/ProgressText.h"
+#include "app/core/messages/ProgressText.h"
 #include "app/core/report/ReportWriter.h"
 
 namespace dravik {

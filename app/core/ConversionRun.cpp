@@ -14,13 +14,14 @@
 #include "analysis/AnalysisState.h"
 #include "analysis/Categories.h"
 #include "analysis/StandardizeData.h"
-#include "app/core/RunCost.h"
-#include "app/core/RunMessages.h"
+#include "app/core/RunOutputs.h"
 #include "app/core/RunSteps.h"
-#include "app/core/input/CaseStore.h"
+#include "app/core/cases/CaseStore.h"
+#include "app/core/cost/RunCost.h"
 #include "app/core/input/InputError.h"
 #include "app/core/input/InputFile.h"
 #include "app/core/input/InputSections.h"
+#include "app/core/messages/RunMessages.h"
 #include "app/core/model/ConversionModel.h"
 #include "app/core/model/ModelApply.h"
 #include "app/core/platform/PlatformFile.h"
@@ -80,8 +81,8 @@ void Run::noteReplacedCharacters(std::int64_t line) {
 // same kind to the count of the first.
 void Run::warnOfReplacedCharacters() {
   if (replacedLine_ < 0) return;
-  host_.warning(
-      noCodePage932FormWarning(sections_, replacedLine_, replacedFirst_, replacedMoreLines_));
+  host_.warning(noCodePage932FormWarning(sections_.path(), replacedLine_, replacedFirst_,
+                                         replacedMoreLines_));
   fout_.forgetReplacedCharacters();
   replacedSeen_ = 0;
   replacedLine_ = -1;
@@ -187,9 +188,16 @@ void Run::readDataLines() {
   }
   echo.finish();
   warnOfReplacedCharacters();
-  if (longLines > 0) host_.warning(extraFieldsWarning(sections_, firstLongLine, longLines - 1));
+  if (longLines > 0)
+    host_.warning(extraFieldsWarning(sections_.path(), sections_.dataLineNumber(firstLongLine),
+                                     sections_.fieldCount(firstLongLine), variables,
+                                     sections_.variableName(variables - 1), longLines - 1));
   if (shortLines > 0)
-    host_.warning(missingCopiedTextsWarning(sections_, firstShortLine, shortLines - 1));
+    host_.warning(missingCopiedTextsWarning(
+        sections_.path(), sections_.dataLineNumber(firstShortLine),
+        sections_.fieldCount(firstShortLine), variables,
+        sections_.variableName(static_cast<int>(sections_.fieldCount(firstShortLine))),
+        sections_.variableName(variables - 1), shortLines - 1));
   progress(RunStage::DataLines, cases, cases);
 }
 
@@ -223,7 +231,11 @@ void Run::warnOfConstantVariables() {
     while (i < cases && d[i] == d[0]) ++i;
     if (i == cases) constant.push_back(k);
   }
-  if (!constant.empty()) host_.warning(constantVariablesWarning(sections_, constant));
+  if (constant.empty()) return;
+  std::vector<std::string> names;
+  for (const int k : constant) names.push_back(numberAndLabel(k, sections_.label(k)));
+  host_.warning(constantVariablesWarning(sections_.path(), sections_.categoryCountLineNumber(),
+                                         names, cases));
 }
 
 // The results table, row by row from the results model.
@@ -248,42 +260,24 @@ RunOutcome Run::end(RunOutcome outcome) {
   if (outcome != RunOutcome::Completed) {
     fout_.close();
     if (stop_) host_.stopped(*stop_);
-  } else if (options_.savesTables() || options_.saveModel) {
+  } else if (!outputs_.empty()) {
     // The report's last lines go to the disk first: a report that cannot be
-    // written fails the run before any table is saved beside it.
+    // written fails the run before any file is saved beside it.
     fout_.flush();
     // Between the two progress reports the files are saved; the second says
     // that the last of them is in place and the run is complete.
     // One unit of work: 0 of 1 while they are written (also at every write
-    // of the CSV table's buffer), 1 of 1 once all are in place.
+    // of the CSV table's buffer and before each file), 1 of 1 once all are
+    // in place.
     progress(RunStage::ResultsSaved, 0, 1);
-    if (options_.savesTables()) {
-      saveResultsTables(results_, options_, outputs_,
-                        [this] { progress(RunStage::ResultsSaved, 0, 1); });
-      warnOfFormulaTexts();
-    }
-    if (options_.saveModel) {
-      progress(RunStage::ResultsSaved, 0, 1);  // an interrupt leaves the model as it was
-      try {
-        saveModel(modelOf(results_, missing_), *outputs_.model);
-      } catch (const std::bad_alloc& e) {  // the report is whole: only the model failed
-        throw ModelSaveError(failureMessage(e));
-      }
-    }
+    outputs_.save(
+        results_, options_, missing_, [this] { progress(RunStage::ResultsSaved, 0, 1); },
+        [this](const RunWarning& warning) { host_.warning(warning); });
     progress(RunStage::ResultsSaved, 1, 1);
   }
   if (outcome == RunOutcome::Completed && inspect_) inspect_(results_);
   host_.closeWindow();
   return outcome;
-}
-
-// A CSV table meant for spreadsheets (with a byte-order mark, or in code page
-// 932) keeps its texts as they are; the first that a spreadsheet would
-// evaluate as a formula is named, so that the user can choose the workbook.
-void Run::warnOfFormulaTexts() {
-  if (!options_.csvTable || options_.csvEncoding == CsvEncoding::Utf8) return;
-  if (const std::optional<TextPlace> found = firstFormulaText(results_))
-    host_.warning(formulaTextWarning(sections_, found->caseIndex, found->variable, found->text));
 }
 
 RunOutcome Run::perform() {
@@ -302,10 +296,9 @@ RunOutcome Run::perform() {
   progress(RunStage::Sections, 0, 1);
   readSections();
   if (model_ != nullptr) checkInputAgainstModel(sections_, *model_, *options_.applyModel);
-  // A workbook the results cannot fit into is refused as soon as the cases
-  // and the category counts are known, before the large work starts.
-  if (options_.workbook)
-    refuseWorkbookBeyondLimits(*options_.workbook, analysis::NCases, sections_.categoryCounts());
+  // A file the results cannot fit into (a workbook) is refused as soon as
+  // the cases and the category counts are known, before the large work starts.
+  outputs_.refuseBeyondLimits(analysis::NCases, sections_.categoryCounts());
   refuseEchoBeyondFreeSpace(fout_, analysis::NCatVar, analysis::NCases);
   refuseReportBeyondFreeSpace(fout_, sections_.categoryCounts(), analysis::NCases);
   progress(RunStage::Sections, 1, 1);
@@ -332,23 +325,13 @@ namespace fs = std::filesystem;
 // input has been read and before the report is emptied.
 void refuseReportOverInput(const fs::path& inputPath, const fs::path& reportPath) {
   if (namesSameFile(reportPath, inputPath))
-    throw ReportError(sameFileRefusal(RunFile::Report, reportPath, RunFile::Input));
+    throw ReportError(sameFileRefusal(kReportFile, reportPath, kInputFile));
 }
 
-// The report must not replace the model the run converts with, and the model
-// the run saves must not replace the input, the report or that model.
-void refuseOverModelFiles(const RunOptions& options, const fs::path& inputPath,
-                          const fs::path& reportPath) {
+// The report must not replace the model the run converts with.
+void refuseReportOverModel(const RunOptions& options, const fs::path& reportPath) {
   if (options.applyModel && namesSameFile(reportPath, *options.applyModel))
-    throw ReportError("the report file \"" + pathText(reportPath) +
-                      "\" is the model file to convert with; choose another name for the report");
-  if (!options.saveModel) return;
-  const fs::path& saved = *options.saveModel;
-  if (namesSameFile(saved, inputPath) || namesSameFile(saved, reportPath) ||
-      (options.applyModel && namesSameFile(saved, *options.applyModel)))
-    throw ModelError(
-        "the model file to save \"" + pathText(saved) +
-        "\" is the input, the report or the model converted with; choose another name");
+    throw ReportError(appliedModelRefusal(kReportFile, reportPath));
 }
 
 // A run beyond its bounds of work and memory is refused before the report is
@@ -384,14 +367,17 @@ RunOutcome runConversion(RunHost& host, const RunOptions& options,
   const std::optional<fs::path> reportPath = host.chooseReportFile();
   if (!reportPath) return RunOutcome::Cancelled;
   refuseReportOverInput(*inputPath, *reportPath);
-  refuseOverModelFiles(options, *inputPath, *reportPath);
+  refuseReportOverModel(options, *reportPath);
+  // The files saved beside the report must not replace the input, the report,
+  // the model converted with or each other.
+  refuseOutputsOverFiles(options, *inputPath, *reportPath);
   // A model to convert with is read whole, and refused, before anything is written.
   std::optional<ConversionModel> model;
   if (options.applyModel) model = readModel(*options.applyModel);
   // The files saved after the report are claimed before it is created: one
   // that another run writes refuses this run now, with nothing written.
   RunOutputs outputs;
-  claimRunOutputs(outputs, options, *inputPath, *reportPath);
+  outputs.claim(options, *reportPath);
   // The input is in memory before the report is emptied, and the report is
   // compared with the still open input: nothing done to the report's name
   // meanwhile can make its emptying reach the input.

@@ -11,37 +11,13 @@
 #include <vector>
 
 #include "app/core/RunOptions.h"
-#include "app/core/RunWarnings.h"
+#include "app/core/messages/RunEvents.h"
+#include "app/core/messages/RunWarnings.h"
 #include "app/core/report/ReportWriter.h"
 
 namespace dravik {
 
 class ResultsModel;
-struct RunStop;
-
-/// The stages of a run, in the order they come.
-enum class RunStage {
-  ReadingInput,  // the input file is read whole and decoded
-  Sections,      // first pass: the count, the labels, the category counts, the cases counted
-  DataLines,     // second pass: the data lines split, their numbers parsed, the echo written
-  Variable,      // one variable converted and its section written
-  Results,       // the results table written
-  ResultsSaved,  // the tables and the model saved besides the report (RunOptions): the
-                 // report is whole at its start (0 of 1), the run complete at its end
-};
-
-/// Where a run stands: `done` of the `total` units of work of the stage (cases
-/// for the data lines, a variable and the results table; one unit for the
-/// others). For RunStage::Variable also which variable it is.
-struct RunProgress {
-  RunStage stage = RunStage::ReadingInput;
-  std::int64_t done = 0;
-  std::int64_t total = 0;
-  int variable = -1;       // 0-based; -1 outside RunStage::Variable
-  int variableCount = 0;   // NCatVar, once it is known
-  int categories = 0;      // the variable's category count
-  std::string_view label;  // the variable's label (UTF-8), valid during the call
-};
 
 /// What one conversion run needs from whoever drives it (the window, the batch
 /// command, a test).
@@ -75,45 +51,18 @@ class RunHost {
   virtual void stopped(const RunStop& stop) { static_cast<void>(stop); }
 };
 
-/// How a run ended when it did not fail.
-enum class RunOutcome {
-  Cancelled,             // a dialog was cancelled; nothing written
-  Completed,             // the report ends with the results table
-  StoppedOutOfRange,     // a categorical code outside 1..p
-  StoppedEmptyCategory,  // a category without cases
-};
-
-/// What stopped a run at a categorical variable, for the message to the user
-/// (the report's own stop lines stay as they are).
-struct RunStop {
-  RunOutcome outcome = RunOutcome::StoppedOutOfRange;
-  std::filesystem::path file;  // the input file
-  /// 1-based: the data line of the code out of range; the category-count line
-  /// (which declares the categories) for empty categories.
-  std::int64_t line = 0;
-  std::string variable;  // "variable 2 (region)": number from 1, and label
-  std::int32_t categories = 0;
-  // A code out of range: the first case (1-based) whose code is outside 1..p.
-  std::int32_t caseNumber = 0;
-  std::int32_t code = 0;
-  // Empty categories: every category (1-based) without a case, in order.
-  std::vector<std::int32_t> emptyCategories;
-  /// For a code out of range on a line whose field count is not the variable
-  /// count, the likely cause: "line 12 has 6 fields; 5 variables are declared:
-  /// a separator inside a text ... may have shifted the fields"; else empty.
-  std::string shiftedFields;
-};
-
 /// Performs one conversion run. Failures are raised as exceptions derived from
 /// std::exception whose what() is a message for the user:
 ///  - InputError (app/core/input/InputError.h): the input file cannot be opened or
 ///    read, or is malformed (bytes not valid in its encoding, a missing marker
 ///    line, a count, category count, value or code that is not a number);
-///  - ReportError (app/core/report/ReportWriter.h): the report path is the input file
+///  - ReportError (app/core/output/OutputFiles.h): the report path is the input file
 ///    itself (refused before anything is created), or the report cannot be
 ///    created or written;
-///  - TableError (app/core/results/ResultsCsv.h): a table `options` asks for cannot be
-///    saved (saveResultsTables); the report is complete by then;
+///  - OutputError (app/core/output/OutputFiles.h): a file `options` asks for
+///    besides the report is refused before the run (it is one of the run's
+///    other files, or another run writes it), or cannot be saved
+///    (RunOutputs::save), the report complete by then; file() names it;
 ///  - WorkbookError (app/core/results/Workbook.h): the results of the run
 ///    would not fit into the workbook `options` asks for (refused after the
 ///    first pass, before the data lines are read);
@@ -122,9 +71,9 @@ struct RunStop {
 /// After it, the report holds exactly the lines written before the failing
 /// step, already handed to the system, and stays open for the host to close.
 ///
-/// A completed run saves the tables `options` asks for once the whole report
+/// A completed run saves the files `options` asks for once the whole report
 /// is written and its last lines handed to the system, so that a report that
-/// cannot be written fails the run before any table is saved beside it; the
+/// cannot be written fails the run before any file is saved beside it; the
 /// stage RunStage::ResultsSaved brackets the saving. The window closes after.
 RunOutcome runConversion(RunHost& host, const RunOptions& options = {});
 

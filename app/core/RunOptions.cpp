@@ -1,104 +1,44 @@
 #include "app/core/RunOptions.h"
 
-#include <new>
+#include <algorithm>
 
-#include "app/core/RunMessages.h"
-#include "app/core/platform/PlatformFile.h"
-#include "app/core/results/ResultsWorkbook.h"
-#include "app/core/text/MessageText.h"
-#include "app/core/text/Utf8.h"
+#include "app/core/RunOutputs.h"
 
 namespace dravik {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> missingMarksFrom(std::string_view list) {
-  std::vector<std::string> marks;
-  while (true) {
-    const std::size_t comma = list.find(',');
-    const std::string_view item = list.substr(0, comma);
-    if (!item.empty()) marks.emplace_back(item);
-    if (comma == std::string_view::npos) break;
-    list.remove_prefix(comma + 1);
-  }
-  return marks;
-}
-
-std::optional<std::string> missingMarkProblem(std::string_view mark) {
-  if (mark.find_first_of("\r\n") != std::string_view::npos)
-    return "the missing-value mark " + quotedText(mark) +
-           " holds a line end, which no field of a data line holds";
-  if (!isValidUtf8(mark))
-    return "the missing-value mark " + quotedText(mark) +
-           " is not UTF-8 text, which every field is read as";
-  return std::nullopt;
-}
-
-std::optional<std::string> marksProblem(const std::vector<std::string>& marks) {
-  for (const std::string& mark : marks)
-    if (std::optional<std::string> problem = missingMarkProblem(mark)) return problem;
-  return std::nullopt;
-}
-
-void refuseUnusableMarks(const MissingValues& missing) {
-  if (const std::optional<std::string> problem = marksProblem(missing.marks))
-    throw MissingMarkError(*problem);
-}
-
-fs::path TableDestination::fileFor(const fs::path& report) const {
-  switch (kind) {
-    case Kind::File:
-      return path;
-    case Kind::StandardOutput:
+fs::path OutputRequest::fileFor(const fs::path& report) const {
+  switch (place.kind) {
+    case OutputPlace::Kind::File:
+      return place.path;
+    case OutputPlace::Kind::StandardOutput:
       break;
-    case Kind::BesideReport: {
-      fs::path besides = report;
-      besides.replace_extension(path);
-      return besides;
+    case OutputPlace::Kind::BesideReport: {
+      fs::path beside = report;
+      beside.replace_extension(format->extension);
+      return beside;
     }
   }
   return fs::path();
 }
 
-bool RunOutputs::locksUnsupported() const {
-  for (const std::optional<OutputTarget>* target : {&csvTable, &workbook, &model})
-    if (*target && (*target)->locksUnsupported()) return true;
-  return false;
+void RunOptions::save(const OutputFormat& format, OutputPlace place) {
+  const std::span<const OutputFormat* const> formats = outputFormats();
+  const auto rank = [&](const OutputFormat* f) {
+    return std::find(formats.begin(), formats.end(), f) - formats.begin();
+  };
+  std::erase_if(outputs, [&](const OutputRequest& r) { return r.format == &format; });
+  const auto at = std::find_if(outputs.begin(), outputs.end(), [&](const OutputRequest& r) {
+    return rank(r.format) > rank(&format);
+  });
+  outputs.insert(at, OutputRequest{&format, std::move(place)});
 }
 
-void claimRunOutputs(RunOutputs& outputs, const RunOptions& options, const fs::path& input,
-                     const fs::path& report) {
-  fs::path csvFile;  // the CSV table's file, which the workbook must not replace
-  if (options.csvTable && options.csvTable->kind != TableDestination::Kind::StandardOutput) {
-    csvFile = options.csvTable->fileFor(report);
-    refuseTableOverFiles(csvFile, input, report);
-  }
-  if (options.workbook) refuseWorkbookOverFiles(*options.workbook, input, report, csvFile);
-  if (!csvFile.empty()) outputs.csvTable.emplace(RunFile::Table, csvFile).claim();
-  if (options.workbook) outputs.workbook.emplace(RunFile::Workbook, *options.workbook).claim();
-  if (options.saveModel) outputs.model.emplace(RunFile::Model, *options.saveModel).claim();
-}
-
-void saveResultsTables(const ResultsModel& results, const RunOptions& options, RunOutputs& outputs,
-                       const std::function<void()>& poll) {
-  try {
-    if (options.csvTable) {
-      if (options.csvTable->kind == TableDestination::Kind::StandardOutput)
-        writeResultsCsv(binaryStandardOutput(), "standard output", results, options.csvEncoding,
-                        poll);
-      else
-        saveResultsCsv(results, *outputs.csvTable, options.csvEncoding, poll);
-    }
-  } catch (const std::bad_alloc& e) {
-    throw TableError(failureMessage(e));
-  }
-  if (!options.workbook) return;
-  if (poll) poll();  // an interrupt leaves the workbook as it was
-  try {
-    saveResultsWorkbook(results, *outputs.workbook);
-  } catch (const std::bad_alloc& e) {
-    throw WorkbookSaveError(failureMessage(e));
-  }
+const OutputRequest* RunOptions::saved(const OutputFormat& format) const {
+  for (const OutputRequest& request : outputs)
+    if (request.format == &format) return &request;
+  return nullptr;
 }
 
 }  // namespace dravik

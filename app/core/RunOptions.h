@@ -4,45 +4,44 @@
 #ifndef APP_CORE_RUNOPTIONS_H
 #define APP_CORE_RUNOPTIONS_H
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
-#include <stdexcept>
-#include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "app/core/Limits.h"
-#include "app/core/platform/OutputTarget.h"
+#include "app/core/cost/Limits.h"
+#include "app/core/input/MissingValues.h"
 #include "app/core/results/ResultsCsv.h"
-#include "app/core/results/ResultsModel.h"
 
 namespace dravik {
 
-/// Where a completed run saves a table of its results besides the report.
-struct TableDestination {
+struct OutputFormat;  // RunOutputs.h: one format a run saves besides its report
+
+/// Where a completed run saves one file besides the report.
+struct OutputPlace {
   enum class Kind {
-    File,            // `path`, replaced only once the table is complete
-    StandardOutput,  // the process's standard output, as bytes
-    BesideReport,    // the report's own path with the extension `path` (".csv")
+    File,            // `path`, replaced only once the file is complete
+    StandardOutput,  // the process's standard output, as bytes (a format that streams)
+    BesideReport,    // the report's own path with the format's extension
   };
   Kind kind = Kind::File;
   std::filesystem::path path;
 
-  static TableDestination file(std::filesystem::path target) {
-    return {Kind::File, std::move(target)};
-  }
-  static TableDestination standardOutput() { return {Kind::StandardOutput, {}}; }
-  static TableDestination besideReport(std::filesystem::path extension) {
-    return {Kind::BesideReport, std::move(extension)};
-  }
+  static OutputPlace file(std::filesystem::path target) { return {Kind::File, std::move(target)}; }
+  static OutputPlace standardOutput() { return {Kind::StandardOutput, {}}; }
+  static OutputPlace besideReport() { return {Kind::BesideReport, {}}; }
+};
 
-  /// The file the table goes to in a run whose report is `report`; empty for
+/// One file a completed run saves besides its report.
+struct OutputRequest {
+  const OutputFormat* format = nullptr;
+  OutputPlace place;
+
+  /// The file it goes to in a run whose report is `report`; empty for
   /// standard output.
   std::filesystem::path fileFor(const std::filesystem::path& report) const;
+  bool toStandardOutput() const { return place.kind == OutputPlace::Kind::StandardOutput; }
 };
 
 /// What converting with a model does with a categorical code outside the
@@ -52,107 +51,16 @@ enum class UnknownCodes {
   Mean,  // the case is scored 0 on every component (the mean), and one warning counts them
 };
 
-/// What a numeric variable's missing cases hold in the results.
-enum class MissingNumeric {
-  Missing,  // nothing: "NA" in the report, an empty CSV field
-  Mean,     // 0, the mean of the present values
-};
-
-/// How a categorical variable's missing cases are treated.
-enum class MissingCategorical {
-  Missing,   // left out of the counts and the decomposition; no scores
-  Mean,      // left out likewise; scores 0
-  Category,  // a category of their own, numbered p + 1
-};
-
-/// Field texts that mark a missing value, and what is done with such values.
-/// No marks (the default): every field is read as before.
-struct MissingValues {
-  /// Marks in UTF-8, compared with whole fields exactly; never empty texts.
-  std::vector<std::string> marks;
-  MissingNumeric numeric = MissingNumeric::Missing;
-  MissingCategorical categorical = MissingCategorical::Missing;
-  /// Whether the run was asked to look for marks (an empty list included):
-  /// the report then names the marks and counts each variable's missing cases.
-  bool asked = false;
-
-  bool isMark(std::string_view field) const {
-    for (const std::string& mark : marks)
-      if (field == mark) return true;
-    return false;
-  }
-};
-
-/// Tells whether a field is one of a set of marks. Most fields are numbers
-/// and codes that no mark begins like or is as long as: a table of the marks'
-/// first bytes and a mask of their lengths turn those away before any text is
-/// compared, so that looking for marks costs a run almost nothing.
-class MarkMatcher {
- public:
-  explicit MarkMatcher(const std::vector<std::string>& marks) : marks_(marks) {
-    for (const std::string& mark : marks) {
-      if (mark.empty()) continue;
-      first_[static_cast<unsigned char>(mark[0])] = true;
-      if (mark.size() < 64)
-        lengths_ |= std::uint64_t{1} << mark.size();
-      else
-        long_ = true;
-    }
-  }
-  bool matches(std::string_view field) const {
-    if (field.empty() || !first_[static_cast<unsigned char>(field[0])]) return false;
-    if (field.size() < 64 ? ((lengths_ >> field.size()) & 1U) == 0 : !long_) return false;
-    for (const std::string& mark : marks_)
-      if (field == mark) return true;
-    return false;
-  }
-
- private:
-  const std::vector<std::string>& marks_;
-  std::array<bool, 256> first_{};
-  std::uint64_t lengths_ = 0;
-  bool long_ = false;
-};
-
-/// The marks of the comma-separated list `list` (empty items are dropped).
-std::vector<std::string> missingMarksFrom(std::string_view list);
-
-/// What makes `mark` no missing-value mark, or nullopt for a sound one. A
-/// mark that holds a line end (CR or LF) or is not UTF-8 can match no field
-/// (fields are decoded to UTF-8 and end at a line's end), and would break the
-/// report's line that names the marks, or change in a model file.
-std::optional<std::string> missingMarkProblem(std::string_view mark);
-
-/// The missingMarkProblem of the first of `marks` that has one, or nullopt.
-std::optional<std::string> marksProblem(const std::vector<std::string>& marks);
-
-/// A missing-value mark that no field can match (missingMarkProblem).
-class MissingMarkError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-/// Refuses, before anything is read or written, marks of which one has a
-/// missingMarkProblem: a MissingMarkError naming the mark and the fault.
-void refuseUnusableMarks(const MissingValues& missing);
-
 /// The options of one run. The default asks for the report alone.
 struct RunOptions {
   /// Missing-value marks and policies; none by default.
   MissingValues missing;
-  /// Save the results table as CSV; nullopt: no table.
-  std::optional<TableDestination> csvTable;
+  /// The files a completed run saves besides its report, at most one of each
+  /// format, in the order the formats are saved (outputFormats()); each is
+  /// replaced only once it is complete. Empty: the report alone.
+  std::vector<OutputRequest> outputs;
   /// The CSV table's encoding.
   CsvEncoding csvEncoding = CsvEncoding::Utf8;
-  /// Save the results as an Excel workbook (ResultsWorkbook) at this path,
-  /// replaced only once the workbook is complete; nullopt: no workbook. A run
-  /// whose results cannot fit into a worksheet is refused before its data
-  /// lines are read.
-  std::optional<std::filesystem::path> workbook;
-
-  /// Save the fitted conversion as a model file (ConversionModel) at this
-  /// path once the run has completed; nullopt: no model.
-  std::optional<std::filesystem::path> saveModel;
   /// Convert with the model in this file instead of fitting: the input is
   /// checked against it and every variable converted with its parameters;
   /// nullopt: the run fits.
@@ -163,37 +71,11 @@ struct RunOptions {
   /// keep the default, tests lower it to reach the bound quickly.
   std::uint64_t maxInputBytes = kMaxInputBytes;
 
-  /// Whether a completed run saves anything besides its report.
-  bool savesTables() const { return csvTable.has_value() || workbook.has_value(); }
+  /// Asks for `format` at `place`, in place of an earlier request of it.
+  void save(const OutputFormat& format, OutputPlace place);
+  /// The request of `format`, or null when none was made.
+  const OutputRequest* saved(const OutputFormat& format) const;
 };
-
-/// The files besides the report that a run replaces, claimed before it starts
-/// (OutputTarget): another run writing one of them refuses this run at once,
-/// not after it. Empty where `options` asks for no such file.
-struct RunOutputs {
-  std::optional<OutputTarget> csvTable;  // not for a table on standard output
-  std::optional<OutputTarget> workbook;
-  std::optional<OutputTarget> model;
-
-  /// Whether some claim found the file system without locks.
-  bool locksUnsupported() const;
-};
-
-/// Claims the files `options` asks for, for a run whose input is `input` and
-/// whose report is `report`: refuses a table or workbook that is the input or
-/// the report (and a workbook that is the table), then claims each. Raises
-/// the error of the file refused.
-void claimRunOutputs(RunOutputs& outputs, const RunOptions& options,
-                     const std::filesystem::path& input, const std::filesystem::path& report);
-
-/// Saves the tables `options` asks for of a completed run's `results` into
-/// the claimed `outputs`. A table that cannot be written, and memory running
-/// out while one is written, are a TableError: the report is whole by then,
-/// only the table failed. The workbook comes after the CSV table; its failures
-/// are a WorkbookSaveError (a TableError). `poll` is called before every
-/// write of the CSV table's buffer (writeResultsCsv).
-void saveResultsTables(const ResultsModel& results, const RunOptions& options, RunOutputs& outputs,
-                       const std::function<void()>& poll);
 
 }  // namespace dravik
 

@@ -14,7 +14,8 @@
 #include "analysis/StandardizeData.h"
 #include "app/core/ConversionRun.h"
 #include "app/core/RunOptions.h"
-#include "app/core/input/CaseStore.h"
+#include "app/core/RunOutputs.h"
+#include "app/core/cases/CaseStore.h"
 #include "app/core/input/InputFile.h"
 #include "app/core/input/InputSections.h"
 #include "app/core/model/ConversionModel.h"
@@ -62,7 +63,6 @@ class Run {
   void standardizePresentValues(StoredVariable& var, analysis::StandardizeOutcome& fit);
   void noteReplacedCharacters(std::int64_t line);
   void warnOfReplacedCharacters();
-  void warnOfFormulaTexts();
   RunStop stopAt(int k, analysis::CodingOutcome coding, const std::vector<std::int32_t>& X,
                  std::int32_t p) const;
   void progress(RunStage stage, std::int64_t done, std::int64_t total, int k = -1);

@@ -13,8 +13,8 @@
 #include "analysis/AnalysisState.h"
 #include "analysis/Categories.h"
 #include "analysis/StandardizeData.h"
-#include "app/core/RunCost.h"
-#include "app/core/input/CaseStore.h"
+#include "app/core/cases/CaseStore.h"
+#include "app/core/cost/RunCost.h"
 #include "app/core/input/InputFile.h"
 #include "app/core/input/InputSections.h"
 #include "app/core/model/ConversionModel.h"
@@ -334,7 +334,7 @@ void Run::warnOfMissingValues() {
     values += count;
     if (count > 0) ++variables;
   }
-  if (values > 0) host_.warning(missingValuesWarning(sections_, values, variables));
+  if (values > 0) host_.warning(missingValuesWarning(sections_.path(), values, variables));
 }
 
 // Every variable's section of the report, and its columns in the results.
@@ -370,7 +370,9 @@ RunOutcome Run::convertVariables() {
           standardizePresentValues(var, fit);
         else
           fit = analysis::StandardizeData(var.values, analysis::NCases);
-        if (fit.spreadAtRoundingLevel) host_.warning(spreadAtRoundingLevelWarning(sections_, k));
+        if (fit.spreadAtRoundingLevel)
+          host_.warning(spreadAtRoundingLevelWarning(
+              sections_.path(), sections_.categoryCountLineNumber(), sections_.variableName(k)));
         results_.addNumeric(k, fit);
         if (missing_.asked)
           results_.setMissing(var.missingCount, missing_.numeric == MissingNumeric::Missing);

@@ -22,9 +22,10 @@
 #include <string>
 #include <utility>
 
-#include "app/core/ProgressText.h"
-#include "app/core/RunMessages.h"
-#include "app/core/WindowOptions.h"
+#include "app/core/RunOutputs.h"
+#include "app/core/frontend/WindowOptions.h"
+#include "app/core/messages/ProgressText.h"
+#include "app/core/messages/RunMessages.h"
 #include "app/core/platform/FileOutput.h"
 #include "app/core/text/MessageText.h"
 
@@ -47,12 +48,10 @@ constexpr int kDesignCharHeight = 12;
 constexpr int kProgressDelayMs = 500;
 constexpr int kProgressRefreshMs = 100;
 
-/// Raised from the run's progress report once the user has asked to stop the
-/// run: it leaves the run as an interrupt does the batch command's.
-class StoppedOnRequest : public std::exception {
- public:
-  const char* what() const noexcept override { return "stopped on request"; }
-};
+// The formats of the check boxes that save a file beside the report, in the
+// order the boxes stand and the closing message names the files.
+const dravik::OutputFormat* const kBoxFormats[] = {&dravik::kCsvOutput, &dravik::kModelOutput,
+                                                   &dravik::kWorkbookOutput};
 
 // Through UTF-16, never the local 8-bit code page: on Windows that is the ANSI
 // code page, which cannot hold every name; on Linux the path gets the UTF-8
@@ -205,18 +204,17 @@ void MyForm::done(int result) {
 void MyForm::buttonGO_Click() {
   if (runThread_ != nullptr) return;
   options_ = runOptions();
-  savedBeside_ = {checkBoxCsv->isChecked(), checkBoxModel->isChecked(), checkBoxXlsx->isChecked()};
-  // A failure of an earlier attempt, before its report existed, is no part of this run.
-  failure_.reset();
-  reportWhole_ = false;
+  // What an earlier attempt recorded, before its report existed, is no part of this run.
+  startRecording();
+  account_.reset();
+  runOutcome_ = dravik::RunOutcome::Cancelled;
   runFailure_ = nullptr;
-  runClosesWindow_ = false;
   stopRequested_ = false;
   // The run's own thread keeps the window's thread free to paint and to take
   // Close; what the run raises is passed back and shown by finishRun.
   runThread_ = QThread::create([this] {
     try {
-      static_cast<void>(dravik::runConversion(*this, options_));
+      runOutcome_ = dravik::runConversion(*this, options_);
     } catch (...) {
       runFailure_ = std::current_exception();
     }
@@ -233,27 +231,21 @@ void MyForm::finishRun() {
   progressBar->hide();
   labelStage->hide();
 
-  if (runFailure_) {
-    try {
-      std::rethrow_exception(std::exchange(runFailure_, nullptr));
-    } catch (const StoppedOnRequest&) {
-      stoppedOnRequest_ = true;
-    } catch (const std::exception& e) {
-      // What was written stays in the report, which stays open until the
-      // window closes; GO stays disabled once the report exists, enabled
-      // before. A table that cannot be saved fails a run whose report is whole.
-      failure_ = shown(dravik::failureMessage(e));
-      reportWhole_ = dynamic_cast<const dravik::TableError*>(&e) != nullptr;
-    }
-  }
+  // What was written stays in the report, which stays open until the window
+  // closes; GO stays disabled once the report exists, enabled before.
+  const dravik::RecordingHost& host = *this;
+  if (runFailure_)
+    account_.emplace(host, options_, std::exchange(runFailure_, nullptr));
+  else
+    account_.emplace(host, options_, runOutcome_);
   if (stopQuestion_) {
     // The user is being asked whether to stop the run and close the window:
     // the run has ended, so the window closes.
     stopQuestion_->done(QMessageBox::Yes);
-  } else if (runClosesWindow_ || stoppedOnRequest_) {
+  } else if (closedByRun() || account_->ending() == dravik::RunAccount::Ending::Interrupted) {
     reject();
-  } else if (failure_) {
-    showWarning(*failure_);
+  } else if (account_->ending() == dravik::RunAccount::Ending::Failed) {
+    showWarning(shown(account_->failure()));
   }
   emit runEnded();
 }
@@ -285,40 +277,53 @@ void MyForm::onWindowThread(Call&& call) {
 void MyForm::buttonClose_Click() { reject(); }
 
 void MyForm::MyForm_FormClosing() {
-  if (!fout) return;
-  // The report is whole after a completed run, one stopped by a rule, and one
-  // where only the table failed, unless its last lines cannot be written.
-  bool whole = !stoppedOnRequest_ && (!failure_ || reportWhole_);
-  QStringList failures;
-  if (failure_) failures << *failure_;
-  try {
-    fout->close();  // does nothing when a stop rule has already closed it
-  } catch (const std::exception& e) {
-    // The last lines could not be written: saying "was saved." would be false.
-    // A write error the run met stays with the writer, and is said once.
-    whole = false;
-    const QString error = shown(dravik::failureMessage(e));
-    if (!failures.contains(error)) failures << error;
-  }
+  if (!account_ || !account_->reportCreated()) return;
+  account_->closeReport(*this);
+  using Kind = dravik::ClosingLine::Kind;
   const QString report = saveFileDialog1.fileName;
+  const std::vector<dravik::ClosingLine> closing =
+      account_->lines(report.toStdString(), toPath(report));
   QStringList lines;
-  if (whole) {
-    lines << report + " was saved.";
-    for (const QString& file : savedFiles_) lines << file + " was saved.";
-    lines << failures;
-    if (stop_) lines << shown(dravik::stopMessage(*stop_));
-  } else if (stoppedOnRequest_) {
-    lines << tr("the run was stopped before it ended") << failures
-          << tr("the report %1 is incomplete: it holds the lines written before the run was "
-                "stopped")
-                 .arg(report);
-  } else {
-    lines << failures
-          << tr("the report %1 is incomplete: it holds the lines written before the failure")
-                 .arg(report);
+  bool saved = false;
+  for (const dravik::ClosingLine& line : closing) {
+    switch (line.kind) {
+      case Kind::ReportSaved:
+        saved = true;
+        lines << report + " was saved.";
+        // The files beside it in the order of the check boxes.
+        for (const dravik::OutputFormat* format : kBoxFormats)
+          for (const dravik::ClosingLine& file : closing)
+            if (file.kind == Kind::FileSaved && file.format == format)
+              lines << fromPath(file.path) + " was saved.";
+        break;
+      case Kind::FileSaved:
+      case Kind::NotSaved:  // the failure names the file
+        break;
+      case Kind::Interrupted:
+        lines << tr("the run was stopped before it ended");
+        break;
+      case Kind::ReportIncomplete:
+        lines << tr("the report %1 is incomplete: it holds the lines written before the failure")
+                     .arg(report);
+        break;
+      case Kind::ReportIncompleteStopped:
+        lines << tr("the report %1 is incomplete: it holds the lines written before the run was "
+                    "stopped")
+                     .arg(report);
+        break;
+      case Kind::ReportWholeFilesLeft:
+        lines << tr("the report %1 was saved whole; the files to save after it that were not yet "
+                    "in place were left as they were")
+                     .arg(report);
+        break;
+      case Kind::Failure:
+      case Kind::Stop:
+      case Kind::Warning:
+        lines << shown(line.text);
+        break;
+    }
   }
-  for (const std::string& line : warnings_.lines()) lines << shown(line);
-  QMessageBox message(whole ? QMessageBox::NoIcon : QMessageBox::Warning,
+  QMessageBox message(saved ? QMessageBox::NoIcon : QMessageBox::Warning,
                       QString::fromUtf8(kProgramName), lines.join(QLatin1Char('\n')),
                       QMessageBox::Ok, this);
   message.setTextFormat(Qt::PlainText);  // texts from the input are never markup
@@ -386,21 +391,9 @@ std::optional<std::filesystem::path> MyForm::chooseReportFile() {
     saveFileDialog1.title = QString::fromUtf8(kReportTitle);
     saveFileDialog1.filter = QString::fromUtf8(kTextFileFilter);
     saveFileDialog1.fileName.clear();
-    if (!showFileDialog(saveFileDialog1)) return;
-    path = toPath(saveFileDialog1.fileName);
-    // Under the report's name: the run reads these options only from now on.
-    dravik::saveBesideReport(options_, savedBeside_, *path);
+    if (showFileDialog(saveFileDialog1)) path = toPath(saveFileDialog1.fileName);
   });
   return path;
-}
-
-dravik::ReportWriter& MyForm::createReport(const std::filesystem::path& path, int inputFd) {
-  auto writer = std::make_unique<dravik::ReportWriter>();
-  writer->open(path,
-               inputFd);  // raises when the file cannot be created: no report, fout stays unset
-  // The window's thread reads fout only once the run's thread has ended.
-  fout = std::move(writer);
-  return *fout;
 }
 
 void MyForm::disableGo() {
@@ -412,23 +405,14 @@ void MyForm::disableGo() {
   });
 }
 
-void MyForm::closeWindow() {
-  // The run closes the window once it has ended (finishRun): a completed run
-  // (no stop) has saved every file the options asked for.
-  if (!stop_) {
-    for (const std::filesystem::path& file :
-         dravik::filesSavedBeside(options_, toPath(saveFileDialog1.fileName)))
-      savedFiles_ << fromPath(file);
-  }
-  runClosesWindow_ = true;
-}
-
 void MyForm::progress(const dravik::RunProgress& where) {
-  // The end of saving the tables is the end of a completed run: a stop asked
-  // for then would leave the saved table behind.
-  const bool tablesSaved =
+  RecordingHost::progress(where);
+  // The end of saving the files is the end of a completed run: a stop asked
+  // for then would leave the saved files behind.
+  const bool filesSaved =
       where.stage == dravik::RunStage::ResultsSaved && where.done == where.total;
-  if (stopRequested_ && !tablesSaved) throw StoppedOnRequest();
+  if (stopRequested_ && !filesSaved)
+    throw dravik::RunInterrupted(0, "the run was stopped before it ended");
   // The stage's words in the window's language (translations are looked up
   // safely from the run's thread).
   const QString words =
@@ -443,11 +427,12 @@ dravik::RunOptions MyForm::runOptions() const {
   dravik::RunOptions options;
   // The marks as the batch command's --na-values takes them; an empty field asks for none.
   dravik::setMissingMarks(options, textBoxMissing->text().toStdString());
+  std::vector<const dravik::OutputFormat*> asked;
+  const QCheckBox* const boxes[] = {checkBoxCsv, checkBoxModel, checkBoxXlsx};
+  for (std::size_t b = 0; b < std::size(boxes); ++b)
+    if (boxes[b]->isChecked()) asked.push_back(kBoxFormats[b]);
+  dravik::saveBesideReport(options, asked);
   return options;
 }
-
-void MyForm::warning(const dravik::RunWarning& found) { warnings_.add(found); }
-
-void MyForm::stopped(const dravik::RunStop& stop) { stop_ = stop; }
 
 }  // namespace Dravik

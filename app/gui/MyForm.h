@@ -16,9 +16,8 @@
 
 #include "app/core/ConversionRun.h"
 #include "app/core/RunOptions.h"
-#include "app/core/RunWarnings.h"
-#include "app/core/WindowOptions.h"
-#include "app/core/report/ReportWriter.h"
+#include "app/core/frontend/RecordingHost.h"
+#include "app/core/frontend/RunAccount.h"
 
 class QCheckBox;
 class QFileDialog;
@@ -76,7 +75,7 @@ struct FileDialog {
 /// a font whose average character cell is 6 x 12 pixels, scaled by the window's
 /// own font. Layouts hold them: the window is never smaller than the design,
 /// and grows where a text needs more room (a larger font, a longer translation).
-class MyForm : public QDialog, private dravik::RunHost {
+class MyForm : public QDialog, private dravik::RecordingHost {
   Q_OBJECT
 
  public:
@@ -111,16 +110,18 @@ class MyForm : public QDialog, private dravik::RunHost {
   void buttonGO_Click();
   void buttonClose_Click();
   /// If a report was created: closes it and shows a message box titled with the
-  /// program's name. After a completed run or one stopped by a rule:
+  /// program's name, with the run's closing account (RunAccount) in the
+  /// window's language. After a completed run or one stopped by a rule:
   /// "<path> was saved.", and a line the same for each file a completed run
-  /// saved beside it (the results table, the model, the workbook); under
-  /// them, why the run stopped when a code out of range or an empty category
-  /// stopped it. After a failed run: the failure, and that the report is
-  /// incomplete (or, when only a file beside it failed, that the report was
-  /// saved), naming no other file; after a run stopped on request: that it
-  /// was stopped and the report is incomplete. Last the run's warnings, one line
-  /// per kind, as the batch command words them. A report whose last lines
-  /// could not be written (its close failed) is never called saved. Does
+  /// saved beside it (the results table, the model, the workbook, in the order
+  /// of the check boxes); under them, why the run stopped when a code out of
+  /// range or an empty category stopped it. After a failed run: the failure,
+  /// and that the report is incomplete (or, when only a file beside it failed,
+  /// that the report was saved), naming no other file; after a run stopped on
+  /// request: that it was stopped and the report is incomplete (or saved whole
+  /// when only the files beside it were being saved). Last the run's warnings,
+  /// one line per kind, as the batch command words them. A report whose last
+  /// lines could not be written (its close failed) is never called saved. Does
   /// nothing when no report exists.
   void MyForm_FormClosing();
 
@@ -134,9 +135,8 @@ class MyForm : public QDialog, private dravik::RunHost {
   template <typename Call>
   void onWindowThread(Call&& call);
 
-  /// The run's options: the field gives the missing-value marks. The files
-  /// the check boxes ask for go beside the report, whose name is chosen later
-  /// (chooseReportFile).
+  /// The run's options: the field gives the missing-value marks, the check
+  /// boxes the files saved beside the report.
   dravik::RunOptions runOptions() const;
   /// Builds a Qt file dialog from `settings`, shows it and stores the chosen
   /// path in settings.fileName; false when the user cancelled. A file saved
@@ -145,16 +145,13 @@ class MyForm : public QDialog, private dravik::RunHost {
   void showWarning(const QString& text);
 
   // dravik::RunHost: how the conversion run sees this window; called on the
-  // run's thread.
+  // run's thread. The recording host owns the report writer (`fout`) and keeps
+  // the warnings and the stop.
   std::optional<std::filesystem::path> chooseInputFile() override;
   std::optional<std::filesystem::path> chooseReportFile() override;
-  dravik::ReportWriter& createReport(const std::filesystem::path& path, int inputFd) override;
   void disableGo() override;
-  void closeWindow() override;
-  /// Ends the run (by an exception) once the user has asked to stop it.
+  /// Ends the run (by RunInterrupted) once the user has asked to stop it.
   void progress(const dravik::RunProgress& where) override;
-  void warning(const dravik::RunWarning& found) override;
-  void stopped(const dravik::RunStop& stop) override;
 
   QPushButton* buttonGO = nullptr;
   QPushButton* buttonClose = nullptr;
@@ -167,33 +164,19 @@ class MyForm : public QDialog, private dravik::RunHost {
   QLabel* labelStage = nullptr;
   FileDialog openFileDialog1{FileDialog::Mode::Open};
   FileDialog saveFileDialog1{FileDialog::Mode::Save};
-  /// The report writer; unset until a run has created the report file.
-  std::unique_ptr<dravik::ReportWriter> fout;
-  /// The options of the run under way. The run reads them by reference, and
-  /// only once the report is chosen: chooseReportFile completes them with the
-  /// files beside the report that the check boxes asked for at GO
-  /// (`savedBeside_`).
+  /// The options of the run under way, set at GO. The run reads them by
+  /// reference; the files the check boxes ask for go beside the report, whose
+  /// name is chosen later (chooseReportFile).
   dravik::RunOptions options_;
-  dravik::SavedBeside savedBeside_;
-  /// The files a completed run saved beside its report, named in the closing
-  /// message: the results table, the model, the workbook, as asked for.
-  QStringList savedFiles_;
-  /// Why the run failed, for the closing message; `reportWhole_`: the failure
-  /// came after the report's last line (only a file beside it could not be
-  /// saved: the table, the workbook or the model).
-  std::optional<QString> failure_;
-  bool reportWhole_ = false;
-  /// The run ended because the user asked to stop it.
-  bool stoppedOnRequest_ = false;
-  /// What the run found to warn of, and why it stopped, for the closing message.
-  dravik::RunWarnings warnings_;
-  std::optional<dravik::RunStop> stop_;
+  /// How the last run ended, once its thread has ended; its report is closed
+  /// by the closing handler.
+  std::optional<dravik::RunAccount> account_;
 
-  // The run under way: its thread, what it raised, whether it asked to close
-  // the window, and the user's request to stop it (read by the run's thread).
+  // The run under way: its thread, what it returned or raised, and the user's
+  // request to stop it (read by the run's thread).
   QThread* runThread_ = nullptr;
+  dravik::RunOutcome runOutcome_ = dravik::RunOutcome::Cancelled;
   std::exception_ptr runFailure_;
-  bool runClosesWindow_ = false;
   std::atomic<bool> stopRequested_{false};
   /// The question whether to stop the run, while it is shown.
   QPointer<QMessageBox> stopQuestion_;

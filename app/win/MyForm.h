@@ -18,9 +18,8 @@
 
 #include "app/core/ConversionRun.h"
 #include "app/core/RunOptions.h"
-#include "app/core/RunWarnings.h"
-#include "app/core/WindowOptions.h"
-#include "app/core/report/ReportWriter.h"
+#include "app/core/frontend/RecordingHost.h"
+#include "app/core/frontend/RunAccount.h"
 
 namespace Dravik {
 
@@ -67,7 +66,7 @@ struct FileDialog {
 /// a font whose average character cell is 6 x 12 pixels; the window scales
 /// this by the system's message font (at the system's DPI) and grows where a
 /// text measured in that font needs more room.
-class MyForm : private dravik::RunHost {
+class MyForm : private dravik::RecordingHost {
  public:
   MyForm() = default;
   ~MyForm() override;
@@ -104,9 +103,8 @@ class MyForm : private dravik::RunHost {
   template <typename Call>
   void onWindowThread(Call&& call);
 
-  /// The run's options: the field gives the missing-value marks. The files
-  /// the check boxes ask for go beside the report, whose name is chosen later
-  /// (chooseReportFile).
+  /// The run's options: the field gives the missing-value marks, the check
+  /// boxes the files saved beside the report.
   dravik::RunOptions runOptions() const;
   /// Shows the common dialog for `settings` and stores the chosen path in
   /// settings.fileName; false when the user cancelled. A report saved under a
@@ -115,16 +113,13 @@ class MyForm : private dravik::RunHost {
   int messageBox(const std::wstring& text, UINT style);
 
   // dravik::RunHost: how the conversion run sees this window; called on the
-  // run's thread.
+  // run's thread. The recording host owns the report writer (`fout`) and keeps
+  // the warnings and the stop.
   std::optional<std::filesystem::path> chooseInputFile() override;
   std::optional<std::filesystem::path> chooseReportFile() override;
-  dravik::ReportWriter& createReport(const std::filesystem::path& path, int inputFd) override;
   void disableGo() override;
-  void closeWindow() override;
-  /// Ends the run (by an exception) once the user has asked to stop it.
+  /// Ends the run (by RunInterrupted) once the user has asked to stop it.
   void progress(const dravik::RunProgress& where) override;
-  void warning(const dravik::RunWarning& found) override;
-  void stopped(const dravik::RunStop& stop) override;
 
   HINSTANCE instance_ = nullptr;
   HWND window_ = nullptr;
@@ -142,31 +137,19 @@ class MyForm : private dravik::RunHost {
   HWND labelStage = nullptr;
   FileDialog openFileDialog1{FileDialog::Mode::Open};
   FileDialog saveFileDialog1{FileDialog::Mode::Save};
-  /// The report writer; unset until a run has created the report file.
-  std::unique_ptr<dravik::ReportWriter> fout;
-  /// The options of the run under way. The run reads them by reference, and
-  /// only once the report is chosen: chooseReportFile completes them with the
-  /// files beside the report that the check boxes asked for at GO
-  /// (`savedBeside_`).
+  /// The options of the run under way, set at GO. The run reads them by
+  /// reference; the files the check boxes ask for go beside the report, whose
+  /// name is chosen later (chooseReportFile).
   dravik::RunOptions options_;
-  dravik::SavedBeside savedBeside_;
-  /// The files a completed run saved beside its report, named in the closing
-  /// message: the results table, the model, the workbook, as asked for.
-  std::vector<std::wstring> savedFiles_;
-  /// Why the run failed, for the closing message; `reportWhole_`: the failure
-  /// came after the report's last line (only a table could not be saved).
-  std::optional<std::wstring> failure_;
-  bool reportWhole_ = false;
-  /// The run ended because the user asked to stop it.
-  bool stoppedOnRequest_ = false;
-  dravik::RunWarnings warnings_;
-  std::optional<dravik::RunStop> stop_;
+  /// How the last run ended, once its thread has ended; its report is closed
+  /// by the closing handler.
+  std::optional<dravik::RunAccount> account_;
 
-  // The run under way: its thread, what it raised, whether it asked to close
-  // the window, and the user's request to stop it (read by the run's thread).
+  // The run under way: its thread, what it returned or raised, and the user's
+  // request to stop it (read by the run's thread).
   std::thread runThread_;
+  dravik::RunOutcome runOutcome_ = dravik::RunOutcome::Cancelled;
   std::exception_ptr runFailure_;
-  bool runClosesWindow_ = false;
   std::atomic<bool> stopRequested_{false};
   /// The question whether to stop the run is being shown.
   bool asking_ = false;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/core/ConversionRun.h"
-#include "app/core/PathHost.h"
-#include "app/core/RunWarnings.h"
+#include "app/core/frontend/RecordingHost.h"
+#include "app/core/messages/RunWarnings.h"
 #include "app/core/report/ReportWriter.h"
 
 namespace testsupport {

@@ -1,4 +1,4 @@
-// Fields of a line of the input data file and the numbers they hold.
+// Fields of a line of the input data file.
 #ifndef APP_CORE_INPUT_FIELDS_H
 #define APP_CORE_INPUT_FIELDS_H
 
@@ -188,26 +188,6 @@ std::size_t splitLineAt(std::string_view text, std::size_t begin, int maxFields,
 /// Field number `pos` (0-based) of the line `str`, or the empty text when the
 /// line has `pos` or fewer fields (or `pos` is negative).
 std::string_view SeekStr(std::string_view str, int pos);
-
-/// How a text read as a number turned out.
-enum class NumberStatus {
-  Ok,
-  Malformed,   // does not follow the grammar (an empty text included)
-  OutOfRange,  // follows it, but the value does not fit the type
-};
-
-/// Integer: optional white space (blank, tab, vertical tab, form feed), an
-/// optional "+" or "-", one or more ASCII digits, optional white space. The
-/// value must fit in 32 bits (signed); leading zeros are allowed.
-NumberStatus parseInt(std::string_view text, std::int32_t& value);
-
-/// Real number: optional white space, an optional sign, digits with an optional
-/// decimal point (digits on at least one side of it), an optional exponent ("e"
-/// or "E", an optional sign, digits), optional white space; "." and "-" as the
-/// decimal point and minus sign, whatever the process locale. The value is the
-/// nearest double: one too small for a double is 0 of the same sign, one beyond
-/// the largest double is OutOfRange.
-NumberStatus parseReal(std::string_view text, double& value);
 
 }  // namespace dravik
 

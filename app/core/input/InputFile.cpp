@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "app/core/Limits.h"
+#include "app/core/cost/Limits.h"
 #include "app/core/input/InputError.h"
 #include "app/core/platform/LargeMemory.h"
 #include "app/core/platform/PlatformFile.h"

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "app/core/Limits.h"
+#include "app/core/cost/Limits.h"
 #include "app/core/input/Fields.h"
 #include "app/core/text/TextCodec.h"
 

@@ -5,10 +5,11 @@
 #include <string>
 #include <utility>
 
-#include "app/core/Limits.h"
-#include "app/core/RunCost.h"
+#include "app/core/cost/Limits.h"
+#include "app/core/cost/RunCost.h"
 #include "app/core/input/InputError.h"
 #include "app/core/text/MessageText.h"
+#include "app/core/text/Numbers.h"
 
 namespace dravik {
 
@@ -44,7 +45,38 @@ std::int64_t fieldsOf(std::string_view line) {
 
 }  // namespace
 
-std::string InputSections::variableName(int k) const { return dravik::variableName(k, label(k)); }
+namespace {
+
+// The fields of each data line in turn, split again out of the decoded text.
+class SectionedCaseFields final : public CaseFields {
+ public:
+  SectionedCaseFields(std::string_view text, LineCursor cursor, int wanted)
+      : text_(text), cursor_(cursor), wanted_(wanted) {}
+
+  std::span<const std::string_view> next() override {
+    std::size_t count = 0;
+    const std::size_t lineStart = cursor_.offset();
+    std::string_view line;
+    // Counted by the first pass.
+    static_cast<void>(cursor_.nextSplit(line, wanted_, [&](std::size_t begin, std::size_t end) {
+      if (count == fields_.size()) fields_.resize(2 * count + 16);
+      fields_[count++] = text_.substr(lineStart + begin, end - begin);
+    }));
+    return {fields_.data(), count};
+  }
+
+ private:
+  std::string_view text_;
+  LineCursor cursor_;
+  int wanted_;
+  std::vector<std::string_view> fields_;
+};
+
+}  // namespace
+
+std::unique_ptr<CaseFields> InputSections::caseFields(int wanted) const {
+  return std::make_unique<SectionedCaseFields>(text_, dataLines(), wanted);
+}
 
 // Reads lines until a marker line has been read.
 void InputSections::skipToMarker(LineCursor& cursor, int ordinal) const {

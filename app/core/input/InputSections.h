@@ -7,15 +7,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "app/core/RunWarnings.h"
-#include "app/core/input/CaseStore.h"
+#include "app/core/cases/CaseStore.h"
+#include "app/core/cases/InputView.h"
 #include "app/core/input/Fields.h"
 #include "app/core/input/InputFile.h"
+#include "app/core/messages/RunWarnings.h"
 
 namespace dravik {
 
@@ -27,7 +29,7 @@ namespace dravik {
 /// is the next one, whatever it says after the "/". The content lines (the
 /// count, the labels, the category counts) are the lines right after the first
 /// three, taken as they are.
-class InputSections {
+class InputSections final : public InputView {
  public:
   /// The sections of `input`, read from its text once it is loaded.
   explicit InputSections(const InputFile& input) : input_(input) {}
@@ -52,30 +54,29 @@ class InputSections {
   /// The warnings found since the last call, in the order found.
   std::vector<RunWarning> takeWarnings() { return std::exchange(warnings_, {}); }
 
-  std::int32_t variableCount() const { return variableCount_; }
+  std::int32_t variableCount() const override { return variableCount_; }
   /// The category count of every variable, in order.
-  const std::vector<std::int32_t>& categoryCounts() const { return categoryCounts_; }
+  const std::vector<std::int32_t>& categoryCounts() const override { return categoryCounts_; }
   /// The label of variable k (0-based); empty where the label line has no field k.
-  std::string_view label(int k) const {
+  std::string_view label(int k) const override {
     return static_cast<std::size_t>(k) < labels_.size() ? labels_[static_cast<std::size_t>(k)]
                                                         : std::string_view();
   }
-  std::int32_t caseCount() const { return caseCount_; }
+  std::int32_t caseCount() const override { return caseCount_; }
 
   /// A cursor before the first data line; its next lines are the cases in order.
   LineCursor dataLines() const { return LineCursor(text_, dataOffset_, firstDataLine_ - 1); }
   /// The decoded text the data lines are part of.
   std::string_view text() const { return text_; }
 
-  /// "variable k+1", with the label in parentheses when it has one: how a
-  /// message names variable k.
-  std::string variableName(int k) const;
   /// The 1-based line numbers of the label line and of case i's data line.
-  std::int64_t labelLineNumber() const { return labelLine_; }
-  std::int64_t dataLineNumber(std::int32_t i) const { return firstDataLine_ + i; }
+  std::int64_t labelLineNumber() const override { return labelLine_; }
+  std::int64_t dataLineNumber(std::int32_t i) const override { return firstDataLine_ + i; }
   /// The 1-based line number of the category-count line.
-  std::int64_t categoryCountLineNumber() const { return declarationsEndLine_; }
-  const std::filesystem::path& path() const { return input_.path(); }
+  std::int64_t categoryCountLineNumber() const override { return declarationsEndLine_; }
+  const std::filesystem::path& path() const override { return input_.path(); }
+  /// Each data line split again, up to its `wanted`-th field.
+  std::unique_ptr<CaseFields> caseFields(int wanted) const override;
 
   /// Raises the InputError of the first field of variable k that the store
   /// could not read as a number of the variable's kind. Where the field's line

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/Limits.h"
+#include "app/core/cost/Limits.h"
 
 namespace dravik {
 

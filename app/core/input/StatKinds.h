@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/input/CaseStore.h"
+#include "app/core/cost/VariableKind.h"
 #include "app/core/input/StatFileReader.h"
 
 namespace dravik {

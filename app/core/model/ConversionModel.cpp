@@ -12,8 +12,8 @@
 #include <string>
 #include <utility>
 
-#include "app/core/Limits.h"
-#include "app/core/RunCost.h"
+#include "app/core/cost/Limits.h"
+#include "app/core/cost/RunCost.h"
 #include "app/core/model/JsonTree.h"
 #include "app/core/platform/FileOutput.h"
 #include "app/core/platform/PlatformFile.h"
@@ -490,8 +490,8 @@ void saveModel(const ConversionModel& model, OutputTarget& target) {
     for (std::size_t at = 0; at < text.size();) {
       const std::int64_t wrote = writeFile(fd, text.data() + at, text.size() - at);
       if (wrote <= 0)
-        raiseFileError(RunFile::Model, fileFailureText(RunFile::Model, "write", target.path(),
-                                                       errorText(wrote < 0 ? errno : EIO)));
+        raiseFileError(kModelFile, fileFailureText(kModelFile, "write", target.path(),
+                                                   errorText(wrote < 0 ? errno : EIO)));
       at += static_cast<std::size_t>(wrote);
     }
     text.clear();
@@ -503,7 +503,7 @@ void saveModel(const ConversionModel& model, OutputTarget& target) {
 }
 
 void saveModel(const ConversionModel& model, const fs::path& target) {
-  OutputTarget file(RunFile::Model, target);
+  OutputTarget file(kModelFile, target);
   file.claim();
   saveModel(model, file);
 }

@@ -12,11 +12,14 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/RunOptions.h"
-#include "app/core/platform/OutputTarget.h"
+#include "app/core/input/MissingValues.h"
+#include "app/core/output/OutputTarget.h"
 #include "app/core/results/ResultsModel.h"
 
 namespace dravik {
+
+/// The model file a run saves, as its messages name it.
+inline constexpr RunFile kModelFile{"the model file", "model file"};
 
 /// The format name a model file carries, and the newest version this program
 /// reads and the one it writes.
@@ -74,7 +77,7 @@ std::string modelJson(const ConversionModel& model);
 /// is renamed over it once it is complete: a failure leaves no half file and
 /// an existing file of that name intact. The text goes out in chunks of 64 KiB
 /// as it is composed; memory beyond the model is one chunk, and a failing
-/// allocation is a std::bad_alloc like any other. Raises a TableError, as a results
+/// allocation is a std::bad_alloc like any other. Raises an OutputError, as a results
 /// table that cannot be saved does: the report is whole by then.
 void saveModel(const ConversionModel& model, const std::filesystem::path& target);
 /// The same for a target claimed before the run (OutputTarget): a device is

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "app/core/input/CaseStore.h"
+#include "app/core/cases/CaseStore.h"
 #include "app/core/platform/PlatformFile.h"
 
 namespace dravik {
@@ -29,15 +29,15 @@ std::string described(std::string_view label, VariableKind kind, std::int32_t ca
 
 }  // namespace
 
-void checkInputAgainstModel(const InputSections& sections, const ConversionModel& model,
+void checkInputAgainstModel(const InputView& input, const ConversionModel& model,
                             const std::filesystem::path& modelPath) {
-  const std::string opening = "the input " + inQuotes(pathText(sections.path())) +
+  const std::string opening = "the input " + inQuotes(pathText(input.path())) +
                               " does not fit the model " + inQuotes(pathText(modelPath)) + ": ";
-  const int variables = sections.variableCount();
+  const int variables = input.variableCount();
   if (static_cast<std::size_t>(variables) != model.fits.size())
     throw ModelError(opening + "the input has " + std::to_string(variables) +
                      " variables and the model " + std::to_string(model.fits.size()));
-  const std::vector<std::int32_t>& categories = sections.categoryCounts();
+  const std::vector<std::int32_t>& categories = input.categoryCounts();
   for (int k = 0; k < variables; ++k) {
     const VariableFit& fit = model.fits[static_cast<std::size_t>(k)];
     const std::int32_t p = categories[static_cast<std::size_t>(k)];
@@ -45,11 +45,11 @@ void checkInputAgainstModel(const InputSections& sections, const ConversionModel
     // A model's own category of missing values is not declared by the input.
     const std::int32_t modelP =
         fit.kind == VariableKind::Categorical ? declaredCategories(fit.categorical) : 0;
-    if (sections.label(k) == fit.label && kind == fit.kind &&
+    if (input.label(k) == fit.label && kind == fit.kind &&
         (kind != VariableKind::Categorical || p == modelP))
       continue;
     throw ModelError(opening + "variable " + std::to_string(k + 1) + " is " +
-                     described(sections.label(k), kind, p) + ", in the input and " +
+                     described(input.label(k), kind, p) + ", in the input and " +
                      described(fit.label, fit.kind, modelP) + ", in the model");
   }
 }
@@ -68,15 +68,15 @@ void standardizeWithFit(double* d, std::int32_t n, const analysis::StandardizeOu
   }
 }
 
-RunWarning unknownCodesWarning(const InputSections& sections, int k, std::int32_t categories,
+RunWarning unknownCodesWarning(const InputView& input, int k, std::int32_t categories,
                                std::int32_t i, std::int32_t code, std::int64_t count) {
   const std::string cases =
       count == 1 ? "1 case has a code" : std::to_string(count) + " cases have codes";
-  return runWarning(WarningKind::UnknownCode, sections.path(), sections.dataLineNumber(i),
-                    sections.variableName(k) + ": " + cases +
-                        " the model has not seen (outside 1.." + std::to_string(categories) +
-                        "), the first code " + std::to_string(code) + " of case " +
-                        std::to_string(i + 1) + "; each is scored 0, the mean, on every component");
+  return runWarning(WarningKind::UnknownCode, input.path(), input.dataLineNumber(i),
+                    input.variableName(k) + ": " + cases + " the model has not seen (outside 1.." +
+                        std::to_string(categories) + "), the first code " + std::to_string(code) +
+                        " of case " + std::to_string(i + 1) +
+                        "; each is scored 0, the mean, on every component");
 }
 
 }  // namespace dravik

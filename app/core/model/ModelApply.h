@@ -8,20 +8,20 @@
 #include <filesystem>
 
 #include "analysis/StandardizeData.h"
-#include "app/core/RunWarnings.h"
-#include "app/core/input/InputSections.h"
+#include "app/core/cases/InputView.h"
+#include "app/core/messages/RunWarnings.h"
 #include "app/core/model/ConversionModel.h"
 
 namespace dravik {
 
 /// Raises a ModelError at the first difference between the declarations of
-/// the input `sections` and `model`, read from `modelPath`: the variable
+/// the input `input` and `model`, read from `modelPath`: the variable
 /// count, then variable by variable its label, its kind and, for a
 /// categorical one, its category count. The message names both sides, e.g.
 ///   the input "new.txt" does not fit the model "fit.json": variable 2 is
 ///   "sex", categorical of 3 categories, in the input and "sex", categorical
 ///   of 2 categories, in the model
-void checkInputAgainstModel(const InputSections& sections, const ConversionModel& model,
+void checkInputAgainstModel(const InputView& input, const ConversionModel& model,
                             const std::filesystem::path& modelPath);
 
 /// Standardizes the `n` values of `d` in place with a numeric variable's fit
@@ -33,11 +33,11 @@ void checkInputAgainstModel(const InputSections& sections, const ConversionModel
 /// Cost: one pass.
 void standardizeWithFit(double* d, std::int32_t n, const analysis::StandardizeOutcome& fit);
 
-/// The warning that categorical variable `k` of `sections` had `count` cases
+/// The warning that categorical variable `k` of `input` had `count` cases
 /// (at least one) whose codes are outside the model's 1..`categories`, the
 /// first being case `i` (0-based) with code `code`, and that they were scored
 /// 0 on every component.
-RunWarning unknownCodesWarning(const InputSections& sections, int k, std::int32_t categories,
+RunWarning unknownCodesWarning(const InputView& input, int k, std::int32_t categories,
                                std::int32_t i, std::int32_t code, std::int64_t count);
 
 }  // namespace dravik

@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "analysis/FixedPoint.h"
-#include "app/core/RunCost.h"
+#include "app/core/cost/RunCost.h"
 #include "app/core/platform/PlatformFile.h"
 #include "app/core/text/MessageText.h"
 #include "app/core/text/TextCodec.h"
@@ -87,15 +87,15 @@ void writeRunHeader(ReportWriter& fout, const fs::path& input, const fs::path& m
   fout.writeLine("");
 }
 
-void writeVariableList(ReportWriter& fout, const InputSections& sections) {
+void writeVariableList(ReportWriter& fout, const InputView& input) {
   fout.writeLine("");
   std::string line;
-  const std::vector<std::int32_t>& categories = sections.categoryCounts();
-  for (int k = 0; k < sections.variableCount(); ++k) {
+  const std::vector<std::int32_t>& categories = input.categoryCounts();
+  for (int k = 0; k < input.variableCount(); ++k) {
     line = "CatVar[";
     appendInt(line, k);
     line += "] --> ";
-    appendLeftAligned(line, sections.label(k), 15);
+    appendLeftAligned(line, input.label(k), 15);
     line += "n_categories = ";
     appendInt(line, categories[static_cast<std::size_t>(k)]);
     fout.writeLine(line);

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/input/InputSections.h"
+#include "app/core/cases/InputView.h"
 #include "app/core/report/ReportWriter.h"
 #include "app/core/report/RowComposer.h"
 #include "app/core/results/ResultsModel.h"
@@ -34,7 +34,7 @@ void writeRunHeader(ReportWriter& fout, const std::filesystem::path& input,
 
 /// An empty line; per variable "CatVar[k] --> ", its label left-aligned in 15,
 /// "n_categories = " and its category count.
-void writeVariableList(ReportWriter& fout, const InputSections& sections);
+void writeVariableList(ReportWriter& fout, const InputView& input);
 
 /// An empty line; "Number of cases = " and the count.
 void writeCaseCount(ReportWriter& fout, std::int32_t cases);
@@ -63,7 +63,7 @@ void refuseReportBeyondFreeSpace(const ReportWriter& fout,
 /// The data echo: an empty line and "Data..."; per case its 0-based number
 /// right-aligned in 5, ": ", and per variable a blank and the field text
 /// right-aligned in 7 (a missing field: 8 blanks); then an empty line and the
-/// separator that opens the variables' sections.
+/// separator that opens the variables' input.
 class DataEcho {
  public:
   /// Writes the heading.

@@ -14,7 +14,7 @@ namespace dravik {
 struct ReportWriter::Impl {
   std::filesystem::path path;
   FileHandle file;
-  BufferedOutput out{RunFile::Report};
+  BufferedOutput out{kReportFile};
   std::unique_ptr<Cp932Encoder> encoder;
   bool locksUnsupported = false;
 
@@ -37,7 +37,7 @@ void ReportWriter::open(const std::filesystem::path& path, int inputFd) {
   bool created = false;
   FileHandle file(openFileForReplacing(path, &created));
   if (!file.isOpen())
-    throw ReportError(fileFailureText(RunFile::Report, "create", path, errorText(errno)));
+    throw ReportError(fileFailureText(kReportFile, "create", path, errorText(errno)));
   // A file this call made and then refused goes again: no empty report is left.
   const auto refuse = [&](const std::string& message) {
     if (created) {
@@ -49,22 +49,22 @@ void ReportWriter::open(const std::filesystem::path& path, int inputFd) {
   // Compared by the open files, not by their names: a name can be made to
   // point elsewhere between a check and the opening, an open file cannot.
   if (inputFd >= 0 && sameFile(file.get(), inputFd))
-    refuse(sameFileRefusal(RunFile::Report, path, RunFile::Input));
+    refuse(sameFileRefusal(kReportFile, path, kInputFile));
   // Only a regular file is locked: a device such as /dev/null is written by
   // any number of runs at once, and its lock would be shared by all of them.
   std::uint64_t size = 0;
   impl_->locksUnsupported = false;
   if (fileKind(file.get(), size) == FileKind::Regular) {
     const int locked = lockFileExclusive(file.get());
-    if (locked > 0) refuse(busyRefusal(RunFile::Report, path, false));
+    if (locked > 0) refuse(busyRefusal(kReportFile, path, false));
     if (locked < 0) {
       if (!dravik::locksUnsupported(errno))
-        refuse(fileFailureText(RunFile::Report, "lock", path, errorText(errno)));
+        refuse(fileFailureText(kReportFile, "lock", path, errorText(errno)));
       impl_->locksUnsupported = true;
     }
   }
   if (truncateFile(file.get()) != 0)
-    refuse(fileFailureText(RunFile::Report, "create", path, errorText(errno)));
+    refuse(fileFailureText(kReportFile, "create", path, errorText(errno)));
   // The writer holds the emptied file before its buffer is made: a failure to
   // make it leaves an open, empty report for the front end to name.
   impl_->file = std::move(file);
@@ -124,7 +124,7 @@ void ReportWriter::close() {
   const int closeErr = impl_->file.close();
   if (writeErr != 0) impl_->out.raiseWriteError(writeErr);
   if (closeErr != 0)
-    throw ReportError(fileFailureText(RunFile::Report, "close", impl_->path, errorText(closeErr)));
+    throw ReportError(fileFailureText(kReportFile, "close", impl_->path, errorText(closeErr)));
 }
 
 }  // namespace dravik

@@ -9,8 +9,10 @@
 #include <string_view>
 
 #include "analysis/ReportLines.h"
+#include "app/core/output/BufferedOutput.h"
+#include "app/core/output/OutputFiles.h"
 #include "app/core/platform/FileOutput.h"
-#include "app/core/platform/PlatformCp932.h"
+#include "app/core/text/PlatformCp932.h"
 
 namespace dravik {
 

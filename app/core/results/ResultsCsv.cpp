@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/output/BufferedOutput.h"
 #include "app/core/platform/PlatformFile.h"
 #include "app/core/text/Bytes.h"
 #include "app/core/text/MessageText.h"
@@ -29,7 +30,7 @@ namespace fs = std::filesystem;
 /// BufferedOutput: room(n) makes sure n bytes can be written at p.
 class TableOut {
  public:
-  TableOut(int fd, const fs::path& name, const std::function<void()>& poll) : out_(RunFile::Table) {
+  TableOut(int fd, const fs::path& name, const std::function<void()>& poll) : out_(kTableFile) {
     out_.start(fd, name);
     if (poll) out_.onFlush(poll);
     p = out_.room(0);
@@ -95,10 +96,11 @@ class FieldComposer {
       encoder_->append(encoded_, text);
       // A character without a code page 932 form would be written as "?".
       if (encoder_->replaced().count > 0)
-        throw TableError(pathText(results_.inputPath().filename()) + ":" + std::to_string(line) +
-                         ": " + results_.variableName(k) + ": " + what + " " + quotedText(text) +
-                         " has a character without a code page 932 form; write the results "
-                         "table in UTF-8 instead");
+        throw OutputError(
+            kTableFile, pathText(results_.inputPath().filename()) + ":" + std::to_string(line) +
+                            ": " + results_.variableName(k) + ": " + what + " " + quotedText(text) +
+                            " has a character without a code page 932 form; write the results "
+                            "table in UTF-8 instead");
       bytes = encoded_;
     }
     // The quoting is decided on the UTF-8 text; in code page 932 no byte of a
@@ -206,13 +208,6 @@ std::optional<TextPlace> firstFormulaText(const ResultsModel& results) {
   return found;
 }
 
-void refuseTableOverFiles(const fs::path& table, const fs::path& input, const fs::path& report) {
-  if (namesSameFile(table, input))
-    throw TableError(sameFileRefusal(RunFile::Table, table, RunFile::Input));
-  if (namesSameFile(table, report))
-    throw TableError(sameFileRefusal(RunFile::Table, table, RunFile::Report));
-}
-
 void writeResultsCsv(int fd, const fs::path& name, const ResultsModel& results,
                      CsvEncoding encoding, const std::function<void()>& poll) {
   TableOut out(fd, name, poll);
@@ -283,14 +278,6 @@ void saveResultsCsv(const ResultsModel& results, OutputTarget& target, CsvEncodi
   const int fd = target.open();
   writeResultsCsv(fd, target.path(), results, encoding, poll);
   target.place();
-}
-
-void saveResultsCsv(const ResultsModel& results, const fs::path& target, CsvEncoding encoding,
-                    const fs::path& input, const fs::path& report) {
-  refuseTableOverFiles(target, input, report);
-  OutputTarget table(RunFile::Table, target);
-  table.claim();
-  saveResultsCsv(results, table, encoding, {});
 }
 
 }  // namespace dravik

@@ -9,11 +9,14 @@
 #include <optional>
 #include <string_view>
 
-#include "app/core/platform/FileOutput.h"
-#include "app/core/platform/OutputTarget.h"
+#include "app/core/output/OutputFiles.h"
+#include "app/core/output/OutputTarget.h"
 #include "app/core/results/ResultsModel.h"
 
 namespace dravik {
+
+/// The results table as the run's messages name it.
+inline constexpr RunFile kTableFile{"the results table", "table"};
 
 /// The encodings the table can be written in.
 enum class CsvEncoding {
@@ -42,12 +45,6 @@ struct TextPlace {
 /// none. Reads the copied columns' fields of every case, nothing else.
 std::optional<TextPlace> firstFormulaText(const ResultsModel& results);
 
-/// Refuses, with a TableError, a table path that is the input or the report
-/// file: the same device and inode where both files exist, else the same
-/// path once symbolic links and "." and ".." are resolved.
-void refuseTableOverFiles(const std::filesystem::path& table, const std::filesystem::path& input,
-                          const std::filesystem::path& report);
-
 /// Writes the table of `results` to the open file descriptor `fd` (standard
 /// output, say), from its start to its end:
 ///  - a header record of the column names, then one record per case in input
@@ -58,7 +55,7 @@ void refuseTableOverFiles(const std::filesystem::path& table, const std::filesys
 ///    (std::to_chars), a not-a-number value an empty field, which pandas and R
 ///    read as missing; copied texts are written exactly as the input has them.
 /// In code page 932 a text with a character that has no code page 932 form is
-/// a TableError naming the input line and the variable. Memory: a buffer of
+/// an OutputError naming the input line and the variable. Memory: a buffer of
 /// 1 MiB, 10 MiB for the texts of numbers already written (each distinct
 /// number is formatted once, mostly), and the fields of every category of
 /// each categorical variable. `poll`, when given, is called before every
@@ -73,12 +70,6 @@ void writeResultsCsv(int fd, const std::filesystem::path& name, const ResultsMod
 /// a device written in place), polling as writeResultsCsv does.
 void saveResultsCsv(const ResultsModel& results, OutputTarget& target, CsvEncoding encoding,
                     const std::function<void()>& poll);
-
-/// The same for the path `target`, claimed here, after refusing the input
-/// and the report as target (refuseTableOverFiles).
-void saveResultsCsv(const ResultsModel& results, const std::filesystem::path& target,
-                    CsvEncoding encoding, const std::filesystem::path& input,
-                    const std::filesystem::path& report);
 
 }  // namespace dravik
 

@@ -8,7 +8,7 @@ VariableFit& ResultsModel::add(int k, VariableKind kind, int columns) {
   VariableFit fit;
   fit.kind = kind;
   fit.variable = k;
-  fit.label = std::string(sections_.label(k));
+  fit.label = std::string(input_.label(k));
   fit.columns = columns;
   fit.firstColumn = columnCount();
   for (int j = 0; j < columns; ++j) names_.push_back(fit.label + "-" + std::to_string(j));
@@ -54,8 +54,7 @@ void ResultsModel::setMissing(std::int32_t cases, bool empty) {
 }
 
 ResultsModel::Rows::Rows(const ResultsModel& model)
-    : text_(model.sections_.text()),
-      cursor_(model.sections_.dataLines()),
+    : source_(model.copiedFields_ > 0 ? model.input_.caseFields(model.copiedFields_) : nullptr),
       cases_(static_cast<std::size_t>(model.caseCount())),
       wanted_(model.copiedFields_) {
   for (std::size_t v = 0; v < model.fits_.size(); ++v) {

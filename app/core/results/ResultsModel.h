@@ -9,26 +9,18 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
 #include "analysis/StandardizeData.h"
-#include "app/core/input/CaseStore.h"
-#include "app/core/input/InputFile.h"
-#include "app/core/input/InputSections.h"
+#include "app/core/cases/CaseStore.h"
+#include "app/core/cases/InputView.h"
 
 namespace dravik {
-
-/// Largest category count whose category weights the results keep: 250 x 250
-/// weights are 500 kB. Beyond it the weights, written into the report, are
-/// dropped: at 10,000 categories they are 800 MB, and kept beside the scores
-/// and the report's per-category cells they raised the peak of a run of
-/// 10,000 cases (bench/gen_categories.py) from 1.81 GB to 2.59 GB of resident
-/// memory (/usr/bin/time -v). Applying the fit needs the scores per category,
-/// which are always kept.
-inline constexpr int kMaxCategoriesWithWeights = 250;
 
 /// What one categorical variable was fitted with; p = counts.size().
 struct CategoricalFit {
@@ -121,14 +113,13 @@ struct ResultCell {
 ///    score of the case's category.
 /// Column names are the variable's label, "-" and the component number from 0.
 ///
-/// The fits are owned. The rows are read from the run's sections (data lines)
+/// The fits are owned. The rows are read from the run's input (its cases' fields)
 /// and stored numbers, which must outlive the model: it copies no per-case
 /// data. Memory: the names and fits, p * nweight scores per categorical
 /// variable and, up to kMaxCategoriesWithWeights categories, as many weights.
 class ResultsModel {
  public:
-  ResultsModel(const InputSections& sections, const CaseStore& store)
-      : sections_(sections), store_(store) {}
+  ResultsModel(const InputView& input, const CaseStore& store) : input_(input), store_(store) {}
 
   /// Adds the next variable's columns: a copied variable; a numeric one whose
   /// values the store holds standardized with `fit`; a categorical one with
@@ -154,10 +145,10 @@ class ResultsModel {
 
   /// For messages: the input file, "variable k+1 (label)", and the 1-based
   /// input lines of the labels and of case i.
-  const std::filesystem::path& inputPath() const { return sections_.path(); }
-  std::string variableName(int k) const { return sections_.variableName(k); }
-  std::int64_t labelLineNumber() const { return sections_.labelLineNumber(); }
-  std::int64_t caseLineNumber(std::int32_t i) const { return sections_.dataLineNumber(i); }
+  const std::filesystem::path& inputPath() const { return input_.path(); }
+  std::string variableName(int k) const { return input_.variableName(k); }
+  std::int64_t labelLineNumber() const { return input_.labelLineNumber(); }
+  std::int64_t caseLineNumber(std::int32_t i) const { return input_.dataLineNumber(i); }
 
   /// The rows of the results, case after case, each a cell per column in
   /// column order: the one way the table's writers read the results. After
@@ -196,7 +187,7 @@ class ResultsModel {
     }
     /// The current case's cell of `column`.
     ResultCell cell(int column) const {
-      return visitColumn(columns_[static_cast<std::size_t>(column)], row_, count_, fields_.data(),
+      return visitColumn(columns_[static_cast<std::size_t>(column)], row_, count_, fields_,
                          [](const ResultCell& cell) { return cell; });
     }
     /// Calls visit(cell) for the current case's cells in column order, except
@@ -211,7 +202,7 @@ class ResultsModel {
       // Locals, which the writers' stores cannot change, instead of members.
       const std::size_t i = row_;
       const std::size_t count = count_;
-      const std::string_view* const fields = fields_.data();
+      const std::string_view* const fields = fields_;
       for (const Column& column : visited_) visitColumn(column, i, count, fields, visit);
     }
 
@@ -281,21 +272,15 @@ class ResultsModel {
                               col.component, col.components, c, scores, col.firstSlot + c});
     }
 
-    // The copied variables' fields of the next data line, up to the last
-    // copied variable.
+    // The copied variables' fields of the next case, up to the last copied
+    // variable.
     void splitCopiedFields() {
-      count_ = 0;
-      const std::size_t lineStart = cursor_.offset();
-      std::string_view line;
-      // Counted by the first pass.
-      static_cast<void>(cursor_.nextSplit(line, wanted_, [&](std::size_t begin, std::size_t end) {
-        if (count_ == fields_.size()) fields_.resize(2 * count_ + 16);
-        fields_[count_++] = text_.substr(lineStart + begin, end - begin);
-      }));
+      const std::span<const std::string_view> fields = source_->next();
+      fields_ = fields.data();
+      count_ = fields.size();
     }
 
-    std::string_view text_;
-    LineCursor cursor_;
+    std::unique_ptr<CaseFields> source_;  // the cases' fields, when a variable is copied
     std::size_t cases_;
     std::size_t row_ = static_cast<std::size_t>(-1);  // the current case; none yet
     int wanted_;  // fields to split out of each line: up to the last copied variable
@@ -303,13 +288,13 @@ class ResultsModel {
     std::vector<Column> visited_;  // the columns visitRow visits
     std::int64_t categorySlots_ = 0;
     std::size_t count_ = 0;
-    std::vector<std::string_view> fields_;
+    const std::string_view* fields_ = nullptr;
   };
 
  private:
   VariableFit& add(int k, VariableKind kind, int columns);
 
-  const InputSections& sections_;
+  const InputView& input_;
   const CaseStore& store_;
   std::vector<VariableFit> fits_;
   std::vector<std::string> names_;

@@ -167,24 +167,6 @@ void refuseWorkbookBeyondLimits(const fs::path& target, std::int64_t cases,
     throw WorkbookError("cannot write the workbook " + quotedPath(target) + ": " + *problem);
 }
 
-void refuseWorkbookOverFiles(const fs::path& workbook, const fs::path& input,
-                             const fs::path& report, const fs::path& csvTable) {
-  if (namesSameFile(workbook, input))
-    throw WorkbookSaveError(sameFileRefusal(RunFile::Workbook, workbook, RunFile::Input));
-  if (namesSameFile(workbook, report))
-    throw WorkbookSaveError(sameFileRefusal(RunFile::Workbook, workbook, RunFile::Report));
-  if (!csvTable.empty() && namesSameFile(workbook, csvTable))
-    throw WorkbookSaveError(sameFileRefusal(RunFile::Workbook, workbook, RunFile::Table));
-}
-
-void saveResultsWorkbook(const ResultsModel& results, const fs::path& target, const fs::path& input,
-                         const fs::path& report, const fs::path& csvTable) {
-  refuseWorkbookOverFiles(target, input, report, csvTable);
-  OutputTarget file(RunFile::Workbook, target);
-  file.claim();
-  saveResultsWorkbook(results, file);
-}
-
 void saveResultsWorkbook(const ResultsModel& results, OutputTarget& target) {
   ResultRows resultRows(results);
   WorkbookTable variables(variableRows(results));
@@ -209,7 +191,7 @@ void saveResultsWorkbook(const ResultsModel& results, OutputTarget& target) {
   try {
     saveWorkbook(target, sheets);
   } catch (const WorkbookError& e) {
-    throw WorkbookSaveError(e.what());
+    throw OutputError(kWorkbookFile, e.what());
   }
 }
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/core/output/OutputTarget.h"
 #include "app/core/platform/FileOutput.h"
-#include "app/core/platform/OutputTarget.h"
 #include "app/core/results/ResultsModel.h"
 
 namespace dravik {
@@ -33,13 +33,6 @@ std::int64_t resultColumnBound(const std::vector<std::int32_t>& categoryCounts);
 void refuseWorkbookBeyondLimits(const std::filesystem::path& target, std::int64_t cases,
                                 const std::vector<std::int32_t>& categoryCounts);
 
-/// Refuses, with a WorkbookSaveError, a workbook path that is the input, the report
-/// or the CSV table (`csvTable` empty: none), as refuseTableOverFiles does.
-void refuseWorkbookOverFiles(const std::filesystem::path& workbook,
-                             const std::filesystem::path& input,
-                             const std::filesystem::path& report,
-                             const std::filesystem::path& csvTable);
-
 /// Writes the workbook of `results` to `target` (saveWorkbook: a temporary
 /// file renamed over it once complete), with the sheets
 ///  - "Results": the report's column names, then one row per case in input
@@ -56,14 +49,11 @@ void refuseWorkbookOverFiles(const std::filesystem::path& workbook,
 ///  - "Weights", when the categorical variables have at most
 ///    kWorkbookMaxWeights weights in all and each kept them: one row per
 ///    category and component.
-/// Refuses the input, the report and `csvTable` as target first. A workbook
-/// that cannot be written is a WorkbookSaveError: the report is whole by then.
-/// Memory: one row of cells and the fits (constant-memory writing).
-void saveResultsWorkbook(const ResultsModel& results, const std::filesystem::path& target,
-                         const std::filesystem::path& input, const std::filesystem::path& report,
-                         const std::filesystem::path& csvTable);
-/// The same for a target claimed before the run (OutputTarget), the input,
-/// the report and the table refused before it was claimed.
+/// `target` is claimed before the run (OutputTarget), refused before that
+/// when it is one of the run's other files (refuseOutputsOverFiles). A
+/// workbook that cannot be written is an OutputError naming it: the report is
+/// whole by then. Memory: one row of cells and the fits (constant-memory
+/// writing).
 void saveResultsWorkbook(const ResultsModel& results, OutputTarget& target);
 
 }  // namespace dravik

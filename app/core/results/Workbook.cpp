@@ -51,7 +51,11 @@ double columnWidth(std::string_view name) {
 /// library writes a control character as "_x0001_", which could complete the
 /// sequence. A NUL is written as "_x0000_" here, as the library writes the
 /// other control characters: it takes NUL-terminated texts, so a NUL would end
-/// the cell's text there. Appends to `out`.
+/// the cell's text there. U+FFFE and U+FFFF, which XML 1.0 forbids as well
+/// (readers refuse the sheet, or cut it at that cell), are written as
+/// "_xFFFE_" and "_xFFFF_"; the other characters it forbids are the control
+/// characters, which the library escapes, and the surrogates, which no UTF-8
+/// text holds. Appends to `out`.
 void appendEscapedText(std::string_view text, std::string& out) {
   const auto hex = [](char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -59,6 +63,13 @@ void appendEscapedText(std::string_view text, std::string& out) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\0') {
       out += "_x0000_";
+      continue;
+    }
+    // U+FFFE and U+FFFF: EF BF BE and EF BF BF.
+    if (text.substr(i, 2) == "\xEF\xBF" && i + 2 < text.size() &&
+        (text[i + 2] == '\xBE' || text[i + 2] == '\xBF')) {
+      out += text[i + 2] == '\xBE' ? "_xFFFE_" : "_xFFFF_";
+      i += 2;
       continue;
     }
     out += text[i];
@@ -269,10 +280,10 @@ void saveWorkbook(OutputTarget& target, std::span<const WorkbookSheet> sheets) {
 void saveWorkbook(const fs::path& target, std::span<const WorkbookSheet> sheets) {
   // Raised as the library's errors are, for the callers of this form.
   try {
-    OutputTarget file(RunFile::Workbook, target);
+    OutputTarget file(kWorkbookFile, target);
     file.claim();
     saveWorkbook(file, sheets);
-  } catch (const WorkbookSaveError& e) {
+  } catch (const OutputError& e) {
     throw WorkbookError(e.what());
   }
 }

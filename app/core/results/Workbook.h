@@ -15,9 +15,13 @@
 #include <variant>
 #include <vector>
 
-#include "app/core/platform/OutputTarget.h"
+#include "app/core/output/OutputTarget.h"
 
 namespace dravik {
+
+/// The workbook as the run's messages name it; written by name, it is never
+/// a device, a FIFO or a socket.
+inline constexpr RunFile kWorkbookFile{"the workbook", "workbook", false, false, true};
 
 /// Rows and columns of one Excel worksheet, the header row included (Excel's
 /// own limits; a larger sheet opens cut off or not at all).

@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "app/core/platform/LargeMemory.h"
-#include "app/core/platform/PlatformCp932.h"
 #include "app/core/text/Bytes.h"
+#include "app/core/text/PlatformCp932.h"
 #include "app/core/text/Utf8.h"
 
 namespace dravik {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/platform/PlatformCp932.h"
+#include "app/core/text/PlatformCp932.h"
 #include "app/core/text/Utf8.h"
 
 namespace dravik {

@@ -40,6 +40,10 @@
         <translation>レポート %1 は不完全です: 失敗までに書かれた行だけを含みます</translation>
     </message>
     <message>
+        <source>the report %1 was saved whole; the files to save after it that were not yet in place were left as they were</source>
+        <translation>レポート %1 は完全に保存されました。その後に保存するファイルのうち、まだ置かれていなかったものは元のままです</translation>
+    </message>
+    <message>
         <source>reading the input file</source>
         <translation>入力ファイルを読み込み中</translation>
     </message>

@@ -8,7 +8,26 @@
 #include <string>
 #include <vector>
 
+#include "app/core/RunOutputs.h"
+#include "app/core/platform/PlatformFile.h"
+
 namespace {
+
+// The file an option asked for `format` as given ("-": standard output), or
+// nullopt when none was asked for.
+std::optional<std::string> asGiven(const dravik::CommandOptions& options,
+                                   const dravik::OutputFormat& format) {
+  const dravik::OutputRequest* request = options.run.saved(format);
+  if (request == nullptr) return std::nullopt;
+  if (request->toStandardOutput()) return "-";
+  return dravik::pathText(request->place.path);
+}
+
+// The table's encoding as given, or nullopt when --csv-encoding was not given.
+std::optional<dravik::CsvEncoding> encodingGiven(const dravik::CommandOptions& options) {
+  if (!options.csvEncodingGiven) return std::nullopt;
+  return options.run.csvEncoding;
+}
 
 using dravik::CommandLine;
 using dravik::CsvEncoding;
@@ -99,8 +118,8 @@ TEST(CommandLine, OptionsAndOperandsAreReadAsGiven) {
     ASSERT_EQ(line.action, Action::Run) << line.error.message;
     EXPECT_EQ(line.options.input, c.input);
     EXPECT_EQ(line.options.report, c.report);
-    EXPECT_EQ(line.options.csv, c.csv);
-    EXPECT_EQ(line.options.csvEncoding, c.encoding);
+    EXPECT_EQ(asGiven(line.options, dravik::kCsvOutput), c.csv);
+    EXPECT_EQ(encodingGiven(line.options), c.encoding);
     EXPECT_EQ(line.options.quiet, c.quiet);
     EXPECT_EQ(line.options.profile, c.profile);
   }
@@ -122,8 +141,8 @@ TEST(CommandLine, WorkbookPathIsReadAsGiven) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     const CommandLine line = dravik::parseCommandLine(c.args);
     ASSERT_EQ(line.action, Action::Run) << line.error.message;
-    EXPECT_EQ(line.options.xlsx, c.xlsx);
-    EXPECT_EQ(line.options.csv, c.csv);
+    EXPECT_EQ(asGiven(line.options, dravik::kWorkbookOutput), c.xlsx);
+    EXPECT_EQ(asGiven(line.options, dravik::kCsvOutput), c.csv);
     EXPECT_EQ(line.options.input, "in");
     EXPECT_EQ(line.options.report, "r");
   }
@@ -204,12 +223,12 @@ TEST(CommandLine, ModelOptions) {
   const CommandLine both = dravik::parseCommandLine(
       {"--apply=m.json", "--unknown", "mean", "--save-model", "s.json", "in", "r"});
   ASSERT_EQ(both.action, Action::Run);
-  EXPECT_EQ(both.options.applyModel, "m.json");
-  EXPECT_EQ(both.options.saveModel, "s.json");
+  EXPECT_EQ(both.options.run.applyModel, "m.json");
+  EXPECT_EQ(asGiven(both.options, dravik::kModelOutput), "s.json");
   EXPECT_EQ(both.options.run.unknownCodes, dravik::UnknownCodes::Mean);
   const CommandLine plain = dravik::parseCommandLine({"in", "r"});
-  EXPECT_FALSE(plain.options.applyModel.has_value());
-  EXPECT_FALSE(plain.options.saveModel.has_value());
+  EXPECT_FALSE(plain.options.run.applyModel.has_value());
+  EXPECT_FALSE(asGiven(plain.options, dravik::kModelOutput).has_value());
   EXPECT_EQ(plain.options.run.unknownCodes, dravik::UnknownCodes::Stop);
 
   const struct {
@@ -258,6 +277,17 @@ TEST(CommandLine, MissingValueOptionsAreReadAsGiven) {
        MissingNumeric::Missing,
        MissingCategorical::Missing},
       {{"--na-values=", "in", "r"}, true, {}, MissingNumeric::Missing, MissingCategorical::Missing},
+      // Blanks, tabs and ideographic spaces around the commas are no part of a mark.
+      {{"--na-values", "NA, -999", "in", "r"},
+       true,
+       {"NA", "-999"},
+       MissingNumeric::Missing,
+       MissingCategorical::Missing},
+      {{"--na-values", " NA\t,\xE3\x80\x80-999\xE3\x80\x80, ,", "in", "r"},
+       true,
+       {"NA", "-999"},
+       MissingNumeric::Missing,
+       MissingCategorical::Missing},
       {{"--na-values=?", "--na-numeric", "mean", "--na-categorical=category", "in", "r"},
        true,
        {"?"},
@@ -299,6 +329,16 @@ TEST(CommandLine, MissingValueOptionsAreReadAsGiven) {
       {{"--na-values=x\n", "in", "r"},
        "dravik-convert: --na-values: the missing-value mark \"x\\x0A\" holds a line end, which "
        "no field of a data line holds\n" +
+           kTryHelp},
+      // A separator inside a mark splits the field it should match.
+      {{"--na-values", "NA, N/A", "in", "r"},
+       "dravik-convert: --na-values: the missing-value mark \"N/A\" holds a field separator (a "
+       "blank, tab, comma, slash or ideographic space), which no field of a data line holds\n" +
+           kTryHelp},
+      {{"--na-values=not known", "in", "r"},
+       "dravik-convert: --na-values: the missing-value mark \"not known\" holds a field "
+       "separator (a blank, tab, comma, slash or ideographic space), which no field of a data "
+       "line holds\n" +
            kTryHelp},
       {{"--na-values", "\x8c\x87\x91\xb9", "in", "r"},  // 欠損 in Shift-JIS
        "dravik-convert: --na-values: the missing-value mark \"\\x8C\\x87\\x91\\xB9\" is not "

@@ -462,6 +462,37 @@ TEST(ConvertCommandWorkbook, RefusedPathsWriteNothing) {
   }
 }
 
+// A table or workbook named as the model the run converts with would replace
+// that model: refused with exit status 2 before anything is written.
+TEST(ConvertCommandWorkbook, TheModelConvertedWithIsNeverReplaced) {
+  TempDir dir;
+  fs::copy_file(fixture("sample_age_sex.txt"), dir / "in.txt");
+  ASSERT_EQ(convertLine(dir, "--save-model m.json in.txt fit.txt").status, 0);
+  fs::remove(dir / "fit.txt");
+  const std::string model = readBytes(dir / "m.json");
+  const auto shown = [&](const char* name) { return testsupport::shownPath(dir, name); };
+  const struct {
+    const char* arguments;
+    std::string err;
+  } cases[] = {
+      {"--apply m.json --csv m.json in.txt r.txt",
+       "dravik-convert: the results table \"" + shown("m.json") +
+           "\" is the model file to convert with; choose another name for the table\n"},
+      {"--apply m.json --csv t.csv --xlsx ./m.json in.txt r.txt",
+       "dravik-convert: the workbook \"" + shown("m.json") +
+           "\" is the model file to convert with; choose another name for the workbook\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Result r = convertLine(dir, c.arguments);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"in.txt", "m.json"}));
+    EXPECT_EQ(readBytes(dir / "m.json"), model);
+  }
+}
+
 // A workbook that cannot be saved fails a completed run whose report and CSV
 // table are saved, and says which of them was not.
 TEST(ConvertCommandWorkbook, AWorkbookThatCannotBeSavedLeavesTheTableSaved) {

@@ -24,6 +24,7 @@ FIXTURES = [
     "formula_like_texts.txt",
     "labels_fullwidth_sjis.txt",
     "equal_values_nan.txt",
+    "noncharacters_utf8_bom.txt",  # U+FFFE and U+FFFF: a sheet holding them raw is cut there
 ]
 # Comma, double quote, UTF-8, from row 1, cells' values rather than as shown.
 CSV_FILTER = "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false"

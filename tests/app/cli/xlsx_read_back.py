@@ -29,6 +29,7 @@ from openpyxl.utils.escape import unescape
 FIXTURES = [
     "csv_texts_and_categories.txt",  # quotes, Japanese, constant, 2 and 8 categories
     "formula_like_texts.txt",  # texts a spreadsheet would take for formulas, dates, numbers
+    "noncharacters_utf8_bom.txt",  # U+FFFE and U+FFFF, which XML 1.0 forbids, in texts and a label
     "sample_age_sex.txt",
     "three_categories.txt",
     "two_categories.txt",
@@ -98,7 +99,7 @@ def check_fixture(program: str, data: Path, work: Path, name: str):
     # Rows whose cells are all empty (values that are not numbers) hold no cell.
     check(results.max_row <= len(rows) + 1, f"{name}: {results.max_row} rows for {len(rows)} cases")
     cells = list(results.iter_rows(min_row=1, max_row=len(rows) + 1, max_col=max(1, len(header))))
-    check([c.value for c in cells[0]][:len(header)] == header,
+    check([as_read(c.value) for c in cells[0]][:len(header)] == header,
           f"{name}: header {[c.value for c in cells[0]]}")
     check(all(c.font.b for c in cells[0][:len(header)]), f"{name}: the header is bold")
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/core/ConversionRun.h"
-#include "app/core/Limits.h"
+#include "app/core/cost/Limits.h"
 #include "app/core/input/InputError.h"
 #include "app/core/input/InputFile.h"
 #include "app/core/report/ReportWriter.h"

@@ -10,9 +10,9 @@
 #include <system_error>
 #include <vector>
 
-#include "app/core/RunCost.h"
-#include "app/core/RunMessages.h"
+#include "app/core/cost/RunCost.h"
 #include "app/core/input/InputError.h"
+#include "app/core/messages/RunMessages.h"
 #include "app/core/platform/PlatformFile.h"
 #include "app/core/report/ReportLayout.h"
 #include "app/core/report/ReportWriter.h"

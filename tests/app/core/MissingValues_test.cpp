@@ -17,6 +17,7 @@
 #include "analysis/StandardizeData.h"
 #include "app/core/ConversionRun.h"
 #include "app/core/RunOptions.h"
+#include "app/core/frontend/WindowOptions.h"
 #include "app/core/results/ResultsModel.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempDir.h"
@@ -371,12 +372,16 @@ TEST(MissingValues, ReportAndWarningSayWhatWasMissing) {
 
 // A mark that no field can match is refused before any dialog, read or
 // write, whichever front end gave it: its line end would have broken the
-// report's line of marks, and bytes that are not UTF-8 would have changed in a
-// model file. Sound marks, Japanese ones included, are not.
+// report's line of marks, bytes that are not UTF-8 would have changed in a
+// model file, and a field separator (blank, tab, comma, slash, ideographic
+// space) would split the field it should match. Sound marks, Japanese ones
+// and those of characters that begin as an ideographic space does included,
+// are not.
 TEST(MissingValues, MarksThatNoFieldCanMatchAreRefusedBeforeTheRun) {
   TempDir dir;
   std::ofstream(dir / "in.txt", std::ios::binary) << "/\n1\n/\nx\n/\n1\n/\n";
-  for (const std::string mark : {"N\rA", "\nNA", "\xff", "\xe6\xac"}) {
+  for (const std::string mark : {"N\rA", "\nNA", "\xff", "\xe6\xac", "N/A", " -999", "\t?", "a,b",
+                                 "\xe6\xac\xa0\xe3\x80\x80\xe6\x90\x8d"}) {
     SCOPED_TRACE(testing::PrintToString(mark));
     RunOptions options;
     options.missing.marks = {"NA", mark};
@@ -387,20 +392,62 @@ TEST(MissingValues, MarksThatNoFieldCanMatchAreRefusedBeforeTheRun) {
     EXPECT_EQ(host.reportsCreated, 0);
     EXPECT_FALSE(fs::exists(dir / "report.txt"));
   }
-  for (const std::string mark : {"NA", "\xe6\xac\xa0\xe6\x90\x8d", "-999", "\t?"})
+  for (const std::string mark : {"NA", "\xe6\xac\xa0\xe6\x90\x8d", "-999", "\xe3\x80\x81", "N.A."})
     EXPECT_EQ(dravik::missingMarkProblem(mark), std::nullopt) << testing::PrintToString(mark);
 }
 
-TEST(MissingValues, MarksListSplitsAtCommasAndDropsEmptyItems) {
+TEST(MissingValues, MarksListSplitsAtCommasTrimsBlanksAndDropsEmptyItems) {
   const struct {
     const char* list;
     std::vector<std::string> marks;
-  } rows[] = {
-      {"", {}}, {"NA", {"NA"}}, {"NA,.,-999", {"NA", ".", "-999"}}, {",NA,,?,", {"NA", "?"}}};
+  } rows[] = {{"", {}},
+              {"NA", {"NA"}},
+              {"NA,.,-999", {"NA", ".", "-999"}},
+              {",NA,,?,", {"NA", "?"}},
+              {"NA, -999", {"NA", "-999"}},
+              {"\tNA ,\xe3\x80\x80-999\xe3\x80\x80 , \t,", {"NA", "-999"}},
+              {"not known, x", {"not known", "x"}},  // the blank inside stays, to be refused
+              {"\xe3\x80\x81,", {"\xe3\x80\x81"}}};  // U+3001, not a blank
   for (const auto& row : rows) {
     SCOPED_TRACE(row.list);
     EXPECT_EQ(dravik::missingMarksFrom(row.list), row.marks);
   }
+}
+
+// The window's "Missing values:" field is read as --na-values is: "NA, -999"
+// marks the -999 ages missing (with " -999" no field would match, and -999
+// would be standardized with the real ages), and "N/A" is refused before the
+// run with the same text.
+TEST(MissingValues, TheWindowsFieldTrimsItsMarksAndRefusesSeparators) {
+  const std::string text =
+      "t\n/ n\n1\n/ labels\nage\n/ counts\n1\n/ data\n20\n-999\n40\nNA\n30\n/ end\n";
+  RunOptions options;
+  dravik::setMissingMarks(options, "NA, -999");
+  EXPECT_EQ(options.missing.marks, (std::vector<std::string>{"NA", "-999"}));
+  const Converted run = convert(text, options);
+  ASSERT_EQ(run.outcome, RunOutcome::Completed);
+  ASSERT_EQ(run.rows.size(), 5u);
+  EXPECT_TRUE(std::isnan(run.rows[1][0].number));
+  EXPECT_TRUE(std::isnan(run.rows[3][0].number));
+  // 20, 40 and 30 alone: the mean 30 is 0, and 20 and 40 lie either side of it.
+  EXPECT_EQ(run.rows[4][0].number, 0.0);
+  EXPECT_LT(run.rows[0][0].number, -0.5);
+  EXPECT_EQ(run.rows[0][0].number, -run.rows[2][0].number);
+
+  TempDir dir;
+  std::ofstream(dir / "in.txt", std::ios::binary) << text;
+  RunOptions slashed;
+  dravik::setMissingMarks(slashed, "NA, N/A");
+  testsupport::FakeHost host(dir / "in.txt", dir / "report.txt");
+  try {
+    dravik::runConversion(host, slashed);
+    ADD_FAILURE() << "the mark N/A was taken";
+  } catch (const dravik::MissingMarkError& e) {
+    EXPECT_STREQ(e.what(),
+                 "the missing-value mark \"N/A\" holds a field separator (a blank, tab, comma, "
+                 "slash or ideographic space), which no field of a data line holds");
+  }
+  EXPECT_EQ(host.reportsCreated, 0);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/ProgressText.h"
+#include "app/core/messages/ProgressText.h"
 #include "tests/support/ConvertCommand.h"
 
 namespace {

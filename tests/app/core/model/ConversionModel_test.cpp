@@ -18,6 +18,7 @@
 
 #include "app/core/ConversionRun.h"
 #include "app/core/RunOptions.h"
+#include "app/core/RunOutputs.h"
 #include "app/core/results/ResultsModel.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempDir.h"
@@ -67,8 +68,8 @@ void fitAndSave(const TempDir& dir, const fs::path& input,
   FakeHost host(input, dir / "fit.txt");
   dravik::RunOptions options;
   options.missing = missing;
-  options.csvTable = dravik::TableDestination::file(dir / "fit.csv");
-  options.saveModel = dir / "model.json";
+  options.save(dravik::kCsvOutput, dravik::OutputPlace::file(dir / "fit.csv"));
+  options.save(dravik::kModelOutput, dravik::OutputPlace::file(dir / "model.json"));
   ASSERT_EQ(dravik::runConversion(host, options), RunOutcome::Completed);
   host.writer.close();
 }
@@ -77,7 +78,7 @@ void fitAndSave(const TempDir& dir, const fs::path& input,
 RunOutcome applyModel(const TempDir& dir, FakeHost& host,
                       dravik::UnknownCodes unknown = dravik::UnknownCodes::Stop) {
   dravik::RunOptions options;
-  options.csvTable = dravik::TableDestination::file(dir / "apply.csv");
+  options.save(dravik::kCsvOutput, dravik::OutputPlace::file(dir / "apply.csv"));
   options.applyModel = dir / "model.json";
   options.unknownCodes = unknown;
   const RunOutcome outcome = dravik::runConversion(host, options);
@@ -616,6 +617,11 @@ TEST(ConversionModel, HostileModelFilesAreRefusedBeforeAnythingIsWritten) {
                 "\"na_values\": [\"N\\rA\"],\n  \"numeric\": \"missing\",\n  \"categorical\": "
                 "\"missing\""),
        "\"missing_values\": the missing-value mark \"N\\x0DA\" holds a line end"},
+      {"mark with a separator",
+       replaced("\"na_values\": [],\n  \"numeric\": \"none\",\n  \"categorical\": \"none\"",
+                "\"na_values\": [\"NA\", \" -999\"],\n  \"numeric\": \"missing\",\n  "
+                "\"categorical\": \"missing\""),
+       "\"missing_values\": the missing-value mark \" -999\" holds a field separator"},
       {"missing cases without marks",
        replaced("\"kind\": \"numeric\"", "\"kind\": \"numeric\", \"missing_cases\": 1"),
        "variable 2: \"missing_cases\" in a model fitted without marks"},
@@ -630,7 +636,7 @@ TEST(ConversionModel, HostileModelFilesAreRefusedBeforeAnythingIsWritten) {
     FakeHost host(dir / "fit_in.txt", dir / "report.txt");
     dravik::RunOptions options;
     options.applyModel = dir / "bad.json";
-    options.csvTable = dravik::TableDestination::file(dir / "t.csv");
+    options.save(dravik::kCsvOutput, dravik::OutputPlace::file(dir / "t.csv"));
     const std::string message = whatOf([&] { dravik::runConversion(host, options); });
     EXPECT_EQ(
         message.rfind("the model file \"" + (dir / "bad.json").string() + "\" cannot be used: ", 0),
@@ -661,42 +667,67 @@ TEST(ConversionModel, OnlyACompletedRunSavesItsModel) {
   writeBytes(dir / "model.json", "old");
   FakeHost host(fixture("stop_code_out_of_range.txt"), dir / "report.txt");
   dravik::RunOptions options;
-  options.saveModel = dir / "model.json";
+  options.save(dravik::kModelOutput, dravik::OutputPlace::file(dir / "model.json"));
   EXPECT_EQ(dravik::runConversion(host, options), RunOutcome::StoppedOutOfRange);
   EXPECT_EQ(readBytes(dir / "model.json"), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
-// The report never replaces the model it converts with, nor a saved model the
-// input, the report or that model: refused before anything is written.
+// Neither the report, the table nor the workbook replaces the model the run
+// converts with (by its name or by another name of the same file), nor a saved
+// model the input, the report or that model: refused before anything is
+// written.
 TEST(ConversionModel, ModelFilesAreNeverReplacedByTheRunsOtherFiles) {
   TempDir dir;
   writeBytes(dir / "fit_in.txt", inputWith(kFitData));
   fitAndSave(dir, dir / "fit_in.txt");
   const std::string model = readBytes(dir / "model.json");
+  std::error_code noLink;
+  fs::create_hard_link(dir / "model.json", dir / "same.json", noLink);
+  const std::string shown = (dir / "model.json").string();
   const struct {
     const char* what;
     fs::path report;
     std::optional<fs::path> save;
+    std::optional<fs::path> table;
+    std::optional<fs::path> workbook;
     std::string message;
   } cases[] = {
-      {"report over the model", dir / "model.json", std::nullopt,
-       "is the model file to convert with"},
-      {"saved over the model", dir / "r.txt", dir / "model.json", "the model file to save"},
-      {"saved over the input", dir / "r.txt", dir / "fit_in.txt", "the model file to save"},
-      {"saved over the report", dir / "r.txt", dir / "r.txt", "the model file to save"},
+      {"report over the model", dir / "model.json", std::nullopt, std::nullopt, std::nullopt,
+       "the report file \"" + shown +
+           "\" is the model file to convert with; choose another name for the report"},
+      {"saved over the model", dir / "r.txt", dir / "model.json", std::nullopt, std::nullopt,
+       "the model file to save"},
+      {"saved over the input", dir / "r.txt", dir / "fit_in.txt", std::nullopt, std::nullopt,
+       "the model file to save"},
+      {"saved over the report", dir / "r.txt", dir / "r.txt", std::nullopt, std::nullopt,
+       "the model file to save"},
+      {"table over the model", dir / "r.txt", std::nullopt, dir / "model.json", std::nullopt,
+       "the results table \"" + shown +
+           "\" is the model file to convert with; choose another name for the table"},
+      {"workbook over the model", dir / "r.txt", std::nullopt, std::nullopt, dir / "model.json",
+       "the workbook \"" + shown +
+           "\" is the model file to convert with; choose another name for the workbook"},
+      {"workbook over the model's other name", dir / "r.txt", std::nullopt, dir / "t.csv",
+       dir / "same.json",
+       "the workbook \"" + (dir / "same.json").string() +
+           "\" is the model file to convert with; choose another name for the workbook"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    if (noLink && c.workbook == dir / "same.json") continue;  // no hard links here
     FakeHost host(dir / "fit_in.txt", c.report);
     dravik::RunOptions options;
     options.applyModel = dir / "model.json";
-    options.saveModel = c.save;
-    EXPECT_NE(whatOf([&] { dravik::runConversion(host, options); }).find(c.message),
-              std::string::npos);
+    if (c.save) options.save(dravik::kModelOutput, dravik::OutputPlace::file(*c.save));
+    if (c.table) options.save(dravik::kCsvOutput, dravik::OutputPlace::file(*c.table));
+    if (c.workbook) options.save(dravik::kWorkbookOutput, dravik::OutputPlace::file(*c.workbook));
+    const std::string message = whatOf([&] { dravik::runConversion(host, options); });
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
     EXPECT_EQ(host.reportsCreated, 0);
     EXPECT_EQ(readBytes(dir / "model.json"), model);
     EXPECT_FALSE(fs::exists(dir / "r.txt"));
+    EXPECT_FALSE(fs::exists(dir / "t.csv"));
   }
 }
 

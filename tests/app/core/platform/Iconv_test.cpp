@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <string>
 
-#include "app/core/platform/PlatformCp932.h"
+#include "app/core/text/PlatformCp932.h"
 
 namespace {
 

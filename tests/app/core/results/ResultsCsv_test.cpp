@@ -14,6 +14,7 @@
 
 #include "app/core/ConversionRun.h"
 #include "app/core/RunOptions.h"
+#include "app/core/RunOutputs.h"
 #include "app/core/results/ResultsModel.h"
 #include "tests/support/Devices.h"
 #include "tests/support/FakeHost.h"
@@ -52,7 +53,7 @@ ResultNumbers numbersOf(const dravik::ResultsModel& results) {
 /// The options of a run that saves its table at `table` in UTF-8.
 dravik::RunOptions tableAt(const fs::path& table) {
   dravik::RunOptions options;
-  options.csvTable = dravik::TableDestination::file(table);
+  options.save(dravik::kCsvOutput, dravik::OutputPlace::file(table));
   return options;
 }
 
@@ -131,17 +132,17 @@ TEST(ResultsCsv, AStoppedRunSavesNothing) {
 // is on the disk: a table in the chosen place and encoding, the saving
 // bracketed by its own progress stage.
 TEST(RunOptions, ACompletedRunSavesTheTableWhereAndHowTheOptionsSay) {
-  using dravik::TableDestination;
+  using dravik::OutputPlace;
   const struct {
     const char* what;
-    TableDestination table;
+    OutputPlace table;
     dravik::CsvEncoding encoding;
     const char* saved;  // the file name the table is saved under
     std::string opening;
   } cases[] = {
-      {"a file, UTF-8", TableDestination::file("table.csv"), dravik::CsvEncoding::Utf8, "table.csv",
+      {"a file, UTF-8", OutputPlace::file("table.csv"), dravik::CsvEncoding::Utf8, "table.csv",
        "age-0,sex-0\r\n"},
-      {"beside the report, for Excel", TableDestination::besideReport(".csv"),
+      {"beside the report, for Excel", OutputPlace::besideReport(),
        dravik::CsvEncoding::Utf8WithBom, "report.csv",
        "\xEF\xBB\xBF"
        "age-0,sex-0\r\n"},
@@ -150,9 +151,9 @@ TEST(RunOptions, ACompletedRunSavesTheTableWhereAndHowTheOptionsSay) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     dravik::RunOptions options;
-    options.csvTable = c.table;
-    if (c.table.kind == TableDestination::Kind::File)
-      options.csvTable->path = dir.path() / c.table.path;
+    OutputPlace place = c.table;
+    if (place.kind == OutputPlace::Kind::File) place.path = dir.path() / place.path;
+    options.save(dravik::kCsvOutput, place);
     options.csvEncoding = c.encoding;
 
     struct SavingHost : FakeHost {
@@ -189,7 +190,7 @@ TEST(RunOptions, ATableThatCannotBeSavedFailsTheRunWithTheReportWhole) {
   FakeHost host(dir / "in.txt", dir / "report.txt");
   dravik::RunOptions cp932 = tableAt(dir / "table.csv");
   cp932.csvEncoding = dravik::CsvEncoding::Cp932;
-  EXPECT_THROW(static_cast<void>(dravik::runConversion(host, cp932)), dravik::TableError);
+  EXPECT_THROW(static_cast<void>(dravik::runConversion(host, cp932)), dravik::OutputError);
   EXPECT_EQ(host.closeWindowCalls, 0);
   EXPECT_TRUE(host.writer.isOpen());
   EXPECT_EQ(readBytes(dir / "report.txt"), readBytes(dir / "plain.txt"));
@@ -198,7 +199,7 @@ TEST(RunOptions, ATableThatCannotBeSavedFailsTheRunWithTheReportWhole) {
   fs::create_directory(dir / "folder.csv");  // a folder the table cannot replace
   FakeHost refused(dir / "in.txt", dir / "refused.txt");
   EXPECT_THROW(static_cast<void>(dravik::runConversion(refused, tableAt(dir / "folder.csv"))),
-               dravik::TableError);
+               dravik::OutputError);
   EXPECT_FALSE(refused.writer.isOpen());
   EXPECT_FALSE(fs::exists(dir / "refused.txt"));
   EXPECT_TRUE(fs::is_directory(dir / "folder.csv"));
@@ -290,7 +291,7 @@ TEST(RunOptions, ATableForSpreadsheetsWarnsOfTheFirstFormulaText) {
     SCOPED_TRACE(static_cast<int>(c.encoding));
     TempDir dir;
     dravik::RunOptions options;
-    options.csvTable = dravik::TableDestination::file(dir / "t.csv");
+    options.save(dravik::kCsvOutput, dravik::OutputPlace::file(dir / "t.csv"));
     options.csvEncoding = c.encoding;
     FakeHost host(fixture("formula_like_texts.txt"), dir / "report.txt");
     ASSERT_EQ(dravik::runConversion(host, options), dravik::RunOutcome::Completed);
@@ -306,7 +307,7 @@ TEST(RunOptions, ATableForSpreadsheetsWarnsOfTheFirstFormulaText) {
   // With no copied text that a spreadsheet evaluates: nothing.
   TempDir dir;
   dravik::RunOptions options;
-  options.csvTable = dravik::TableDestination::file(dir / "t.csv");
+  options.save(dravik::kCsvOutput, dravik::OutputPlace::file(dir / "t.csv"));
   options.csvEncoding = dravik::CsvEncoding::Utf8WithBom;
   FakeHost host(fixture("sample_age_sex.txt"), dir / "report.txt");
   ASSERT_EQ(dravik::runConversion(host, options), dravik::RunOutcome::Completed);

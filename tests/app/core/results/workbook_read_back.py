@@ -33,7 +33,7 @@ from openpyxl.utils.escape import unescape
 TEXTS = [
     "123456789012345678", "0012", "=1+1", "+1", "-x", "@SUM(A1)", "11:14", "300",
     "2024-01-02", "1e5", "TRUE", "日本語の回答", " padded ", "<a & b>", "_x0041_",
-    "_x005F_x0041_", "_x1234\x01", "nul\x00inside", "",
+    "_x005F_x0041_", "_x1234\x01", "nul\x00inside", "\ufffe", "a\uffff_xFFFE_", "",
 ]
 NUMBERS = [
     0.1 + 0.2, 1.0 / 3.0, 5e-324, 1e308, -0.0, 123456789012345678.0,

@@ -46,6 +46,8 @@ const std::string_view kTexts[] = {
     "_x005F_x0041_",  // ... and an escaped "_" before it
     "_x1234\x01",     // a control character, escaped by the library, right after the digits
     std::string_view("nul\0inside", 10),  // a NUL, which the library's C texts cannot hold
+    "\xef\xbf\xbe",                       // U+FFFE, which XML 1.0 forbids
+    "a\xef\xbf\xbf_xFFFE_",               // U+FFFF, then the text of its escape
     "",
 };
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "app/core/platform/PlatformCp932.h"
+#include "app/core/text/PlatformCp932.h"
 
 namespace {
 

@@ -1,0 +1,114 @@
+// The files a completed run saves besides its report, each format described
+// once: how messages name it, where it goes beside the report, what it must
+// hold before the data lines are read, and how it is saved. Claiming, the
+// refusals before the run, saving and the files named after it loop over them.
+#ifndef APP_CORE_RUNOUTPUTS_H
+#define APP_CORE_RUNOUTPUTS_H
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "app/core/RunOptions.h"
+#include "app/core/input/MissingValues.h"
+#include "app/core/messages/RunWarnings.h"
+#include "app/core/output/OutputFiles.h"
+#include "app/core/output/OutputTarget.h"
+
+namespace dravik {
+
+class ResultsModel;
+
+/// What a format's saver is given: the results of a completed run, the run's
+/// options and missing-value settings, where to write, and the run's hooks.
+struct OutputSaving {
+  const ResultsModel& results;
+  const RunOptions& options;
+  const MissingValues& missing;  // the options', or the applied model's
+  OutputTarget* target;          // the claimed file; null for standard output
+  /// Called before every large write: a run's chance to stop, by raising.
+  const std::function<void()>& poll;
+  /// Where a saver's warnings go (RunHost::warning).
+  const std::function<void(const RunWarning&)>& warn;
+};
+
+/// One format a run can save besides its report.
+struct OutputFormat {
+  /// How messages name its file (kTableFile); a failure of its own is an
+  /// OutputError naming it.
+  const RunFile& file;
+  /// Its file's extension beside the report (OutputPlace::besideReport).
+  const char* extension;
+  /// Whether it can go to standard output.
+  bool streams;
+  /// Refuses, once the cases and the category counts are known and before the
+  /// data lines are read, results the format cannot hold; null where any fit.
+  void (*refuseBeyondLimits)(const std::filesystem::path& file, std::int64_t cases,
+                             const std::vector<std::int32_t>& categoryCounts);
+  /// Refuses `file` when it is the run's input, its report or the model it
+  /// converts with (`applied`, empty when none), in words of its own; null for
+  /// the common refusal (OutputError, sameFileRefusal).
+  void (*refuseOverRunFiles)(const std::filesystem::path& file, const std::filesystem::path& input,
+                             const std::filesystem::path& report,
+                             const std::filesystem::path& applied);
+  /// Saves a completed run's results.
+  void (*save)(const OutputSaving& saving);
+};
+
+/// The results table as CSV (--csv; ResultsCsv.h).
+extern const OutputFormat kCsvOutput;
+/// The results as an Excel workbook (--xlsx; ResultsWorkbook.h).
+extern const OutputFormat kWorkbookOutput;
+/// The fitted conversion as a model file (--save-model; ConversionModel.h).
+extern const OutputFormat kModelOutput;
+
+/// Every format, in the order a completed run saves them: the CSV table, the
+/// workbook, the model file.
+std::span<const OutputFormat* const> outputFormats();
+
+/// Refuses, before anything is read or written, a file `options` asks for that
+/// is the input, the report, the model converted with or a file asked for
+/// before it (by name, and by the file where both exist): an OutputError
+/// naming both (or the format's own refusal, OutputFormat::refuseOverRunFiles).
+void refuseOutputsOverFiles(const RunOptions& options, const std::filesystem::path& input,
+                            const std::filesystem::path& report);
+
+/// The files besides the report that a run replaces, claimed before it starts
+/// (OutputTarget): another run writing one of them refuses this run at once,
+/// not after it.
+class RunOutputs {
+ public:
+  /// Claims the files `options` asks for, refused over the run's other files
+  /// before (refuseOutputsOverFiles); raises the error of the file refused.
+  void claim(const RunOptions& options, const std::filesystem::path& report);
+  /// Whether some claim found the file system without locks.
+  bool locksUnsupported() const;
+  /// Whether any file is to be saved.
+  bool empty() const { return claimed_.empty(); }
+  /// Refuses results of `cases` cases and these category counts that a file
+  /// asked for cannot hold (OutputFormat::refuseBeyondLimits).
+  void refuseBeyondLimits(std::int64_t cases,
+                          const std::vector<std::int32_t>& categoryCounts) const;
+  /// Saves every file, in order, from a completed run's `results`. A file that
+  /// cannot be written, and memory running out while one is written, are an
+  /// OutputError naming it: the report is whole by then, and the files before
+  /// it are saved. `poll` is called before each file after the first and
+  /// during the large writes.
+  void save(const ResultsModel& results, const RunOptions& options, const MissingValues& missing,
+            const std::function<void()>& poll, const std::function<void(const RunWarning&)>& warn);
+
+ private:
+  struct Claimed {
+    const OutputRequest* request;
+    std::filesystem::path file;  // empty for standard output
+    std::unique_ptr<OutputTarget> target;
+  };
+  std::vector<Claimed> claimed_;
+};
+
+}  // namespace dravik
+
+#endif  // APP_CORE_RUNOUTPUTS_H

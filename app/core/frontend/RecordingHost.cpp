@@ -1,0 +1,28 @@
+#include "app/core/frontend/RecordingHost.h"
+
+namespace dravik {
+
+ReportWriter& RecordingHost::createReport(const std::filesystem::path& path, int inputFd) {
+  fout.open(path, inputFd);
+  created_ = true;
+  return fout;
+}
+
+void RecordingHost::startRecording() {
+  created_ = false;
+  reportComplete_ = false;
+  filesSaved_ = false;
+  runEnded_ = false;
+  warnings_ = RunWarnings();
+  stop_.reset();
+}
+
+void RecordingHost::progress(const RunProgress& where) {
+  if (where.stage != RunStage::ResultsSaved) return;
+  if (where.done == 0)
+    reportComplete_ = true;
+  else
+    filesSaved_ = true;
+}
+
+}  // namespace dravik

@@ -1,0 +1,161 @@
+#include "app/core/messages/RunWarnings.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "app/core/text/MessageText.h"
+
+namespace dravik {
+
+namespace {
+
+// The count of the places not named, in the words of the kind.
+std::string moreText(WarningKind kind, std::int64_t more) {
+  const std::string count = std::to_string(more);
+  switch (kind) {
+    case WarningKind::ExtraFields:
+      return more == 1 ? "1 more data line has more fields than variables"
+                       : count + " more data lines have more fields than variables";
+    case WarningKind::NoCodePage932Form:
+      return more == 1 ? "1 more line has such characters"
+                       : count + " more lines have such characters";
+    case WarningKind::LabelCount:
+    case WarningKind::DataAfterClosingMarker:
+    case WarningKind::ConstantVariable:
+    case WarningKind::SpreadAtRoundingLevel:
+    case WarningKind::UnknownCode:
+    case WarningKind::FormulaText:
+    case WarningKind::MissingValues:
+    case WarningKind::NoLocks:
+      break;
+    case WarningKind::MissingCopiedTexts:
+      return more == 1 ? "1 more data line has texts left empty"
+                       : count + " more data lines have texts left empty";
+  }
+  return count + " more like it";
+}
+
+}  // namespace
+
+RunWarning runWarning(WarningKind kind, const std::filesystem::path& file, std::int64_t line,
+                      std::string text) {
+  RunWarning warning;
+  warning.kind = kind;
+  warning.file = file;
+  warning.line = line;
+  warning.text = std::move(text);
+  return warning;
+}
+
+RunWarning extraFieldsWarning(const std::filesystem::path& file, std::int64_t line,
+                              std::int64_t fields, int variables, const std::string& lastVariable,
+                              std::int64_t moreLines) {
+  RunWarning warning =
+      runWarning(WarningKind::ExtraFields, file, line,
+                 fieldCountOffText(line, fields, variables) + ": " +
+                     (variables == 0 ? std::string("its fields were not read")
+                                     : "the fields after " + lastVariable + " were not read") +
+                     " (" + kSeparatorsText + " inside a text splits it in two)");
+  warning.more = moreLines;
+  return warning;
+}
+
+RunWarning constantVariablesWarning(const std::filesystem::path& file, std::int64_t line,
+                                    const std::vector<std::string>& names, std::int32_t cases) {
+  const bool one = names.size() == 1;
+  std::string text = (one ? "variable " : "variables ") +
+                     listText(names.size(), [&](std::size_t j) { return names[j]; }) +
+                     (one ? " has" : " have");
+  if (cases == 1)
+    text += std::string(" a single value") + (one ? "" : " each") +
+            " (the data section has one line), so " + (one ? "its" : "their") +
+            " standardized values are not-a-number";
+  else
+    text += " the same value in all " + std::to_string(cases) + " cases, so " +
+            (one ? "its" : "their") + " standardized values are not-a-number";
+  return runWarning(WarningKind::ConstantVariable, file, line, std::move(text));
+}
+
+RunWarning spreadAtRoundingLevelWarning(const std::filesystem::path& file, std::int64_t line,
+                                        const std::string& variable) {
+  return runWarning(WarningKind::SpreadAtRoundingLevel, file, line,
+                    variable +
+                        ": its values differ from their mean only at the rounding level of the "
+                        "mean, so rounding shows in its standardized values (subtract a constant "
+                        "near the mean from the values)");
+}
+
+RunWarning formulaTextWarning(const std::filesystem::path& file, std::int64_t line,
+                              const std::string& variable, std::string_view text) {
+  return runWarning(WarningKind::FormulaText, file, line,
+                    variable + ": the text " + quotedText(text) +
+                        " is in the CSV table as it is, and a spreadsheet that opens the table "
+                        "takes it for a formula; save the results with --xlsx for a workbook "
+                        "that keeps it as text");
+}
+
+RunWarning noCodePage932FormWarning(const std::filesystem::path& file, std::int64_t line,
+                                    std::uint32_t character, std::int64_t moreLines) {
+  const std::string where =
+      line > 0 ? "line " + std::to_string(line) : std::string("the input file's path");
+  RunWarning warning =
+      runWarning(WarningKind::NoCodePage932Form, file, line,
+                 where + " has " + characterText(character) +
+                     ", which code page 932 cannot hold: the report shows \"?\" for it");
+  warning.more = moreLines;
+  return warning;
+}
+
+RunWarning missingCopiedTextsWarning(const std::filesystem::path& file, std::int64_t line,
+                                     std::int64_t fields, int variables,
+                                     const std::string& firstMissing,
+                                     const std::string& lastVariable, std::int64_t moreLines) {
+  const std::string which = fields + 1 == variables
+                                ? "the text of " + firstMissing + " was"
+                                : "the texts of " + firstMissing + " to " + lastVariable + " were";
+  RunWarning warning = runWarning(
+      WarningKind::MissingCopiedTexts, file, line,
+      fieldCountOffText(line, fields, variables) + ": " + which +
+          " left empty (two separators in a row make no empty field: a missing text needs a "
+          "text that marks it)");
+  warning.more = moreLines;
+  return warning;
+}
+
+RunWarning missingValuesWarning(const std::filesystem::path& file, std::int64_t values,
+                                int variables) {
+  return runWarning(WarningKind::MissingValues, file, 0,
+                    std::to_string(values) + (values == 1 ? " value was" : " values were") +
+                        " read as missing, in " + std::to_string(variables) +
+                        (variables == 1 ? " variable" : " variables"));
+}
+
+void RunWarnings::add(const RunWarning& warning) {
+  const auto same = std::find_if(kept_.begin(), kept_.end(),
+                                 [&](const RunWarning& w) { return w.kind == warning.kind; });
+  if (same == kept_.end())
+    kept_.push_back(warning);
+  else
+    same->more += 1 + warning.more;
+}
+
+std::vector<std::string> RunWarnings::lines() const {
+  std::vector<std::string> text;
+  text.reserve(kept_.size());
+  for (const RunWarning& w : kept_) text.push_back(warningLine(w));
+  return text;
+}
+
+RunWarning noLocksWarning(const std::filesystem::path& report) {
+  return runWarning(WarningKind::NoLocks, report, 0,
+                    "no locks here: the file system keeps no file locks, so another run writing "
+                    "the same report or table at the same time would not be noticed");
+}
+
+std::string warningLine(const RunWarning& warning) {
+  std::string line = "warning: " + placeText(warning.file, warning.line) + warning.text;
+  if (warning.more > 0) line += "; " + moreText(warning.kind, warning.more);
+  return line;
+}
+
+}  // namespace dravik
