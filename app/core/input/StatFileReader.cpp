@@ -346,7 +346,9 @@ std::string dtaEncoding(std::string_view head) {
   int release = 0;
   const std::size_t tag = head.find("<release>");
   if (tag != std::string_view::npos) {
-    for (std::size_t i = tag + 9; i < head.size() && head[i] >= '0' && head[i] <= '9'; ++i)
+    // Three digits, as ReadStat reads them.
+    for (std::size_t i = tag + 9;
+         i < tag + 12 && i < head.size() && head[i] >= '0' && head[i] <= '9'; ++i)
       release = release * 10 + (head[i] - '0');
   } else if (!head.empty()) {
     release = static_cast<unsigned char>(head[0]);
