@@ -336,6 +336,27 @@ void refuseReportOverInput(const fs::path& inputPath, const fs::path& reportPath
     throw ReportError(sameFileRefusal(kReportFile, reportPath, kInputFile));
 }
 
+// The model's variables as a reader matches a file to them: labels, kinds and
+// the level texts (a model of the sectioned file: its codes).
+std::vector<KindDeclaration> modelVariables(const ConversionModel& model) {
+  std::vector<KindDeclaration> variables;
+  for (std::size_t k = 0; k < model.fits.size(); ++k) {
+    const VariableFit& fit = model.fits[k];
+    KindDeclaration variable;
+    variable.variable = fit.label;
+    variable.kind = fit.kind;
+    if (fit.kind == VariableKind::Categorical) {
+      if (k < model.levels.size() && !model.levels[k].empty())
+        variable.levels = model.levels[k];
+      else
+        for (int c = 1; c <= declaredCategories(fit.categorical); ++c)
+          variable.levels.push_back(std::to_string(c));
+    }
+    variables.push_back(std::move(variable));
+  }
+  return variables;
+}
+
 // The report must not replace the model the run converts with.
 void refuseReportOverModel(const RunOptions& options, const fs::path& reportPath) {
   if (options.applyModel && namesSameFile(reportPath, *options.applyModel))
@@ -397,8 +418,10 @@ RunOutcome runConversion(RunHost& host, const RunOptions& options,
   input.read();
   // The declarations and the count of the data lines, read once: the bounds
   // are checked with them here, and the run takes them on.
+  InputOptions inputOptions = options.input;
+  if (model) inputOptions.modelVariables = modelVariables(*model);
   const std::unique_ptr<RunInput> reader =
-      openInput(input, options.input, model ? model->missing.marks : options.missing.marks);
+      openInput(input, inputOptions, model ? model->missing.marks : options.missing.marks);
   refuseRunBeyondCost(input, *reader);
   ReportWriter& fout = host.createReport(*reportPath, input.descriptor());
   host.disableGo();

@@ -37,7 +37,10 @@ RunStop Run::stopAt(int k, analysis::CodingOutcome coding, const std::vector<std
     stop.code = X[static_cast<std::size_t>(i)];
     stop.line = input_.dataLineNumber(i);
     const std::int64_t fields = input_.fieldCount(i);
-    if (fields != input_.variableCount())
+    if (input_.levels(k) != nullptr && stop.code > p)
+      stop.shiftedFields = "the text " + quotedText(input_.fieldText(i, k)) + " is none of its " +
+                           std::to_string(input_.levels(k)->size()) + " levels";
+    else if (fields != input_.variableCount())
       stop.shiftedFields =
           fieldCountOffText(stop.line, fields, input_.variableCount()) + ": " + kShiftedFieldsHint;
   } else {

@@ -25,6 +25,15 @@ class CaseFields {
   virtual std::span<const std::string_view> next() = 0;
 };
 
+/// The form of an input that a model keeps, so that it converts new data in
+/// the same form: the format's name ("csv"), a CSV file's delimiter and the
+/// encoding it was read in. Empty for the sectioned file.
+struct InputForm {
+  std::string format;
+  char delimiter = 0;
+  std::string encoding;
+};
+
 /// One input's declarations and places, read once it is loaded.
 class InputView {
  public:
@@ -54,6 +63,8 @@ class InputView {
     static_cast<void>(k);
     return nullptr;
   }
+  /// The input's form (empty for the sectioned file).
+  virtual InputForm form() const { return {}; }
   /// How variable k's kind was decided ("declared", "inferred: ..."), for an
   /// input whose kinds are not its category counts; empty for one whose are.
   virtual std::string kindNote(int k) const {

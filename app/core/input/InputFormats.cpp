@@ -18,7 +18,9 @@ std::unique_ptr<RunInput> openCsv(InputFile& file, const InputOptions& options,
   file.chooseEncoding(options.encoding, /*utf8WithoutMark=*/true);
   const char delimiter =
       options.delimiter != 0 ? options.delimiter : csvDelimiterForPath(file.path());
-  return std::make_unique<CsvInput>(file, delimiter, options.kinds, marks);
+  auto csv = std::make_unique<CsvInput>(file, delimiter, options.kinds, marks);
+  if (options.modelVariables) csv->convertWith(*options.modelVariables);
+  return csv;
 }
 
 std::unique_ptr<RunInput> openSectioned(InputFile& file, const InputOptions& options,

@@ -293,6 +293,10 @@ std::string_view InputSections::dataLine(std::int32_t i) const {
 
 std::int64_t InputSections::fieldCount(std::int32_t i) const { return fieldsOf(dataLine(i)); }
 
+std::string InputSections::fieldText(std::int32_t i, int k) const {
+  return std::string(SeekStr(dataLine(i), k));
+}
+
 void InputSections::noteExtraFields(std::int32_t i, std::int64_t more) {
   warnings_.push_back(extraFieldsWarning(path(), dataLineNumber(i), fieldCount(i), variableCount_,
                                          variableName(variableCount_ - 1), more));

@@ -91,6 +91,7 @@ class InputSections final : public RunInput {
   /// How many fields case i's data line has, all of them (also those beyond
   /// the variables).
   std::int64_t fieldCount(std::int32_t i) const override;
+  std::string fieldText(std::int32_t i, int k) const override;
 
   /// Reads the data lines, which are exactly those countDataLines() counted,
   /// whatever the lines before them begin with: each line split once, its

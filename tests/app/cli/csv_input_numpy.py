@@ -97,6 +97,56 @@ def check(name, header, rows, table, failures):
                                                           np.max(np.abs(g - w))))
 
 
+def check_apply(work, convert, rows, failures):
+    """A model fitted on one file applied to another with its columns in
+    another order, one level absent and one column more: each case gets the
+    scores of its level's name; a level the model has not seen stops the run
+    (exit status 1), or scores 0 with --unknown mean."""
+    header = ["id", "age", "smoker", "region", "visits"]
+    fit = os.path.join(work, "fit.csv")
+    write(fit, header, rows, "utf-8", ",", False)
+    model = os.path.join(work, "fit.model.json")
+    fitted = os.path.join(work, "fit.table.csv")
+    subprocess.run([convert, "-q", "--save-model", model, "--csv", fitted, fit,
+                    os.path.join(work, "fit.report")], check=True)
+    names, cells = read_table(fitted)
+    scores = {}  # (variable, level) -> its cells in the fitted table
+    for row, cell in zip(rows, cells):
+        for k in (2, 3):
+            if row[k]:
+                scores[(k, row[k])] = [c for h, c in zip(names, cell) if h.startswith(header[k] + "-")]
+    order = [3, 0, 4, 2, 1]
+    later = [[r[k] for k in order] + ["extra"] for r in rows[:60] if r[2] != "Light"]
+    new = os.path.join(work, "later.csv")
+    write(new, [header[k] for k in order] + ["note"], later, "utf-8", ",", False)
+    table = os.path.join(work, "later.table.csv")
+    done = subprocess.run([convert, "-q", "--apply", model, "--csv", table, new,
+                           os.path.join(work, "later.report")], capture_output=True, text=True)
+    if done.returncode != 0:
+        failures.append("apply: exit %d: %s" % (done.returncode, done.stderr))
+        return
+    names, cells = read_table(table)
+    for row, cell in zip(later, cells):
+        for k, at in ((2, 3), (3, 0)):
+            if row[at]:
+                got = [c for h, c in zip(names, cell) if h.startswith(header[k] + "-")]
+                if got != scores[(k, row[at])]:
+                    failures.append("apply: %s %s scored %s, fitted %s" %
+                                    (header[k], row[at], got, scores[(k, row[at])]))
+    later.append(["関東", "A9999", "1", "Sometimes", "40.0", "extra"])
+    write(new, [header[k] for k in order] + ["note"], later, "utf-8", ",", False)
+    done = subprocess.run([convert, "-q", "--apply", model, new,
+                           os.path.join(work, "unseen.report")], capture_output=True, text=True)
+    if done.returncode != 1 or '"Sometimes"' not in done.stderr:
+        failures.append("apply: an unseen level gave exit %d: %s" % (done.returncode, done.stderr))
+    done = subprocess.run([convert, "-q", "--apply", model, "--unknown", "mean", "--csv", table,
+                           new, os.path.join(work, "unseen.report")], capture_output=True, text=True)
+    names, cells = read_table(table)
+    got = [c for h, c in zip(names, cells[-1]) if h.startswith("smoker-")]
+    if done.returncode != 0 or any(float(c) != 0.0 for c in got):
+        failures.append("apply --unknown mean: exit %d, scores %s" % (done.returncode, got))
+
+
 def main():
     work, convert = sys.argv[1], sys.argv[2]
     os.makedirs(work, exist_ok=True)
@@ -145,6 +195,7 @@ def main():
                 elif (u == "") != (v == "") or (u and abs(abs(float(u)) - abs(float(v))) > 1e-9):
                     failures.append("shuffled: %s of %s: %s against %s" % (h, a[0], v, u))
                     break
+    check_apply(work, convert, rows, failures)
     for f in failures:
         print(f)
     print("%d failures" % len(failures))
