@@ -17,6 +17,10 @@ XLSXWRITER_WINDOWS_PACKAGES=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-pos
 XLSXREADER_PACKAGES=(libexpat1-dev libminizip-dev)
 XLSXREADER_WINDOWS_PACKAGES=(gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev autoconf
   automake libtool make libz-mingw-w64-dev)
+# What scripts/build-readstat needs to build ReadStat (SPSS and Stata files) from
+# Debian's source package: as for libxlsxwriter, with zlib for the compressed .zsav.
+READSTAT_PACKAGES=("${XLSXWRITER_PACKAGES[@]}")
+READSTAT_WINDOWS_PACKAGES=("${XLSXWRITER_WINDOWS_PACKAGES[@]}")
 # Model files are JSON, read and written with nlohmann-json (header-only; the
 # cross build reads the same headers); the tests check a model's numbers with numpy.
 MODEL_PACKAGES=(nlohmann-json3-dev)
@@ -32,8 +36,8 @@ BUILD_PACKAGES=(g++ cmake ninja-build libgtest-dev qt6-base-dev fonts-ipafont-go
 # for the window Qt, a font that has the Japanese dialog titles, Qt's translation
 # tools (LinguistTools for CMake, lrelease) for the window's own texts, and Qt's
 # translations of its dialogs and buttons.
-PROGRAM_PACKAGES=(g++ cmake ninja-build "${XLSXWRITER_PACKAGES[@]}" "${MODEL_PACKAGES[@]}"
-  "${XLSXREADER_PACKAGES[@]}")
+PROGRAM_PACKAGES=(g++ cmake ninja-build "${XLSXWRITER_PACKAGES[@]}" "${READSTAT_PACKAGES[@]}"
+  "${MODEL_PACKAGES[@]}" "${XLSXREADER_PACKAGES[@]}")
 WINDOW_PACKAGES=(qt6-base-dev fonts-ipafont-gothic qt6-tools-dev qt6-l10n-tools
   qt6-translations-l10n)
 # The Windows build: the MinGW-w64 cross compiler (POSIX threads), Wine to run

@@ -30,6 +30,7 @@
 #include "app/core/results/ResultsModel.h"
 #include "app/core/results/ResultsWorkbook.h"
 #include "app/core/text/MessageText.h"
+#include "myLib/parallel.h"
 
 namespace dravik {
 
@@ -124,6 +125,7 @@ void Run::readSections() {
   analysis::NCatVar = input_.variableCount();
   analysis::nCatPerVar = input_.categoryCounts();
   writeVariableList(fout_, input_);
+  writeKindList(fout_, input_);
   noteReplacedCharacters(input_.labelLineNumber());
   warnOfReplacedCharacters();
   input_.countDataLines();
@@ -301,10 +303,12 @@ RunOutcome Run::end(RunOutcome outcome) {
 }
 
 RunOutcome Run::perform() {
+  // Decoded by the cost check before the report was made, unless it cannot be.
+  const std::string format = file_.decode() ? input_.formatText() : std::string();
   if (model_ != nullptr)
-    writeRunHeader(fout_, file_.path(), *options_.applyModel);
+    writeRunHeader(fout_, file_.path(), *options_.applyModel, format);
   else
-    writeRunHeader(fout_, file_.path());
+    writeRunHeader(fout_, file_.path(), format);
   noteReplacedCharacters(0);
   writeMissingValuesHeader();
 
@@ -343,6 +347,27 @@ namespace fs = std::filesystem;
 void refuseReportOverInput(const fs::path& inputPath, const fs::path& reportPath) {
   if (namesSameFile(reportPath, inputPath))
     throw ReportError(sameFileRefusal(kReportFile, reportPath, kInputFile));
+}
+
+// The model's variables as a reader matches a file to them: labels, kinds and
+// the level texts (a model of the sectioned file: its codes).
+std::vector<KindDeclaration> modelVariables(const ConversionModel& model) {
+  std::vector<KindDeclaration> variables;
+  for (std::size_t k = 0; k < model.fits.size(); ++k) {
+    const VariableFit& fit = model.fits[k];
+    KindDeclaration variable;
+    variable.variable = fit.label;
+    variable.kind = fit.kind;
+    if (fit.kind == VariableKind::Categorical) {
+      if (k < model.levels.size() && !model.levels[k].empty())
+        variable.levels = model.levels[k];
+      else
+        for (int c = 1; c <= declaredCategories(fit.categorical); ++c)
+          variable.levels.push_back(std::to_string(c));
+    }
+    variables.push_back(std::move(variable));
+  }
+  return variables;
 }
 
 // The report must not replace the model the run converts with.
@@ -387,6 +412,7 @@ RunOutcome runConversion(RunHost& host, const RunOptions& options) {
 RunOutcome runConversion(RunHost& host, const RunOptions& options,
                          const std::function<void(const ResultsModel&)>& inspect) {
   refuseUnusableMarks(options.missing);
+  if (options.threads > 0) myLib::setWorkerThreads(options.threads);
   // The input file is opened before the report is asked for.
   const std::optional<fs::path> inputPath = host.chooseInputFile();
   if (!inputPath) return RunOutcome::Cancelled;
@@ -412,8 +438,10 @@ RunOutcome runConversion(RunHost& host, const RunOptions& options,
   input.read();
   // The declarations and the count of the data lines, read once: the bounds
   // are checked with them here, and the run takes them on.
+  InputOptions inputOptions = options.input;
+  if (model) inputOptions.modelVariables = modelVariables(*model);
   const std::unique_ptr<RunInput> reader =
-      openInput(input, options.input, model ? model->missing.marks : options.missing.marks);
+      openInput(input, inputOptions, model ? model->missing.marks : options.missing.marks);
   refuseRunBeyondCost(input, *reader, outputs, model ? model->missing : options.missing);
   ReportWriter& fout = host.createReport(*reportPath, input.descriptor());
   host.disableGo();

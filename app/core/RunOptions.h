@@ -70,6 +70,10 @@ struct RunOptions {
   std::optional<std::filesystem::path> applyModel;
   /// With applyModel: codes the model has not seen.
   UnknownCodes unknownCodes = UnknownCodes::Stop;
+  /// The threads the eigen-solver may split its steps over (myLib's
+  /// setWorkerThreads); 0: its default, the machine's cores. The results are
+  /// the same bits for any count.
+  int threads = 0;
   /// The most bytes of input one run reads (kMaxInputBytes); the front ends
   /// keep the default, tests lower it to reach the bound quickly.
   std::uint64_t maxInputBytes = kMaxInputBytes;

@@ -37,9 +37,12 @@ RunStop Run::stopAt(int k, analysis::CodingOutcome coding, const std::vector<std
     stop.code = X[static_cast<std::size_t>(i)];
     stop.line = input_.dataLineNumber(i);
     const std::int64_t fields = input_.fieldCount(i);
-    if (fields != input_.variableCount())
-      stop.shiftedFields = fieldCountOffText(stop.line, fields, input_.variableCount()) + ": " +
-                           kShiftedFieldsHint;
+    if (input_.levels(k) != nullptr && stop.code > p)
+      stop.shiftedFields = "the text " + quotedText(input_.fieldText(i, k)) + " is none of its " +
+                           std::to_string(input_.levels(k)->size()) + " levels";
+    else if (fields != input_.variableCount())
+      stop.shiftedFields =
+          fieldCountOffText(stop.line, fields, input_.variableCount()) + ": " + kShiftedFieldsHint;
   } else {
     stop.outcome = RunOutcome::StoppedEmptyCategory;
     stop.line = input_.categoryCountLineNumber();
@@ -118,6 +121,8 @@ RunOutcome Run::convertCategorical(int k) {
   if (var.firstBad >= 0) input_.rejectField(k, var);
   std::vector<std::int32_t>& X = codeScratch_;
   store_.copyCodes(k, X);
+  if (const std::vector<std::string>* levels = input_.levels(k))
+    writeLevels(fout_, *levels, X, var.missing);
 
   // Progress within the variable: one step per 256 report lines (the
   // indicator lines, one a case, and the weight lines, one a category) and

@@ -40,15 +40,23 @@ const char* reasonText(KindReason reason) {
 class CsvCaseFields final : public CaseFields {
  public:
   CsvCaseFields(std::string_view text, char delimiter, const std::filesystem::path& path,
-                CsvPosition first, int wanted)
-      : reader_(text, delimiter, path), wanted_(wanted) {
+                CsvPosition first, int wanted, bool lineEndsShown,
+                const std::vector<int>& variableOf)
+      : reader_(text, delimiter, path),
+        wanted_(wanted),
+        lineEndsShown_(lineEndsShown),
+        variableOf_(variableOf),
+        texts_(static_cast<std::size_t>(wanted)),
+        views_(static_cast<std::size_t>(wanted)) {
     reader_.seek(first);
   }
 
   std::span<const std::string_view> next() override {
-    texts_.clear();
-    static_cast<void>(reader_.next([&](int k, std::string_view field) {
-      if (k < wanted_) texts_.emplace_back(field);
+    static_cast<void>(reader_.next([&](int column, std::string_view field) {
+      const int k = variableOf_[static_cast<std::size_t>(column)];
+      if (k < 0 || k >= wanted_) return;
+      texts_[static_cast<std::size_t>(k)] =
+          lineEndsShown_ ? lineEndsWrittenOut(field) : std::string(field);
     }));
     views_.assign(texts_.begin(), texts_.end());
     return views_;
@@ -57,6 +65,8 @@ class CsvCaseFields final : public CaseFields {
  private:
   CsvReader reader_;
   int wanted_;
+  bool lineEndsShown_;
+  const std::vector<int>& variableOf_;
   std::vector<std::string> texts_;
   std::vector<std::string_view> views_;
 };
@@ -66,6 +76,10 @@ class CsvCaseFields final : public CaseFields {
 CsvInput::CsvInput(const InputFile& file, char delimiter, std::optional<KindDeclarations> kinds,
                    std::vector<std::string> marks)
     : file_(file), delimiter_(delimiter), kinds_(std::move(kinds)), marks_(std::move(marks)) {}
+
+void CsvInput::convertWith(std::vector<KindDeclaration> modelVariables) {
+  model_ = std::move(modelVariables);
+}
 
 bool CsvInput::readAhead() {
   if (readAhead_) return !fault_;
@@ -90,7 +104,7 @@ std::vector<RunWarning> CsvInput::takeWarnings() { return std::exchange(warnings
 void CsvInput::readAll() {
   text_ = file_.text();
   CsvReader reader(text_, delimiter_, file_.path());
-  labels_ = reader.readHeader();
+  header_ = reader.readHeader();
   headerLine_ = reader.recordLine();
   firstRecord_ = reader.position();
   index_ = std::make_unique<CsvRecordIndex>(text_);
@@ -100,7 +114,51 @@ void CsvInput::readAll() {
                      "the file has " + std::to_string(records) +
                          " records; one run takes at most 2,147,483,647 cases");
   caseCount_ = static_cast<std::int32_t>(records);
+  if (model_) {
+    matchModel();
+  } else {
+    labels_ = header_;
+    variableOf_.resize(header_.size());
+    columnOf_.resize(header_.size());
+    for (std::size_t c = 0; c < header_.size(); ++c)
+      variableOf_[c] = columnOf_[c] = static_cast<int>(c);
+  }
   makeKinds();
+}
+
+// The model's variables, each the column of its label; their kinds and levels
+// the model's, declared as a kinds file declares them.
+void CsvInput::matchModel() {
+  const std::vector<KindDeclaration>& variables = *model_;
+  variableOf_.assign(header_.size(), -1);
+  columnOf_.clear();
+  labels_.clear();
+  KindDeclarations declared;
+  for (const KindDeclaration& variable : variables) {
+    const auto at = std::find(header_.begin(), header_.end(), variable.variable);
+    if (at == header_.end())
+      throw InputError(file_.path(), headerLine_,
+                       "the model's variable " + quotedText(variable.variable) +
+                           " is not a column of the file (its header names the columns)");
+    const int column = static_cast<int>(at - header_.begin());
+    if (variableOf_[static_cast<std::size_t>(column)] >= 0)
+      throw InputError(file_.path(), headerLine_,
+                       "the model has two variables named " + quotedText(variable.variable));
+    variableOf_[static_cast<std::size_t>(column)] = static_cast<int>(labels_.size());
+    columnOf_.push_back(column);
+    labels_.push_back(variable.variable);
+    declared.variables.push_back(variable);
+  }
+  std::vector<std::string> left;
+  for (std::size_t c = 0; c < header_.size(); ++c)
+    if (variableOf_[c] < 0) left.push_back(header_[c]);
+  if (!left.empty())
+    warnings_.push_back(
+        runWarning(WarningKind::ColumnCopied, file_.path(), headerLine_,
+                   (left.size() == 1 ? "the column " : "the columns ") +
+                       listText(left.size(), [&](std::size_t j) { return quotedText(left[j]); }) +
+                       (left.size() == 1 ? " is" : " are") + " not in the model and left out"));
+  kinds_ = std::move(declared);
 }
 
 // Each variable's kind: declared, else inferred from its present values in
@@ -122,12 +180,15 @@ void CsvInput::makeKinds() {
   const bool seekMarks = !marks_.empty();
   CsvReader reader(text_, delimiter_, file_.path());
   reader.seek(firstRecord_);
-  for (std::int32_t i = 0; i < caseCount_; ++i)
-    static_cast<void>(reader.next([&](int k, std::string_view field) {
-      const auto at = static_cast<std::size_t>(k);
-      if (!inferred[at] || field.empty() || (seekMarks && marks.matches(field))) return;
-      seen[at].add(field);
-    }));
+  if (std::find(inferred.begin(), inferred.end(), true) != inferred.end())
+    for (std::int32_t i = 0; i < caseCount_; ++i)
+      static_cast<void>(reader.next([&](int column, std::string_view field) {
+        const int k = variableOf_[static_cast<std::size_t>(column)];
+        if (k < 0) return;
+        const auto at = static_cast<std::size_t>(k);
+        if (!inferred[at] || field.empty() || (seekMarks && marks.matches(field))) return;
+        seen[at].add(field);
+      }));
 
   kinds2_.assign(n, VariableKind::Copied);
   notes_.assign(n, std::string());
@@ -141,11 +202,13 @@ void CsvInput::makeKinds() {
     const KindDeclaration* d = declared[k];
     if (d != nullptr && d->kind != VariableKind::Categorical) {
       kinds2_[k] = d->kind;
-      notes_[k] = "declared";
+      notes_[k] = model_ ? "the model's" : "declared";
     } else if (d != nullptr) {
       kinds2_[k] = VariableKind::Categorical;
       levels_[k] = d->levels.empty() ? seen[k].levels() : d->levels;
-      notes_[k] = d->levels.empty() ? "declared, levels from the data" : "declared";
+      notes_[k] = model_              ? "the model's"
+                  : d->levels.empty() ? "declared, levels from the data"
+                                      : "declared";
     } else {
       InferredKind kind = seen[k].result();
       kinds2_[k] = kind.kind;
@@ -186,11 +249,12 @@ void CsvInput::makeKinds() {
     std::string list;
     for (const std::string& label : wholeNumbers)
       list += (list.empty() ? "" : ",") + label + "=numeric";
-    warnings_.push_back(runWarning(
-        WarningKind::WholeNumberCategories, file_.path(), headerLine_,
-        "categorical for their few whole numbers: " +
-            listText(wholeNumbers.size(), [&](std::size_t j) { return quotedText(wholeNumbers[j]); }) +
-            "; to read them as numbers, give " + option::kKinds + " \"" + list + "\""));
+    warnings_.push_back(
+        runWarning(WarningKind::WholeNumberCategories, file_.path(), headerLine_,
+                   "categorical for their few whole numbers: " +
+                       listText(wholeNumbers.size(),
+                                [&](std::size_t j) { return quotedText(wholeNumbers[j]); }) +
+                       "; to read them as numbers, give " + option::kKinds + " \"" + list + "\""));
   }
   if (!copied.empty())
     warnings_.push_back(runWarning(
@@ -201,8 +265,9 @@ void CsvInput::makeKinds() {
 }
 
 std::string_view CsvInput::label(int k) const {
-  return static_cast<std::size_t>(k) < labels_.size() ? std::string_view(labels_[static_cast<std::size_t>(k)])
-                                                      : std::string_view();
+  return static_cast<std::size_t>(k) < labels_.size()
+             ? std::string_view(labels_[static_cast<std::size_t>(k)])
+             : std::string_view();
 }
 
 std::int64_t CsvInput::dataLineNumber(std::int32_t i) const { return index_->position(i).line; }
@@ -212,8 +277,9 @@ std::int64_t CsvInput::fieldCount(std::int32_t i) const {
   return variableCount();
 }
 
-std::unique_ptr<CaseFields> CsvInput::caseFields(int wanted) const {
-  return std::make_unique<CsvCaseFields>(text_, delimiter_, file_.path(), firstRecord_, wanted);
+std::unique_ptr<CaseFields> CsvInput::caseFields(int wanted, bool lineEndsShown) const {
+  return std::make_unique<CsvCaseFields>(text_, delimiter_, file_.path(), firstRecord_, wanted,
+                                         lineEndsShown, variableOf_);
 }
 
 const std::vector<std::string>* CsvInput::levels(int k) const {
@@ -227,17 +293,25 @@ std::string CsvInput::kindNote(int k) const {
   return at < notes_.size() ? notes_[at] : std::string();
 }
 
+InputForm CsvInput::form() const { return InputForm{"csv", delimiter_, file_.encodingText()}; }
+
 std::string CsvInput::formatText() const {
   return "CSV, " + csvDelimiterName(delimiter_) + ", " + file_.encodingText();
 }
 
-void CsvInput::rejectField(int k, const StoredVariable& var) const {
+std::string CsvInput::fieldText(std::int32_t i, int k) const {
   CsvReader reader(text_, delimiter_, file_.path());
-  reader.seek(index_->position(var.firstBad));
+  reader.seek(index_->position(i));
   std::string field;
+  const int column = columnOf_[static_cast<std::size_t>(k)];
   static_cast<void>(reader.next([&](int j, std::string_view text) {
-    if (j == k) field = text;
+    if (j == column) field = text;
   }));
+  return field;
+}
+
+void CsvInput::rejectField(int k, const StoredVariable& var) const {
+  const std::string field = fieldText(var.firstBad, k);
   std::string problem = variableName(k) + ": ";
   if (var.badStatus == NumberStatus::OutOfRange)
     problem += quotedText(field) + " is beyond the range of a double";

@@ -8,8 +8,7 @@ namespace {
 
 bool isCsvName(const std::filesystem::path& path) {
   const std::filesystem::path extension = path.extension();
-  return extension == ".csv" || extension == ".CSV" || extension == ".tsv" ||
-         extension == ".TSV";
+  return extension == ".csv" || extension == ".CSV" || extension == ".tsv" || extension == ".TSV";
 }
 
 bool anyName(const std::filesystem::path&) { return true; }
@@ -19,7 +18,9 @@ std::unique_ptr<RunInput> openCsv(InputFile& file, const InputOptions& options,
   file.chooseEncoding(options.encoding, /*utf8WithoutMark=*/true);
   const char delimiter =
       options.delimiter != 0 ? options.delimiter : csvDelimiterForPath(file.path());
-  return std::make_unique<CsvInput>(file, delimiter, options.kinds, marks);
+  auto csv = std::make_unique<CsvInput>(file, delimiter, options.kinds, marks);
+  if (options.modelVariables) csv->convertWith(*options.modelVariables);
+  return csv;
 }
 
 std::unique_ptr<RunInput> openSectioned(InputFile& file, const InputOptions& options,

@@ -8,8 +8,8 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "app/core/input/CsvInput.h"
 #include "app/core/input/InputFile.h"

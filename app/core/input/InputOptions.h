@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/core/input/KindDeclarations.h"
 #include "app/core/text/EncodingChoice.h"
@@ -24,6 +25,11 @@ struct InputOptions {
   /// The variables' kinds as declared (--kinds); the others are inferred
   /// from the data by formats whose files declare none (CSV).
   std::optional<KindDeclarations> kinds;
+  /// Set by a run that converts with a model: the model's variables, in its
+  /// order, with their kinds and level texts (codes 1..p for a model of the
+  /// sectioned file). A CSV file's columns are then matched to them by label
+  /// and its fields to their levels by text, whatever the file's order.
+  std::optional<std::vector<KindDeclaration>> modelVariables;
 };
 
 }  // namespace dravik

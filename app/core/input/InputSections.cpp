@@ -10,6 +10,7 @@
 #include "app/core/input/InputError.h"
 #include "app/core/text/MessageText.h"
 #include "app/core/text/Numbers.h"
+#include "app/core/text/OptionNames.h"
 
 namespace dravik {
 
@@ -74,7 +75,7 @@ class SectionedCaseFields final : public CaseFields {
 
 }  // namespace
 
-std::unique_ptr<CaseFields> InputSections::caseFields(int wanted) const {
+std::unique_ptr<CaseFields> InputSections::caseFields(int wanted, bool) const {
   return std::make_unique<SectionedCaseFields>(text_, dataLines(), wanted);
 }
 
@@ -83,8 +84,20 @@ void InputSections::skipToMarker(LineCursor& cursor, int ordinal) const {
   std::string_view line;
   while (cursor.next(line))
     if (isMarkerLine(line)) return;
-  throw InputError(input_.path(), cursor.lineNumber(),
-                   std::string("the file ends without ") + markerName(ordinal));
+  std::string problem = std::string("the file ends without ") + markerName(ordinal);
+  // A file with no marker line at all, whose first line holds commas or tabs:
+  // most likely a CSV file, which its name or the option reads as one.
+  if (ordinal == 1) {
+    LineCursor first(text_);
+    std::string_view head;
+    if (first.next(head) && head.find_first_of(",\t;") != std::string_view::npos &&
+        head.find_first_not_of(" ,\t;/") != std::string_view::npos)
+      problem += std::string(
+                     "; the file looks like a CSV file (a header of labels, then one "
+                     "record per case): name it .csv, or give ") +
+                 option::kInputFormat + " csv";
+  }
+  throw InputError(input_.path(), cursor.lineNumber(), problem);
 }
 
 // The line right after a marker line, taken as it is.
@@ -293,6 +306,10 @@ std::string_view InputSections::dataLine(std::int32_t i) const {
 
 std::int64_t InputSections::fieldCount(std::int32_t i) const { return fieldsOf(dataLine(i)); }
 
+std::string InputSections::fieldText(std::int32_t i, int k) const {
+  return std::string(SeekStr(dataLine(i), k));
+}
+
 void InputSections::noteExtraFields(std::int32_t i, std::int64_t more) {
   warnings_.push_back(extraFieldsWarning(path(), dataLineNumber(i), fieldCount(i), variableCount_,
                                          variableName(variableCount_ - 1), more));
@@ -327,7 +344,7 @@ void InputSections::rejectField(int k, const StoredVariable& var) const {
   // A text that statistics packages write for a missing value.
   for (const std::string_view mark : {"NA", "N/A", "NaN", ".", "-", "?", "NULL", "\"\""})
     if (field == mark) {
-      problem += "; mark missing values with --na-values";
+      problem += std::string("; mark missing values with ") + option::kNaValues;
       break;
     }
   // A line with too few or too many fields: the likely cause is there.

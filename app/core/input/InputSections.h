@@ -17,9 +17,9 @@
 
 #include "app/core/cases/CaseStore.h"
 #include "app/core/cases/InputView.h"
-#include "app/core/input/RunInput.h"
 #include "app/core/input/Fields.h"
 #include "app/core/input/InputFile.h"
+#include "app/core/input/RunInput.h"
 #include "app/core/messages/RunWarnings.h"
 
 namespace dravik {
@@ -81,7 +81,7 @@ class InputSections final : public RunInput {
   std::int64_t categoryCountLineNumber() const override { return declarationsEndLine_; }
   const std::filesystem::path& path() const override { return input_.path(); }
   /// Each data line split again, up to its `wanted`-th field.
-  std::unique_ptr<CaseFields> caseFields(int wanted) const override;
+  std::unique_ptr<CaseFields> caseFields(int wanted, bool lineEndsShown) const override;
 
   /// Raises the InputError of the first field of variable k that the store
   /// could not read as a number of the variable's kind. Where the field's line
@@ -91,6 +91,7 @@ class InputSections final : public RunInput {
   /// How many fields case i's data line has, all of them (also those beyond
   /// the variables).
   std::int64_t fieldCount(std::int32_t i) const override;
+  std::string fieldText(std::int32_t i, int k) const override;
 
   /// Reads the data lines, which are exactly those countDataLines() counted,
   /// whatever the lines before them begin with: each line split once, its
@@ -170,8 +171,8 @@ void InputSections::readCases(Sink& sink) {
     if (fieldCount < variables &&
         kindOf(categoryCounts_[static_cast<std::size_t>(fieldCount)]) == VariableKind::Copied) {
       int k = fieldCount;
-      while (k < variables && kindOf(categoryCounts_[static_cast<std::size_t>(k)]) ==
-                                  VariableKind::Copied)
+      while (k < variables &&
+             kindOf(categoryCounts_[static_cast<std::size_t>(k)]) == VariableKind::Copied)
         ++k;
       if (k == variables && shortLines++ == 0) firstShortLine = i;
     }

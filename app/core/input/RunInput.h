@@ -37,6 +37,8 @@ class RunInput : public InputView {
   /// Raises the InputError of the first field of variable k that the store
   /// could not read as a number of the variable's kind.
   [[noreturn]] virtual void rejectField(int k, const StoredVariable& var) const = 0;
+  /// The text of variable k's field of case i, as read (for a message).
+  virtual std::string fieldText(std::int32_t i, int k) const = 0;
   /// How many fields case i has, all of them.
   virtual std::int64_t fieldCount(std::int32_t i) const = 0;
   /// The line the report's header gives the input's format on ("CSV,

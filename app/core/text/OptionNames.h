@@ -20,6 +20,7 @@ inline constexpr const char* kKinds = "--kinds";
 inline constexpr const char* kWriteKinds = "--write-kinds";
 inline constexpr const char* kNaNumeric = "--na-numeric";
 inline constexpr const char* kNaCategorical = "--na-categorical";
+inline constexpr const char* kThreads = "--threads";
 inline constexpr const char* kQuiet = "--quiet";
 inline constexpr const char* kProfile = "--profile";
 inline constexpr const char* kHelp = "--help";

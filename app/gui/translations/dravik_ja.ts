@@ -76,6 +76,10 @@
         <translation>モデル ファイルを保存中</translation>
     </message>
     <message>
+        <source>saving the kinds file</source>
+        <translation>変数の種類のファイルを保存中</translation>
+    </message>
+    <message>
         <source>saving the files beside the report</source>
         <translation>レポートと一緒に保存するファイルを保存中</translation>
     </message>
