@@ -256,6 +256,17 @@ void CsvInput::makeKinds() {
       }
     }
   }
+  if (kindsBeside_) {
+    const auto inferredCount = std::count(inferred.begin(), inferred.end(), true);
+    if (inferredCount > 0)
+      warnings_.push_back(
+          runWarning(WarningKind::InferredKinds, file_.path(), headerLine_,
+                     std::to_string(inferredCount) + " of " + std::to_string(n) +
+                         (n == 1 ? " variable" : " variables") +
+                         " had their kind inferred from their values; declare them in " +
+                         quotedPath(kindsBeside_->filename()) +
+                         " beside the input (rows variable,kind,level)"));
+  }
   if (!wholeNumbers.empty()) {
     std::string list;
     for (const std::string& label : wholeNumbers)
