@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -44,8 +44,7 @@ TEST(CsvInput, KindsBesideTheInputAreReadAndTheInferredOnesCounted) {
        "3 of 3 variables had their kind inferred from their values; declare them in "
        "\"survey.kinds.csv\""},
       {"visits declared numeric", "variable,kind,level\r\nvisits,numeric,\r\n",
-       "k = 1  visits         numeric (declared)",
-       "2 of 3 variables had their kind inferred"},
+       "k = 1  visits         numeric (declared)", "2 of 3 variables had their kind inferred"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
