@@ -4,10 +4,10 @@
 #ifndef APP_CORE_INPUT_XLSXSTATE_H
 #define APP_CORE_INPUT_XLSXSTATE_H
 
-#include <memory>
 #include <charconv>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
