@@ -43,6 +43,7 @@ class CsvCaseFields final : public CaseFields {
                 CsvPosition first, int wanted, bool lineEndsShown,
                 const std::vector<int>& variableOf)
       : reader_(text, delimiter, path),
+        text_(text),
         wanted_(wanted),
         lineEndsShown_(lineEndsShown),
         variableOf_(variableOf),
@@ -55,15 +56,25 @@ class CsvCaseFields final : public CaseFields {
     static_cast<void>(reader_.next([&](int column, std::string_view field) {
       const int k = variableOf_[static_cast<std::size_t>(column)];
       if (k < 0 || k >= wanted_) return;
-      texts_[static_cast<std::size_t>(k)] =
-          lineEndsShown_ ? lineEndsWrittenOut(field) : std::string(field);
+      const auto at = static_cast<std::size_t>(k);
+      const bool inText =
+          field.data() >= text_.data() && field.data() <= text_.data() + text_.size();
+      if (lineEndsShown_ && field.find_first_of("\r\n") != std::string_view::npos) {
+        texts_[at] = lineEndsWrittenOut(field);
+        views_[at] = texts_[at];
+      } else if (inText) {
+        views_[at] = field;  // a view into the text, valid while the input is
+      } else {
+        texts_[at] = field;  // unquoted into the reader's scratch: kept
+        views_[at] = texts_[at];
+      }
     }));
-    views_.assign(texts_.begin(), texts_.end());
     return views_;
   }
 
  private:
   CsvReader reader_;
+  std::string_view text_;
   int wanted_;
   bool lineEndsShown_;
   const std::vector<int>& variableOf_;
@@ -135,17 +146,18 @@ void CsvInput::matchModel() {
   labels_.clear();
   KindDeclarations declared;
   for (const KindDeclaration& variable : variables) {
-    const auto at = std::find(header_.begin(), header_.end(), variable.variable);
-    if (at == header_.end())
+    // The first column of that label not taken yet: labels that stand twice
+    // are matched in the order they stand.
+    std::size_t column = 0;
+    while (column < header_.size() &&
+           (header_[column] != variable.variable || variableOf_[column] >= 0))
+      ++column;
+    if (column == header_.size())
       throw InputError(file_.path(), headerLine_,
                        "the model's variable " + quotedText(variable.variable) +
                            " is not a column of the file (its header names the columns)");
-    const int column = static_cast<int>(at - header_.begin());
-    if (variableOf_[static_cast<std::size_t>(column)] >= 0)
-      throw InputError(file_.path(), headerLine_,
-                       "the model has two variables named " + quotedText(variable.variable));
-    variableOf_[static_cast<std::size_t>(column)] = static_cast<int>(labels_.size());
-    columnOf_.push_back(column);
+    variableOf_[column] = static_cast<int>(labels_.size());
+    columnOf_.push_back(static_cast<int>(column));
     labels_.push_back(variable.variable);
     declared.variables.push_back(variable);
   }
@@ -166,8 +178,11 @@ void CsvInput::matchModel() {
 void CsvInput::makeKinds() {
   const std::size_t n = labels_.size();
   std::vector<const KindDeclaration*> declared(n, nullptr);
+  // A model's variables in its order (labels may stand twice); a kinds file's
+  // by their labels.
   if (kinds_)
-    for (std::size_t k = 0; k < n; ++k) declared[k] = kinds_->find(labels_[k]);
+    for (std::size_t k = 0; k < n; ++k)
+      declared[k] = model_ ? &kinds_->variables[k] : kinds_->find(labels_[k]);
   std::vector<KindAccumulator> seen;
   seen.reserve(n);
   for (std::size_t k = 0; k < n; ++k)
@@ -244,6 +259,17 @@ void CsvInput::makeKinds() {
         break;
       }
     }
+  }
+  if (kindsBeside_) {
+    const auto inferredCount = std::count(inferred.begin(), inferred.end(), true);
+    if (inferredCount > 0)
+      warnings_.push_back(
+          runWarning(WarningKind::InferredKinds, file_.path(), headerLine_,
+                     std::to_string(inferredCount) + " of " + std::to_string(n) +
+                         (n == 1 ? " variable" : " variables") +
+                         " had their kind inferred from their values; declare them in " +
+                         quotedPath(kindsBeside_->filename()) +
+                         " beside the input (rows variable,kind,level)"));
   }
   if (!wholeNumbers.empty()) {
     std::string list;

@@ -40,6 +40,9 @@ class CsvInput final : public RunInput {
   /// (InputOptions::modelVariables), each matched to the column of its label;
   /// the file's other columns are left out, with a warning.
   void convertWith(std::vector<KindDeclaration> modelVariables);
+  /// Counts, in one warning, the variables whose kind was inferred, and names
+  /// the kinds file `beside` the input that would declare them.
+  void countInferredKinds(std::filesystem::path beside) { kindsBeside_ = std::move(beside); }
 
   bool readAhead() override;
   void readDeclarations() override;
@@ -87,6 +90,7 @@ class CsvInput final : public RunInput {
   std::vector<int> variableOf_;
   std::vector<int> columnOf_;
   std::optional<std::vector<KindDeclaration>> model_;
+  std::optional<std::filesystem::path> kindsBeside_;
   std::int64_t headerLine_ = 1;
   CsvPosition firstRecord_;
   std::unique_ptr<CsvRecordIndex> index_;
@@ -120,7 +124,13 @@ void CsvInput::readCases(Sink& sink) {
       else if (kind == VariableKind::Categorical) {
         // A text that is no level (of a declared list) stands beyond the last.
         const std::int32_t code = codes[k]->code(field);
-        sink.code(i, k, code != 0 ? code : categoryCounts_[static_cast<std::size_t>(k)] + 1, field);
+        const std::int32_t read =
+            code != 0 ? code : categoryCounts_[static_cast<std::size_t>(k)] + 1;
+        // Only a quoted field holds a line end, which the echo writes out.
+        if (field.find_first_of("\r\n") != std::string_view::npos)
+          sink.code(i, k, read, lineEndsWrittenOut(field));
+        else
+          sink.code(i, k, read, field);
       } else if (field.find_first_of("\r\n") != std::string_view::npos) {
         // Only a quoted field holds a line end, which the echo writes out.
         sink.field(i, k, lineEndsWrittenOut(field));
