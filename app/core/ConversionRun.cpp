@@ -265,16 +265,18 @@ RunOutcome Run::end(RunOutcome outcome) {
     // The report's last lines go to the disk first: a report that cannot be
     // written fails the run before any file is saved beside it.
     fout_.flush();
-    // Between the two progress reports the files are saved; the second says
-    // that the last of them is in place and the run is complete.
-    // One unit of work: 0 of 1 while they are written (also at every write
-    // of the CSV table's buffer and before each file), 1 of 1 once all are
-    // in place.
-    progress(RunStage::ResultsSaved, 0, 1);
+    // Between the first progress report (0 done: the report is whole) and
+    // the last (all done) the files are saved; the last says that the last
+    // of them is in place and the run is complete. In between, the cases
+    // written (at every write of the CSV table's buffer) and the files in
+    // place (before each file), never all.
+    const std::int64_t units = outputs_.saveUnits(results_.caseCount());
+    progress(RunStage::ResultsSaved, 0, units);
     outputs_.save(
-        results_, options_, missing_, [this] { progress(RunStage::ResultsSaved, 0, 1); },
+        results_, options_, missing_,
+        [this, units](std::int64_t done) { progress(RunStage::ResultsSaved, done, units); },
         [this](const RunWarning& warning) { host_.warning(warning); });
-    progress(RunStage::ResultsSaved, 1, 1);
+    progress(RunStage::ResultsSaved, units, units);
   }
   if (outcome == RunOutcome::Completed && inspect_) inspect_(results_);
   host_.closeWindow();

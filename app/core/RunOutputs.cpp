@@ -150,17 +150,29 @@ void RunOutputs::refuseBeyondLimits(std::int64_t cases,
       refuse(claimed.file, cases, categoryCounts);
 }
 
+std::int64_t RunOutputs::saveUnits(std::int64_t cases) const {
+  return static_cast<std::int64_t>(claimed_.size()) * (cases + 1);
+}
+
 void RunOutputs::save(const ResultsModel& results, const RunOptions& options,
-                      const MissingValues& missing, const std::function<void()>& poll,
+                      const MissingValues& missing, const std::function<void(std::int64_t)>& poll,
                       const std::function<void(const RunWarning&)>& warn) {
+  const std::int64_t cases = results.caseCount();
+  std::int64_t done = 0;  // the units of the files in place
   bool first = true;
+  // A file's progress within the units of all: never its last unit, which is
+  // its being in place.
+  const std::function<void(std::int64_t)> filePoll = [&](std::int64_t casesWritten) {
+    if (poll) poll(done + std::clamp<std::int64_t>(casesWritten, 0, cases));
+  };
   for (Claimed& claimed : claimed_) {
     // An interrupt between two files leaves the later ones as they were.
-    if (!first && poll) poll();
+    if (!first && poll) poll(done);
     first = false;
     const OutputFormat& format = *claimed.request->format;
     try {
-      format.save(OutputSaving{results, options, missing, claimed.target.get(), poll, warn});
+      format.save(OutputSaving{results, options, missing, claimed.target.get(), filePoll, warn});
+      done += cases + 1;
     } catch (const std::bad_alloc& e) {  // the report is whole: only this file failed
       throw OutputError(format.file, failureMessage(e));
     }

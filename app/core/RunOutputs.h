@@ -29,8 +29,10 @@ struct OutputSaving {
   const RunOptions& options;
   const MissingValues& missing;  // the options', or the applied model's
   OutputTarget* target;          // the claimed file; null for standard output
-  /// Called before every large write: a run's chance to stop, by raising.
-  const std::function<void()>& poll;
+  /// Called before every large write with the cases written so far (0 up to
+  /// the case count; a saver that writes in one piece need not call it): the
+  /// progress of the save, and a run's chance to stop, by raising.
+  const std::function<void(std::int64_t casesWritten)>& poll;
   /// Where a saver's warnings go (RunHost::warning).
   const std::function<void(const RunWarning&)>& warn;
 };
@@ -96,9 +98,15 @@ class RunOutputs {
   /// cannot be written, and memory running out while one is written, are an
   /// OutputError naming it: the report is whole by then, and the files before
   /// it are saved. `poll` is called before each file after the first and
-  /// during the large writes.
+  /// during the large writes, with the units of work done of saveUnits():
+  /// each file counts the results' cases and one more for its being in
+  /// place, so that only the last file's being in place completes them.
   void save(const ResultsModel& results, const RunOptions& options, const MissingValues& missing,
-            const std::function<void()>& poll, const std::function<void(const RunWarning&)>& warn);
+            const std::function<void(std::int64_t done)>& poll,
+            const std::function<void(const RunWarning&)>& warn);
+  /// The units of work of saving every file of results of `cases` cases: the
+  /// cases and one more, for each file.
+  std::int64_t saveUnits(std::int64_t cases) const;
 
  private:
   struct Claimed {

@@ -19,12 +19,14 @@ enum class RunStage {
   Variable,      // one variable converted and its section written
   Results,       // the results table written
   ResultsSaved,  // the tables and the model saved besides the report (RunOptions): the
-                 // report is whole at its start (0 of 1), the run complete at its end
+                 // report is whole at its start (0 done), the run complete at its end
+                 // (all done), never before
 };
 
 /// Where a run stands: `done` of the `total` units of work of the stage (cases
-/// for the data lines, a variable and the results table; one unit for the
-/// others). For RunStage::Variable also which variable it is.
+/// for the data lines, a variable and the results table; the cases and one
+/// more for each file saved beside the report; one unit for the others). For RunStage::Variable
+/// also which variable it is.
 struct RunProgress {
   RunStage stage = RunStage::ReadingInput;
   std::int64_t done = 0;
