@@ -8,6 +8,7 @@
 #include "app/core/cost/Limits.h"
 #include "app/core/cost/RunCost.h"
 #include "app/core/input/InputError.h"
+#include "app/core/text/Advice.h"
 #include "app/core/text/MessageText.h"
 #include "app/core/text/Numbers.h"
 
@@ -316,7 +317,7 @@ void InputSections::rejectField(int k, const StoredVariable& var) const {
   // A text that statistics packages write for a missing value.
   for (const std::string_view mark : {"NA", "N/A", "NaN", ".", "-", "?", "NULL", "\"\""})
     if (field == mark) {
-      problem += "; mark missing values with --na-values";
+      problem += "; " + advice(Advice::MarkMissingValues);
       break;
     }
   // A line with too few or too many fields: the likely cause is there.

@@ -67,5 +67,33 @@
         <source>saving the results table as CSV</source>
         <translation>結果の表を CSV で保存中</translation>
     </message>
+    <message>
+        <source>Data files</source>
+        <translation>データファイル</translation>
+    </message>
+    <message>
+        <source>Text files</source>
+        <translation>テキストファイル</translation>
+    </message>
+    <message>
+        <source>CSV files</source>
+        <translation>CSV ファイル</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>すべてのファイル</translation>
+    </message>
+    <message>
+        <source>enter the texts that mark a missing value under &quot;%1&quot;</source>
+        <translation>欠損値を表す文字列を「%1」に入力してください</translation>
+    </message>
+    <message>
+        <source>Check &quot;%1&quot; instead: a CSV table has no such limit.</source>
+        <translation>代わりに「%1」をオンにしてください (CSV の表にはこの制限がありません)。</translation>
+    </message>
+    <message>
+        <source>check &quot;%1&quot; for a workbook that keeps it as text</source>
+        <translation>文字列のまま保つ Excel ブックには「%1」をオンにしてください</translation>
+    </message>
 </context>
 </TS>
