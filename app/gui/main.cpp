@@ -48,7 +48,7 @@ int main(int argc, char* argv[]) {
   // What Qt's own options left (QApplication took them out): the program, FILE.
   const QStringList operands = QApplication::arguments().mid(1);
   if (operands.size() > 1) {
-    std::cerr << "dravik: one input FILE at most (" << operands.size() << " given)\n"
+    std::cerr << "dravik: one input FILE at most (" << operands.size() << ")\n"
               << "Usage: dravik [FILE]\n";
     return 2;
   }

@@ -95,5 +95,9 @@
         <source>check &quot;%1&quot; for a workbook that keeps it as text</source>
         <translation>文字列のまま保つ Excel ブックには「%1」をオンにしてください</translation>
     </message>
+    <message>
+        <source>one input FILE at most</source>
+        <translation>入力ファイル (FILE) は 1 つまでです</translation>
+    </message>
 </context>
 </TS>
