@@ -374,8 +374,7 @@ if [ "$mode" = stop ]; then
   [ -e "$table" ] && fail "a results table was saved by a stopped run"
   head -n 1 "$report" | grep -qF "Data file...$win_report" &&
     fail "the report names itself instead of the input"
-  # The report is code page 932: the input's name in it too.
-head -n 1 "$report" | iconv -f CP932 -t UTF-8 | grep -qF "Data file...$(windows_path "$input")" ||
+  head -n 1 "$report" | grep -qF "Data file...$(windows_path "$input")" ||
     fail "the report does not name the input file"
   click 1  # OK
   ends_with_status_0
@@ -438,8 +437,9 @@ case "$(message_text)" in
   *) fail "unexpected closing message: $(message_text)" ;;
 esac
 [ -f "$report" ] || fail "no report at $report while the closing message is shown"
-head -n 1 "$report" | grep -qF "Data file...$(windows_path "$input")" ||
-  fail "the report does not name the input file: $(head -n 1 "$report")"
+# The report is code page 932: the input's name in it too.
+head -n 1 "$report" | iconv -f CP932 -t UTF-8 | grep -qF "Data file...$(windows_path "$input")" ||
+  fail "the report does not name the input file: $(head -n 1 "$report" | iconv -f CP932 -t UTF-8)"
 cmp <(tail -n +2 "$report") <(tail -n +2 "$expected") ||
   fail "the report differs from $expected after the first line"
 shot -message MyForm Dravik
