@@ -54,7 +54,9 @@ if ((REFERENCE_ONLY)) && [ -z "$REFERENCE" ]; then
   exit 2
 fi
 
-PEERS="$(cd "$ROOT/.." && pwd)/shared/peers"
+# The peers beside the repository, or where DRAVIK_PEERS names them (a
+# worktree of the repository stands one level further down).
+PEERS="${DRAVIK_PEERS:-$(cd "$ROOT/.." && pwd)/shared/peers}"
 if [ ! -f "$PEERS/make_big.py" ]; then
   echo "The peers are not at $PEERS (expected beside the repository, in ../shared/peers)" >&2
   exit 2

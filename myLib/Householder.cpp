@@ -4,38 +4,32 @@
 #include <vector>
 
 #include "myLib/matrix.h"
+#include "myLib/parallel.h"
+#include "myLib/rowkernels.h"
 
 namespace myLib {
 
 namespace {
 
 // C = A * B for s x s matrices stored row after row in flat arrays: every
-// element is its own sum from 0.0 over ascending k, as operator* forms it;
-// k runs outside j so that the inner loop walks along rows, and four values
-// of k at a time, each added in turn, so that an element is loaded and
-// stored once for four terms.
-void multiply(const double* A, const double* B, double* C, int s) {
+// element is its own sum from 0.0 over ascending k, as operator* forms it
+// (productRows); the rows of C are split over the worker threads. `inRows`
+// holds room for 2 s row pointers, `outRows` for s.
+void multiply(const double* A, const double* B, double* C, int s,
+              std::vector<const double*>& inRows, std::vector<double*>& outRows) {
   const std::size_t S = static_cast<std::size_t>(s);
+  const double** aRows = inRows.data();
+  const double** bRows = aRows + S;
+  double** cRows = outRows.data();
   for (std::size_t i = 0; i < S; ++i) {
-    double* out = C + i * S;
-    const double* Ai = A + i * S;
-    for (std::size_t j = 0; j < S; ++j) out[j] = 0.0;
-    std::size_t k = 0;
-    for (; k + 3 < S; k += 4) {
-      const double a0 = Ai[k], a1 = Ai[k + 1], a2 = Ai[k + 2], a3 = Ai[k + 3];
-      const double* B0 = B + k * S;
-      const double* B1 = B0 + S;
-      const double* B2 = B1 + S;
-      const double* B3 = B2 + S;
-      for (std::size_t j = 0; j < S; ++j)
-        out[j] = (((out[j] + a0 * B0[j]) + a1 * B1[j]) + a2 * B2[j]) + a3 * B3[j];
-    }
-    for (; k < S; ++k) {
-      const double aik = Ai[k];
-      const double* Bk = B + k * S;
-      for (std::size_t j = 0; j < S; ++j) out[j] += aik * Bk[j];
-    }
+    aRows[i] = A + i * S;
+    bRows[i] = B + i * S;
+    cRows[i] = C + i * S;
   }
+  const RowKernels& K = rowKernels();
+  splitRows(0, s, static_cast<double>(s) * s, [&](int first, int stride) {
+    K.productRows(aRows, bRows, cRows, s, first, stride, s);
+  });
 }
 
 }  // namespace
@@ -49,6 +43,8 @@ int Householder(myMat& a, double czero) {
   // block B and the product P B, each of order s, in flat arrays.
   const std::size_t cap = static_cast<std::size_t>(n - 1);
   std::vector<double> x(cap), w(cap), P(cap * cap), B(cap * cap), PB(cap * cap);
+  std::vector<const double*> inRows(2 * cap);
+  std::vector<double*> outRows(cap);
 
   for (int k = 0; k <= n - 3; ++k) {
     const int s = n - k - 1;
@@ -106,8 +102,8 @@ int Householder(myMat& a, double czero) {
     for (int i = 0; i < s; ++i)
       for (int j = 0; j < s; ++j)
         B[static_cast<std::size_t>(i) * S + static_cast<std::size_t>(j)] = a[k + 1 + i][k + 1 + j];
-    multiply(P.data(), B.data(), PB.data(), s);
-    multiply(PB.data(), P.data(), B.data(), s);
+    multiply(P.data(), B.data(), PB.data(), s, inRows, outRows);
+    multiply(PB.data(), P.data(), B.data(), s, inRows, outRows);
     for (int i = 0; i < s; ++i)
       for (int j = 0; j < s; ++j)
         a[k + 1 + i][k + 1 + j] = B[static_cast<std::size_t>(i) * S + static_cast<std::size_t>(j)];

@@ -1,6 +1,10 @@
 #include "myLib/eigen.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -8,6 +12,8 @@
 
 #include "myLib/inverse.h"
 #include "myLib/matrix.h"
+#include "myLib/parallel.h"
+#include "myLib/rowkernels.h"
 
 namespace myLib {
 
@@ -45,15 +51,16 @@ void orthogonalComplementVector(const myMat& EigenVec, int i, int n, myMat& v) {
 
 // Scratch matrices of the sweeps of one doSubQL call and of every block it
 // splits into: R, the rotation matrix Q and the inverse of Q, as rows of a
-// common stride. They are allocated once for the largest block, since
+// common stride, each on its own cache lines, and the row pointers of the
+// next iterate. They are allocated once for the largest block, since
 // allocating them for every sweep costs more than the sweep itself at a
 // hundred rows and more.
 class SweepWork {
  public:
   explicit SweepWork(int capacity)
-      : capacity_(capacity < 1 ? 1 : capacity),
-        store_(3 * static_cast<std::size_t>(capacity_) * static_cast<std::size_t>(capacity_)),
-        rows_(3 * static_cast<std::size_t>(capacity_)) {}
+      : capacity_(capacity < 1 ? 1 : capacity), rows_(4 * static_cast<std::size_t>(capacity_)) {
+    store_.shape(3 * capacity_, capacity_);
+  }
 
   // Points the rows of R, Q and inv at their storage in order (the pivoting
   // of the inversion exchanges the row pointers of Q and inv) for a block of
@@ -62,15 +69,17 @@ class SweepWork {
     const std::size_t c = static_cast<std::size_t>(capacity_);
     for (std::size_t part = 0; part < 3; ++part)
       for (std::size_t i = 0; i < static_cast<std::size_t>(size); ++i)
-        rows_[part * c + i] = &store_[(part * c + i) * c];
+        rows_[part * c + i] = store_.row(static_cast<int>(part * c + i));
   }
   double** R() { return &rows_[0]; }
   double** Q() { return &rows_[static_cast<std::size_t>(capacity_)]; }
   double** inv() { return &rows_[2 * static_cast<std::size_t>(capacity_)]; }
+  // Room for the row pointers of the block's next iterate, set by the caller.
+  double** next() { return &rows_[3 * static_cast<std::size_t>(capacity_)]; }
 
  private:
   int capacity_;
-  std::vector<double> store_;
+  RowStore store_;
   std::vector<double*> rows_;
 };
 
@@ -78,6 +87,105 @@ class SweepWork {
   std::ostringstream os = libErrorStream();
   os << "Matrix Inversion Error in /...ck = " << 1;
   raiseLibError(os);
+}
+
+constexpr std::uint64_t kExponentBits = 0x7ff0000000000000ULL;  // all set: inf or NaN
+constexpr std::uint64_t kNegativeZeroBits = 0x8000000000000000ULL;
+
+// The -0.0 entries of Q at the start of an elimination, in row-major order.
+// An update that the structured elimination leaves out of an untouched row
+// changes an entry only where it is -0.0 and the product subtracted is -0.0
+// (-0.0 - -0.0 is +0.0), so it does those entries alone.
+struct NegativeZeros {
+  std::vector<int> row, col;
+};
+
+// Step k's update of the -0.0 entries in columns k.. of the rows from..n-1,
+// which no step has reached (their column k holds +0.0 and they have not
+// been exchanged), by the operations of the full step with its pivot row P.
+void stepOnNegativeZeros(double** Q, const NegativeZeros& z, int k, const double* P, int from) {
+  const auto start = std::lower_bound(z.row.begin(), z.row.end(), from) - z.row.begin();
+  for (std::size_t e = static_cast<std::size_t>(start); e < z.row.size(); ++e) {
+    if (z.col[e] < k) continue;
+    double* q = Q[z.row[e]];
+    const int j = z.col[e];
+    if (q[j] == 0.0 && std::signbit(q[j])) {
+      const double fi = q[k] / P[k];
+      q[j] = q[j] - P[j] * fi;
+    }
+  }
+}
+
+// Steps k and k+1 of the structured elimination in divideByRotations in one
+// pass over the rows 0..k-1, which both steps update: each element gets step
+// k's update and then step k+1's, the same two operations as in two passes,
+// and each row is loaded and stored once instead of twice. Step k's pivot row
+// is Q[k] (exchanged and found finite by the caller). Returns false, having
+// changed nothing but possibly row k+1 (nextRowDone then says that step k is
+// done on it), when a multiplier of either step is not finite, step k+1's
+// pivot is below the threshold or its pivot row not finite: the caller then
+// goes on one step at a time, which handles those cases.
+bool pairedSteps(double** Q, double** inv, int n, int k, double thresh, double* f, double* g,
+                 const NegativeZeros& z, const RowKernels& K, bool& nextRowDone) {
+  const double* P = Q[k];
+  const double* PI = inv[k];
+  const int k1 = k + 1;
+  bool finite = true;
+  for (int i = 0; i <= k1; ++i)
+    if (i != k) {
+      f[i] = Q[i][k] / P[k];
+      finite = finite && std::isfinite(f[i]);
+    }
+  if (!finite) return false;
+
+  // Step k on the rows beyond k+1 (their -0.0 entries), and on row k+1,
+  // which step k+1 then reads as a whole.
+  stepOnNegativeZeros(Q, z, k, P, k1 + 1);
+  K.subtractScaled(Q[k1], P, f[k1], k, n);
+  K.subtractScaled(inv[k1], PI, f[k1], 0, k1 + 1);
+  nextRowDone = true;
+
+  // Step k+1's pivot: rows beyond k+2 hold +0.0 in column k+1.
+  const int prow = std::fabs(Q[k1 + 1][k1]) > std::fabs(Q[k1][k1]) ? k1 + 1 : k1;
+  const int other = prow == k1 ? k1 + 1 : k1;
+  const double* P2 = Q[prow];
+  const double* PI2 = inv[prow];
+  if (std::fabs(P2[k1]) < thresh) return false;
+  for (int j = k1; j < n; ++j) finite = finite && std::isfinite(P2[j]);
+  for (int j = 0; j <= k1 + 1; ++j) finite = finite && std::isfinite(PI2[j]);
+  // Its multipliers, from column k+1 as step k leaves it.
+  for (int i = 0; i < k; ++i) {
+    g[i] = (Q[i][k1] - P[k1] * f[i]) / P2[k1];
+    finite = finite && std::isfinite(g[i]);
+  }
+  g[k] = Q[k][k1] / P2[k1];
+  g[other] = Q[other][k1] / P2[k1];
+  if (!finite || !std::isfinite(g[k]) || !std::isfinite(g[other])) return false;
+
+  if (prow > k1) {
+    std::swap(Q[k1], Q[prow]);
+    std::swap(inv[k1], inv[prow]);
+    g[k1 + 1] = g[k1];
+  }
+  // Rows 0..k-1: step k on columns k.. of Q and 0..k+1 of inv, step k+1 on
+  // columns k+1.. of Q and 0..k+2 of inv.
+  splitRows(0, k, 2.0 * (n + 2), [&](int first, int stride) {
+    for (int i = first; i < k; i += stride) {
+      double* row = Q[i];
+      row[k] = row[k] - P[k] * f[i];
+      K.subtractTwoScaled(row, P, f[i], P2, g[i], k1, n);
+      double* invRow = inv[i];
+      K.subtractTwoScaled(invRow, PI, f[i], PI2, g[i], 0, k1 + 1);
+      invRow[k1 + 1] = invRow[k1 + 1] - PI2[k1 + 1] * g[i];
+    }
+  });
+  // Row k, step k's pivot row, and row k+2 take step k+1 alone.
+  for (int i : {k, k1 + 1}) {
+    K.subtractScaled(Q[i], P2, g[i], k1, n);
+    K.subtractScaled(inv[i], PI2, g[i], 0, k1 + 2);
+  }
+  stepOnNegativeZeros(Q, z, k1, P2, k1 + 2);
+  return true;
 }
 
 // The next iterate R / Q of one sweep on a block of n rows, where Q is the
@@ -92,29 +200,51 @@ class SweepWork {
 // It leaves out only operations that cannot change a bit. Q starts as the
 // identity and rotation c writes rows c-1 and c from column c-1 on, so
 // Q[i][j] is +0.0, never written, for j < i-1 (upper Hessenberg). When every
-// entry of Q is finite and none is -0.0, step k of the elimination then finds
-// in every row i >= k+2 the untouched row of Q, with Q[i][k] = +0.0 (which
-// never wins the pivot search), and the identity row in inv; in the rows
-// 0..k+1 inv holds +0.0 from column k+2 on. With a finite pivot row and
-// finite multipliers, every update left out subtracts a product that is
-// +0.0 or -0.0 from an entry that is not -0.0: x - 0 is x, and +0.0 - (+-0.0)
-// is +0.0. Any step where these conditions fail, and every step after it, is
-// done in full.
+// entry of Q is finite, step k of the elimination then finds in every row
+// i >= k+2 the untouched row of Q, with Q[i][k] = +0.0 (which never wins the
+// pivot search), and the identity row in inv; in the rows 0..k+1 inv holds
+// +0.0 from column k+2 on. With a finite pivot row and finite multipliers,
+// every update left out subtracts a product that is +0.0 or -0.0: x - 0 is x
+// for every x but -0.0, and +0.0 - (+-0.0) is +0.0. The -0.0 entries of the
+// untouched rows (a rotation of two zeros can leave one) take their updates
+// one by one (stepOnNegativeZeros). Any step where these conditions fail,
+// and every step after it, is done in full.
 void divideByRotations(double* const* R, double** Q, double** inv, int n, double* const* next,
                        std::vector<double>& f) {
+  const RowKernels& K = rowKernels();
+  if (f.size() < 2 * static_cast<std::size_t>(n)) f.resize(2 * static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < n; ++j) inv[i][j] = 0.0;
     inv[i][i] = 1.0;
   }
 
+  // The largest magnitude (NaN left out) and the rows with an entry that is
+  // not finite or is -0.0, told from its bits; only those rows are looked at
+  // entry by entry.
   double amax = 0.0;
   bool structured = true;
-  for (int i = 0; i < n; ++i)
+  NegativeZeros z;
+  for (int i = 0; i < n; ++i) {
+    const double* row = Q[i];
+    const double largest = K.largestMagnitude(row, 0, n);
+    if (largest > amax) amax = largest;
+    std::uint64_t special = 0;
     for (int j = 0; j < n; ++j) {
-      const double v = Q[i][j];
-      if (std::fabs(v) > amax) amax = std::fabs(v);
-      if (!std::isfinite(v) || (v == 0.0 && std::signbit(v))) structured = false;
+      std::uint64_t bits;
+      std::memcpy(&bits, &row[j], sizeof bits);
+      special |= static_cast<std::uint64_t>((bits & kExponentBits) == kExponentBits) |
+                 static_cast<std::uint64_t>(bits == kNegativeZeroBits);
     }
+    if (special == 0) continue;
+    for (int j = 0; j < n; ++j) {
+      const double v = row[j];
+      if (!std::isfinite(v)) structured = false;
+      if (v == 0.0 && std::signbit(v)) {
+        z.row.push_back(i);
+        z.col.push_back(j);
+      }
+    }
+  }
   if (amax < 1e-15) raiseInversionError();  // also an empty block
   const double thresh = amax * 1e-9;
 
@@ -136,30 +266,49 @@ void divideByRotations(double* const* R, double** Q, double** inv, int n, double
 
     const double* pivotRow = Q[k];
     const double* pivotInv = inv[k];
-    for (int i = 0; i <= lastRow; ++i)
-      if (i != k) f[static_cast<std::size_t>(i)] = Q[i][k] / pivotRow[k];
     if (structured) {
       bool finite = true;
       for (int j = k; j < n; ++j) finite = finite && std::isfinite(pivotRow[j]);
       for (int j = 0; j <= lastRow; ++j) finite = finite && std::isfinite(pivotInv[j]);
-      for (int i = 0; i <= lastRow; ++i)
-        finite = finite && (i == k || std::isfinite(f[static_cast<std::size_t>(i)]));
-      if (!finite) {
-        structured = false;
-        for (int i = lastRow + 1; i < n; ++i)
-          f[static_cast<std::size_t>(i)] = Q[i][k] / pivotRow[k];
-      }
+      if (!finite) structured = false;
     }
+    bool nextRowDone = false;
+    if (structured && k + 2 < n &&
+        pairedSteps(Q, inv, n, k, thresh, f.data(), f.data() + n, z, K, nextRowDone)) {
+      ++k;  // steps k and k+1 are done
+      continue;
+    }
+    // The rows are updated independently of each other, each by the thread
+    // that holds it (splitRows). A multiplier that is not finite ends the
+    // structure; the updates that the full step does beyond the structured
+    // one are then done afterwards: for each element, the step's one update
+    // is the same operation either way.
     const int rows = structured ? lastRow : n - 1;
     const int invColumns = structured ? lastRow + 1 : n;
-    for (int i = 0; i <= rows; ++i) {
-      if (i == k) continue;
-      const double fi = f[static_cast<std::size_t>(i)];
-      double* row = Q[i];
-      for (int j = k; j < n; ++j) row[j] -= fi * pivotRow[j];
-      double* invRow = inv[i];
-      for (int j = 0; j < invColumns; ++j) invRow[j] -= pivotInv[j] * fi;
+    const bool wasStructured = structured;
+    std::atomic<bool> nonFinite{false};
+    splitRows(0, rows + 1, static_cast<double>(n - k + invColumns), [&](int first, int stride) {
+      for (int i = first; i <= rows; i += stride) {
+        if (i == k || (nextRowDone && i == k + 1)) continue;
+        const double fi = Q[i][k] / pivotRow[k];
+        f[static_cast<std::size_t>(i)] = fi;
+        if (wasStructured && !std::isfinite(fi)) nonFinite.store(true, std::memory_order_relaxed);
+        K.subtractScaled(Q[i], pivotRow, fi, k, n);
+        K.subtractScaled(inv[i], pivotInv, fi, 0, invColumns);
+      }
+    });
+    if (nonFinite.load(std::memory_order_relaxed)) {
+      structured = false;
+      for (int i = 0; i <= lastRow; ++i)
+        if (i != k)
+          K.subtractScaled(inv[i], pivotInv, f[static_cast<std::size_t>(i)], lastRow + 1, n);
+      for (int i = lastRow + 1; i < n; ++i) {
+        const double fi = Q[i][k] / pivotRow[k];
+        K.subtractScaled(Q[i], pivotRow, fi, k, n);
+        K.subtractScaled(inv[i], pivotInv, fi, 0, n);
+      }
     }
+    if (structured) stepOnNegativeZeros(Q, z, k, pivotRow, lastRow + 1);
   }
   for (int i = 0; i < n; ++i) {
     const double r = 1.0 / Q[i][i];
@@ -167,26 +316,10 @@ void divideByRotations(double* const* R, double** Q, double** inv, int n, double
     for (int j = 0; j < n; ++j) invRow[j] *= r;
   }
 
-  // Each element is its own sum from 0.0 over ascending k; k runs outside j
-  // so that the inner loop walks along rows, four values of k at a time, each
-  // added in turn.
-  for (int i = 0; i < n; ++i) {
-    const double* Ri = R[i];
-    double* out = next[i];
-    for (int j = 0; j < n; ++j) out[j] = 0.0;
-    int k = 0;
-    for (; k + 3 < n; k += 4) {
-      const double r0 = Ri[k], r1 = Ri[k + 1], r2 = Ri[k + 2], r3 = Ri[k + 3];
-      const double *inv0 = inv[k], *inv1 = inv[k + 1], *inv2 = inv[k + 2], *inv3 = inv[k + 3];
-      for (int j = 0; j < n; ++j)
-        out[j] = (((out[j] + inv0[j] * r0) + inv1[j] * r1) + inv2[j] * r2) + inv3[j] * r3;
-    }
-    for (; k < n; ++k) {
-      const double rik = Ri[k];
-      const double* invRow = inv[k];
-      for (int j = 0; j < n; ++j) out[j] += invRow[j] * rik;
-    }
-  }
+  // Each element is its own sum from 0.0 over ascending k (productRows); the
+  // rows of the product are split over the worker threads.
+  splitRows(0, n, static_cast<double>(n) * n,
+            [&](int first, int stride) { K.productRows(R, inv, next, n, first, stride, n); });
 }
 
 // doSubQL on the block l..r of A with the scratch `work`, which holds at
@@ -240,13 +373,21 @@ void subQL(myMat& A, double tol, int l, int r, double shiftv, SweepWork& work,
     // QL factorization Q * block = R by plane rotations of rows c-1 and c,
     // from the bottom up. Only columns c-2..c of R are rotated: remainders
     // outside the band stay as they are, and R[c-1][c] keeps its rounding
-    // remainder rather than being set to zero. The block is read through the
-    // range-tested access, so a block outside A raises the library error.
+    // remainder rather than being set to zero. The block is read directly
+    // where it lies inside A and otherwise through the range-tested access,
+    // so a block outside A raises the library error.
     work.start(m + 1);
     double** R = work.R();
     double** Q = work.Q();
+    const bool inside = l >= 0 && l + m < A.m;
     for (int i = 0; i <= m; ++i) {
-      for (int j = 0; j <= m; ++j) R[i][j] = A[l + i][l + j];
+      if (inside && l + m < A.mtrx[l + i].vctrn) {  // the row holds the block's columns
+        const double* from = A.mtrx[l + i].vctr + l;
+        double* to = R[i];
+        for (int j = 0; j <= m; ++j) to[j] = from[j];
+      } else {
+        for (int j = 0; j <= m; ++j) R[i][j] = A[l + i][l + j];
+      }
       for (int j = 0; j <= m; ++j) Q[i][j] = 0.0;
       Q[i][i] = 1.0;
     }
@@ -273,9 +414,9 @@ void subQL(myMat& A, double tol, int l, int r, double shiftv, SweepWork& work,
     // The next iterate: R times the Gauss-Jordan inverse of Q, not R * Q'; results depend
     // on it. The block has been read whole above, so it lies inside A and
     // its rows take the result directly.
-    std::vector<double*> next(static_cast<std::size_t>(m + 1));
-    for (int i = 0; i <= m; ++i) next[static_cast<std::size_t>(i)] = A.mtrx[l + i].vctr + l;
-    divideByRotations(R, Q, work.inv(), m + 1, next.data(), f);
+    double** next = work.next();
+    for (int i = 0; i <= m; ++i) next[i] = A.mtrx[l + i].vctr + l;
+    divideByRotations(R, Q, work.inv(), m + 1, next, f);
 
     // One more sweep of this block without a split.
     ++icount;

@@ -4,41 +4,13 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
-
 #include "myLib/matrix.h"
+#include "myLib/parallel.h"
+#include "myLib/rowkernels.h"
 
 namespace myLib {
 
 namespace {
-
-// The largest |row[j]| for j = from..to-1 that is not NaN, 0.0 when there is
-// none. A maximum does not depend on the order of its comparisons, so the
-// SSE2 form takes two at a time: maxpd(v, m) keeps m when v is NaN, as v > m
-// does.
-double largestMagnitude(const double* row, int from, int to) {
-  int j = from;
-  double best = 0.0;
-#if defined(__SSE2__) || defined(_M_X64)
-  const __m128d signMask = _mm_set1_pd(-0.0);
-  __m128d m0 = _mm_setzero_pd(), m1 = _mm_setzero_pd();
-  for (; j + 3 < to; j += 4) {
-    m0 = _mm_max_pd(_mm_andnot_pd(signMask, _mm_loadu_pd(row + j)), m0);
-    m1 = _mm_max_pd(_mm_andnot_pd(signMask, _mm_loadu_pd(row + j + 2)), m1);
-  }
-  m0 = _mm_max_pd(m1, m0);
-  double lanes[2];
-  _mm_storeu_pd(lanes, m0);
-  best = lanes[1] > lanes[0] ? lanes[1] : lanes[0];
-#endif
-  for (; j < to; ++j) {
-    const double v = std::fabs(row[j]);
-    best = v > best ? v : best;
-  }
-  return best;
-}
 
 // Position of the pivot in the block of rows and columns r..n-1: the first
 // position in row-major order, starting at (r, r), whose magnitude exceeds
@@ -47,10 +19,11 @@ double largestMagnitude(const double* row, int from, int to) {
 // holding the largest magnitude that is not NaN. It is found that way: from
 // the largest magnitude of each row over columns r..n-1 (rowMax, kept by the
 // elimination), the first row that holds the largest, and its first column.
-void findPivot(const myMat& a, int r, int n, const std::vector<double>& rowMax, int& p, int& q) {
+void findPivot(const double* const* a, int r, int n, const std::vector<double>& rowMax, int& p,
+               int& q) {
   p = r;
   q = r;
-  const double start = std::fabs(a.mtrx[r].vctr[r]);
+  const double start = std::fabs(a[r][r]);
   if (std::isnan(start)) return;
   double best = start;
   for (int i = r; i < n; ++i)
@@ -58,7 +31,7 @@ void findPivot(const myMat& a, int r, int n, const std::vector<double>& rowMax, 
   if (best == start) return;  // nothing exceeds the start, which comes first
   for (int i = r; i < n; ++i) {
     if (rowMax[static_cast<std::size_t>(i)] != best) continue;
-    const double* row = a.mtrx[i].vctr;
+    const double* row = a[i];
     for (int j = r; j < n; ++j)
       if (std::fabs(row[j]) == best) {
         p = i;
@@ -79,51 +52,87 @@ int calcVecInPlace(myMat& a, myMat& x, double czero) {
   // column raises, before anything has been written.
   if (n > 0 && a.n < n) static_cast<void>(a[0][a.n]);
 
-  // The tolerance scales with the largest entry, unless that entry is
-  // itself below the base tolerance.
-  double amax = 0.0;
-  for (int i = 0; i < n; ++i) {
-    const double* row = a.mtrx[i].vctr;
-    for (int j = 0; j < n; ++j)
-      if (std::fabs(row[j]) > amax) amax = std::fabs(row[j]);
-  }
-  const double wtol = (amax > czero) ? amax * czero * 100.0 : czero;
-
   // indx[i] is the input column now standing in position i.
   std::vector<int> indx(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) indx[static_cast<std::size_t>(i)] = i;
 
-  // Elimination with complete pivoting up to the numerical rank.
+  // Elimination with complete pivoting up to the numerical rank. When its
+  // first step, the largest, is split over threads, it runs on a copy of the
+  // rows that gives each row its own cache lines (the threads write
+  // neighbouring rows), copied back into `a` when it ends; otherwise on the
+  // rows of `a`.
+  const bool copied = splitParts(n - 1, 2.0 * n) > 1;
+  thread_local RowStore store;
+  std::vector<double*> rows(static_cast<std::size_t>(n));
+  if (copied) store.shape(n, n);
+  for (int i = 0; i < n; ++i) {
+    if (!copied) {
+      rows[static_cast<std::size_t>(i)] = a.mtrx[i].vctr;
+      continue;
+    }
+    rows[static_cast<std::size_t>(i)] = store.row(i);
+    const double* from = a.mtrx[i].vctr;
+    double* to = rows[static_cast<std::size_t>(i)];
+    for (int j = 0; j < n; ++j) to[j] = from[j];
+  }
+  double* const* e = rows.data();
+  const auto copyBack = [&] {
+    if (!copied) return;
+    for (int i = 0; i < n; ++i) {
+      const double* from = e[i];
+      double* to = a.mtrx[i].vctr;
+      for (int j = 0; j < n; ++j) to[j] = from[j];
+    }
+  };
+
   // rowMax[i]: the largest magnitude in row i over the columns of the next
   // pivot search; every row below the pivot is scanned as it is eliminated.
+  const RowKernels& K = rowKernels();
   std::vector<double> rowMax(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) rowMax[static_cast<std::size_t>(i)] = K.largestMagnitude(e[i], 0, n);
+
+  // The tolerance scales with the largest entry, unless that entry is
+  // itself below the base tolerance; the largest entry is the largest of the
+  // rows' (NaN left out, as a comparison leaves it out).
+  double amax = 0.0;
   for (int i = 0; i < n; ++i)
-    rowMax[static_cast<std::size_t>(i)] = largestMagnitude(a.mtrx[i].vctr, 0, n);
+    if (rowMax[static_cast<std::size_t>(i)] > amax) amax = rowMax[static_cast<std::size_t>(i)];
+  const double wtol = (amax > czero) ? amax * czero * 100.0 : czero;
   int rank = 0;
   for (int r = 0; r < n; ++r) {
     int p, q;
-    findPivot(a, r, n, rowMax, p, q);
+    findPivot(e, r, n, rowMax, p, q);
     rank = r;
-    if (std::fabs(a.mtrx[p].vctr[q]) < wtol) break;
-    if (r == n - 1) return 1;  // every pivot passed: no null vector, x untouched
+    if (std::fabs(e[p][q]) < wtol) break;
+    if (r == n - 1) {  // every pivot passed: no null vector, x untouched
+      copyBack();
+      return 1;
+    }
 
     if (p > r) {
-      double* upper = a.mtrx[r].vctr;
-      double* lower = a.mtrx[p].vctr;
+      double* upper = e[r];
+      double* lower = e[p];
       for (int j = r; j < n; ++j) dswap(upper[j], lower[j]);
     }
+    // The column interchange of the rows below the pivot is left to the
+    // elimination, which takes each such row in turn.
     if (q > r) {
-      for (int i = 0; i < n; ++i) dswap(a.mtrx[i].vctr[r], a.mtrx[i].vctr[q]);
+      for (int i = 0; i <= r; ++i) dswap(e[i][r], e[i][q]);
       std::swap(indx[static_cast<std::size_t>(q)], indx[static_cast<std::size_t>(r)]);
     }
-    const double* pivotRow = a.mtrx[r].vctr;
-    for (int i = r + 1; i < n; ++i) {
-      double* row = a.mtrx[i].vctr;
-      const double f = row[r] / pivotRow[r];
-      for (int j = r; j < n; ++j) row[j] = row[j] - pivotRow[j] * f;
-      rowMax[static_cast<std::size_t>(i)] = largestMagnitude(row, r + 1, n);
-    }
+    // The rows below the pivot are eliminated independently of each other,
+    // each by the thread that holds it (splitRows).
+    const double* pivotRow = e[r];
+    splitRows(r + 1, n, 2.0 * (n - r), [&](int first, int stride) {
+      for (int i = first; i < n; i += stride) {
+        double* row = e[i];
+        if (q > r) dswap(row[r], row[q]);
+        const double f = row[r] / pivotRow[r];
+        rowMax[static_cast<std::size_t>(i)] = K.eliminateRow(row, pivotRow, f, r, n);
+      }
+    });
   }
+  copyBack();
 
   // Back substitution with every free variable set to 1.
   for (int j = rank; j < n; ++j) x[j][0] = 1.0;

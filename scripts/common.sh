@@ -10,6 +10,17 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 XLSXWRITER_PACKAGES=(gcc g++ cmake ninja-build dpkg-dev zlib1g-dev python3)
 XLSXWRITER_WINDOWS_PACKAGES=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix cmake ninja-build
   dpkg-dev libz-mingw-w64-dev python3)
+# The workbook reader: expat parses the XML parts, minizip's unzip reads the zip
+# archive, both static; Debian's -dev packages ship libexpat.a and libminizip.a.
+# For Windows scripts/build-expat-minizip builds both from Debian's source
+# packages (expat with its autotools build: autoconf, automake, libtool, make).
+XLSXREADER_PACKAGES=(libexpat1-dev libminizip-dev)
+XLSXREADER_WINDOWS_PACKAGES=(gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev autoconf
+  automake libtool make libz-mingw-w64-dev)
+# What scripts/build-readstat needs to build ReadStat (SPSS and Stata files) from
+# Debian's source package: as for libxlsxwriter, with zlib for the compressed .zsav.
+READSTAT_PACKAGES=("${XLSXWRITER_PACKAGES[@]}")
+READSTAT_WINDOWS_PACKAGES=("${XLSXWRITER_WINDOWS_PACKAGES[@]}")
 # Model files are JSON, read and written with nlohmann-json (header-only; the
 # cross build reads the same headers); the tests check a model's numbers with numpy.
 MODEL_PACKAGES=(nlohmann-json3-dev)
@@ -20,18 +31,20 @@ MODEL_PACKAGES=(nlohmann-json3-dev)
 BUILD_PACKAGES=(g++ cmake ninja-build libgtest-dev qt6-base-dev fonts-ipafont-gothic
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   "${XLSXWRITER_PACKAGES[@]}" python3-openpyxl locales libreoffice-calc-nogui "${MODEL_PACKAGES[@]}"
-  python3-numpy)
+  python3-numpy "${XLSXREADER_PACKAGES[@]}")
 # What scripts/run needs: the compiler and build tools for the batch command, and
 # for the window Qt, a font that has the Japanese dialog titles, Qt's translation
 # tools (LinguistTools for CMake, lrelease) for the window's own texts, and Qt's
 # translations of its dialogs and buttons.
-PROGRAM_PACKAGES=(g++ cmake ninja-build "${XLSXWRITER_PACKAGES[@]}" "${MODEL_PACKAGES[@]}")
+PROGRAM_PACKAGES=(g++ cmake ninja-build "${XLSXWRITER_PACKAGES[@]}" "${READSTAT_PACKAGES[@]}"
+  "${MODEL_PACKAGES[@]}" "${XLSXREADER_PACKAGES[@]}")
 WINDOW_PACKAGES=(qt6-base-dev fonts-ipafont-gothic qt6-tools-dev qt6-l10n-tools
   qt6-translations-l10n)
 # The Windows build: the MinGW-w64 cross compiler (POSIX threads), Wine to run
 # its programs, and GoogleTest's sources to build it with that compiler.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 googletest cmake ninja-build
-  "${XLSXWRITER_WINDOWS_PACKAGES[@]}" python3-openpyxl "${MODEL_PACKAGES[@]}" python3-numpy)
+  "${XLSXWRITER_WINDOWS_PACKAGES[@]}" python3-openpyxl "${MODEL_PACKAGES[@]}" python3-numpy
+  "${XLSXREADER_WINDOWS_PACKAGES[@]}")
 
 # scripts/package-linux: CPack's DEB generator finds the programs' library dependencies
 # with dpkg-shlibdeps (dpkg-dev) and needs file; help2man writes dravik-convert's manual

@@ -19,6 +19,7 @@
 #include "app/core/ConversionRun.h"
 #include "app/core/RunOutputs.h"
 #include "app/core/frontend/RunAccount.h"
+#include "app/core/input/KindDeclarations.h"
 #include "app/core/messages/RunMessages.h"
 #include "app/core/platform/FileOutput.h"
 #include "app/core/platform/PlatformFile.h"
@@ -91,6 +92,16 @@ std::optional<PreparedRun> prepare(const CommandOptions& command) {
         operandPath(pathText(*run.options.applyModel), option::kApply);
     if (!model) return std::nullopt;
     run.options.applyModel = *model;
+  }
+  if (command.kindsFile) {
+    const std::optional<fs::path> kinds = operandPath(pathText(*command.kindsFile), option::kKinds);
+    if (!kinds) return std::nullopt;
+    try {
+      run.options.input.kinds = readKindsFile(*kinds);
+    } catch (const std::exception& e) {
+      printError(failureMessage(e));
+      return std::nullopt;
+    }
   }
   try {
     refuseOutputsOverFiles(run.options, run.input, run.report);

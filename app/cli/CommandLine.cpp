@@ -81,6 +81,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
                        "give " +
                        kApply + " too",
                    /*showUsage=*/false, /*suggestHelp=*/false);
+  // A model converts with the kinds it was fitted with.
+  if (options.run.applyModel && (options.run.input.kinds || options.kindsFile))
+    return refused(std::string(kApply) + " converts with the kinds saved in the model; " + kKinds +
+                       " cannot be given with it",
+                   /*showUsage=*/false, /*suggestHelp=*/false);
   // A model converts with the missing-value settings it was fitted with.
   if (options.run.applyModel && options.run.missing.asked)
     return refused(std::string(kApply) +

@@ -21,7 +21,7 @@
 #include "app/core/cost/RunCost.h"
 #include "app/core/input/InputError.h"
 #include "app/core/input/InputFile.h"
-#include "app/core/input/InputSections.h"
+#include "app/core/input/InputFormats.h"
 #include "app/core/messages/RunMessages.h"
 #include "app/core/model/ConversionModel.h"
 #include "app/core/model/ModelApply.h"
@@ -30,6 +30,7 @@
 #include "app/core/results/ResultsModel.h"
 #include "app/core/results/ResultsWorkbook.h"
 #include "app/core/text/MessageText.h"
+#include "myLib/parallel.h"
 
 namespace dravik {
 
@@ -59,7 +60,7 @@ class FlushOnFailure {
 
 // The warnings the sections found, to the host as they come.
 void Run::passWarnings() {
-  for (const RunWarning& warning : sections_.takeWarnings()) host_.warning(warning);
+  for (const RunWarning& warning : input_.takeWarnings()) host_.warning(warning);
 }
 
 // Called after the text of input line `line` (0: the input's path) went to
@@ -82,8 +83,8 @@ void Run::noteReplacedCharacters(std::int64_t line) {
 // same kind to the count of the first.
 void Run::warnOfReplacedCharacters() {
   if (replacedLine_ < 0) return;
-  host_.warning(noCodePage932FormWarning(sections_.path(), replacedLine_, replacedFirst_,
-                                         replacedMoreLines_));
+  host_.warning(
+      noCodePage932FormWarning(input_.path(), replacedLine_, replacedFirst_, replacedMoreLines_));
   fout_.forgetReplacedCharacters();
   replacedSeen_ = 0;
   replacedLine_ = -1;
@@ -99,7 +100,7 @@ void Run::progress(RunStage stage, std::int64_t done, std::int64_t total, int k)
   where.variableCount = stage >= RunStage::DataLines ? analysis::NCatVar : 0;
   if (k >= 0) {
     where.categories = analysis::nCatPerVar[static_cast<std::size_t>(k)];
-    where.label = sections_.label(k);
+    where.label = input_.label(k);
   }
   host_.progress(where);
 }
@@ -107,98 +108,102 @@ void Run::progress(RunStage stage, std::int64_t done, std::int64_t total, int k)
 // The first pass: NCatVar, the labels and nCatPerVar, then NCases, each part
 // of the report written as soon as what it shows is known.
 void Run::readSections() {
-  sections_.readDeclarations();
+  input_.readDeclarations();
   passWarnings();
-  analysis::NCatVar = sections_.variableCount();
-  analysis::nCatPerVar = sections_.categoryCounts();
-  writeVariableList(fout_, sections_);
-  noteReplacedCharacters(sections_.labelLineNumber());
+  analysis::NCatVar = input_.variableCount();
+  analysis::nCatPerVar = input_.categoryCounts();
+  writeVariableList(fout_, input_);
+  writeKindList(fout_, input_);
+  noteReplacedCharacters(input_.labelLineNumber());
   warnOfReplacedCharacters();
-  sections_.countDataLines();
+  input_.countDataLines();
   passWarnings();
-  analysis::NCases = sections_.caseCount();
+  analysis::NCases = input_.caseCount();
   writeCaseCount(fout_, analysis::NCases);
 }
 
-// The second pass over the data lines, which are exactly those the first pass
-// counted, whatever the lines before them begin with; the data echo. Each
-// line is split once: its fields are echoed and the fields of the numeric and
-// categorical variables parsed into the store on the way.
+// Where the readers put each case's fields: the data echo of the report and
+// the store of numbers, marks told apart on the way. Inlined into each
+// reader's loop (the readers are templates over it).
+class CaseSink {
+ public:
+  CaseSink(Run& run, DataEcho& echo, CaseStore& store, const MissingValues& missing,
+           std::int32_t cases)
+      : run_(run),
+        echo_(echo),
+        store_(store),
+        replaced_(run.fout_.replacedCharacters()),
+        seekMarks_(!missing.marks.empty()),
+        marks_(missing.marks),
+        cases_(cases) {}
+
+  void beginCase(std::int32_t i) {
+    if (i % kProgressEvery == 0 && i > 0) {
+      echo_.handOver();
+      run_.progress(RunStage::DataLines, i, cases_);
+    }
+    echo_.beginCase(i);
+  }
+  /// Variable k's field of case i, as read: a mark, or a number or code.
+  void field(std::int32_t i, int k, std::string_view text) {
+    echo_.field(text);
+    StoredVariable& var = store_.variable(k);
+    if (seekMarks_ && marks_.matches(text))
+      var.markMissing(i, cases_);
+    else
+      var.parse(i, text);
+  }
+  /// A field case i lacks: an empty text, no number.
+  void absent(std::int32_t i, int k) {
+    echo_.missingField();
+    store_.variable(k).parse(i, std::string_view());
+  }
+  /// Categorical variable k's level `code` of case i, read as `text` (a
+  /// mark wins over a level it also is).
+  void code(std::int32_t i, int k, std::int32_t code, std::string_view text) {
+    echo_.field(text);
+    StoredVariable& var = store_.variable(k);
+    if (seekMarks_ && marks_.matches(text))
+      var.markMissing(i, cases_);
+    else
+      var.setCode(i, code);
+  }
+  /// An empty field of case i: a missing value.
+  void missing(std::int32_t i, int k) {
+    echo_.field(std::string_view());
+    store_.variable(k).markMissing(i, cases_);
+  }
+  /// Case i, from input line `line`, is read.
+  void endCase(std::int32_t i, std::int64_t line) {
+    static_cast<void>(i);
+    echo_.endCase();
+    if (replaced_.count != run_.replacedSeen_) run_.noteReplacedCharacters(line);
+  }
+
+ private:
+  Run& run_;
+  DataEcho& echo_;
+  CaseStore& store_;
+  const ReplacedCharacters& replaced_;
+  const bool seekMarks_;
+  const MarkMatcher marks_;
+  const std::int32_t cases_;
+};
+
+// The second pass over the cases, which are exactly those the first pass
+// counted; the data echo. Each case is read once: its fields are echoed and
+// the fields of the numeric and categorical variables parsed into the store
+// on the way.
 void Run::readDataLines() {
-  const int variables = analysis::NCatVar;
   const std::int32_t cases = analysis::NCases;
   progress(RunStage::DataLines, 0, cases);
-  const MissingValues& missing = missing_;
-  const bool seekMarks = !missing.marks.empty();
-  const MarkMatcher marks(missing.marks);
   store_ = CaseStore(analysis::nCatPerVar, cases);
-
   DataEcho echo(fout_);
-  const ReplacedCharacters& replaced = fout_.replacedCharacters();
-  const std::string_view text = sections_.text();
-  LineCursor cursor = sections_.dataLines();
-  std::string_view line;
-  // One field more than the variables is looked for, only to learn that a
-  // line has fields that are not read. (A variable count of 2^31 - 1 cannot
-  // come with data: its category-count line alone would be beyond the input
-  // bound.)
-  const int fieldsSought = variables < std::numeric_limits<int>::max() ? variables + 1 : variables;
-  std::int32_t firstLongLine = -1;  // the first case with more fields than variables
-  std::int64_t longLines = 0;
-  std::int32_t firstShortLine = -1;  // the first case whose missing fields are all copied texts
-  std::int64_t shortLines = 0;
-  for (std::int32_t i = 0; i < cases; ++i) {
-    if (i % kProgressEvery == 0 && i > 0) {
-      echo.handOver();
-      progress(RunStage::DataLines, i, cases);
-    }
-    echo.beginCase(i);
-    const char* const lineStart = text.data() + cursor.offset();
-    int fieldCount = 0;
-    // Counted by the first pass.
-    static_cast<void>(cursor.nextSplit(line, fieldsSought, [&](std::size_t begin, std::size_t end) {
-      if (fieldCount == variables) {
-        ++fieldCount;  // a field beyond the variables: not read
-        return;
-      }
-      const std::string_view field(lineStart + begin, end - begin);
-      echo.field(field);
-      StoredVariable& var = store_.variable(fieldCount++);
-      if (seekMarks && marks.matches(field))
-        var.markMissing(i, cases);
-      else
-        var.parse(i, field);
-    }));
-    if (fieldCount > variables) {
-      if (longLines++ == 0) firstLongLine = i;
-      fieldCount = variables;
-    }
-    // A missing field is an empty text. Where only copied variables' fields
-    // are missing nothing fails, so the run says so.
-    if (fieldCount < variables && store_.variable(fieldCount).kind == VariableKind::Copied) {
-      int k = fieldCount;
-      while (k < variables && store_.variable(k).kind == VariableKind::Copied) ++k;
-      if (k == variables && shortLines++ == 0) firstShortLine = i;
-    }
-    for (int k = fieldCount; k < variables; ++k) {
-      echo.missingField();
-      store_.variable(k).parse(i, std::string_view());
-    }
-    echo.endCase();
-    if (replaced.count != replacedSeen_) noteReplacedCharacters(sections_.dataLineNumber(i));
-  }
+  CaseSink sink(*this, echo, store_, missing_, cases);
+  visitInput(input_, [&](auto& reader) { reader.readCases(sink); });
   echo.finish();
   warnOfReplacedCharacters();
-  if (longLines > 0)
-    host_.warning(extraFieldsWarning(sections_.path(), sections_.dataLineNumber(firstLongLine),
-                                     sections_.fieldCount(firstLongLine), variables,
-                                     sections_.variableName(variables - 1), longLines - 1));
-  if (shortLines > 0)
-    host_.warning(missingCopiedTextsWarning(
-        sections_.path(), sections_.dataLineNumber(firstShortLine),
-        sections_.fieldCount(firstShortLine), variables,
-        sections_.variableName(static_cast<int>(sections_.fieldCount(firstShortLine))),
-        sections_.variableName(variables - 1), shortLines - 1));
+  passWarnings();
   progress(RunStage::DataLines, cases, cases);
 }
 
@@ -234,9 +239,9 @@ void Run::warnOfConstantVariables() {
   }
   if (constant.empty()) return;
   std::vector<std::string> names;
-  for (const int k : constant) names.push_back(numberAndLabel(k, sections_.label(k)));
-  host_.warning(constantVariablesWarning(sections_.path(), sections_.categoryCountLineNumber(),
-                                         names, cases));
+  for (const int k : constant) names.push_back(numberAndLabel(k, input_.label(k)));
+  host_.warning(
+      constantVariablesWarning(input_.path(), input_.categoryCountLineNumber(), names, cases));
 }
 
 // The results table, row by row from the results model.
@@ -284,26 +289,28 @@ RunOutcome Run::end(RunOutcome outcome) {
 }
 
 RunOutcome Run::perform() {
+  // Decoded by the cost check before the report was made, unless it cannot be.
+  const std::string format = file_.decode() ? input_.formatText() : std::string();
   if (model_ != nullptr)
-    writeRunHeader(fout_, input_.path(), *options_.applyModel);
+    writeRunHeader(fout_, file_.path(), *options_.applyModel, format);
   else
-    writeRunHeader(fout_, input_.path());
+    writeRunHeader(fout_, file_.path(), format);
   noteReplacedCharacters(0);
   writeMissingValuesHeader();
 
   // The whole file is decoded first: an encoding fault is found before any
   // section is read.
   progress(RunStage::ReadingInput, 0, 1);
-  input_.load();
+  file_.load();
   progress(RunStage::ReadingInput, 1, 1);
   progress(RunStage::Sections, 0, 1);
   readSections();
-  if (model_ != nullptr) checkInputAgainstModel(sections_, *model_, *options_.applyModel);
+  if (model_ != nullptr) checkInputAgainstModel(input_, *model_, *options_.applyModel);
   // A file the results cannot fit into (a workbook) is refused as soon as
   // the cases and the category counts are known, before the large work starts.
-  outputs_.refuseBeyondLimits(analysis::NCases, sections_.categoryCounts());
+  outputs_.refuseBeyondLimits(analysis::NCases, input_.categoryCounts());
   refuseEchoBeyondFreeSpace(fout_, analysis::NCatVar, analysis::NCases);
-  refuseReportBeyondFreeSpace(fout_, sections_.categoryCounts(), analysis::NCases);
+  refuseReportBeyondFreeSpace(fout_, input_.categoryCounts(), analysis::NCases);
   progress(RunStage::Sections, 1, 1);
 
   readDataLines();
@@ -331,6 +338,27 @@ void refuseReportOverInput(const fs::path& inputPath, const fs::path& reportPath
     throw ReportError(sameFileRefusal(kReportFile, reportPath, kInputFile));
 }
 
+// The model's variables as a reader matches a file to them: labels, kinds and
+// the level texts (a model of the sectioned file: its codes).
+std::vector<KindDeclaration> modelVariables(const ConversionModel& model) {
+  std::vector<KindDeclaration> variables;
+  for (std::size_t k = 0; k < model.fits.size(); ++k) {
+    const VariableFit& fit = model.fits[k];
+    KindDeclaration variable;
+    variable.variable = fit.label;
+    variable.kind = fit.kind;
+    if (fit.kind == VariableKind::Categorical) {
+      if (k < model.levels.size() && !model.levels[k].empty())
+        variable.levels = model.levels[k];
+      else
+        for (int c = 1; c <= declaredCategories(fit.categorical); ++c)
+          variable.levels.push_back(std::to_string(c));
+    }
+    variables.push_back(std::move(variable));
+  }
+  return variables;
+}
+
 // The report must not replace the model the run converts with.
 void refuseReportOverModel(const RunOptions& options, const fs::path& reportPath) {
   if (options.applyModel && namesSameFile(reportPath, *options.applyModel))
@@ -341,7 +369,7 @@ void refuseReportOverModel(const RunOptions& options, const fs::path& reportPath
 // created: the declarations and the count of the data lines are all the
 // estimates need. An input whose sections cannot be read that far is left to
 // the run, which reports the fault in the report where it reads them.
-void refuseRunBeyondCost(InputFile& input, InputSections& sections) {
+void refuseRunBeyondCost(InputFile& input, RunInput& sections) {
   if (!input.decode() || !sections.readAhead()) return;
   // The total work and memory of the run, bounded as well as each variable's:
   // the text's size, the category counts and the case count are all they need.
@@ -366,6 +394,7 @@ RunOutcome runConversion(RunHost& host, const RunOptions& options) {
 RunOutcome runConversion(RunHost& host, const RunOptions& options,
                          const std::function<void(const ResultsModel&)>& inspect) {
   refuseUnusableMarks(options.missing);
+  if (options.threads > 0) myLib::setWorkerThreads(options.threads);
   // The input file is opened before the report is asked for.
   const std::optional<fs::path> inputPath = host.chooseInputFile();
   if (!inputPath) return RunOutcome::Cancelled;
@@ -391,8 +420,11 @@ RunOutcome runConversion(RunHost& host, const RunOptions& options,
   input.read();
   // The declarations and the count of the data lines, read once: the bounds
   // are checked with them here, and the run takes them on.
-  InputSections sections(input);
-  refuseRunBeyondCost(input, sections);
+  InputOptions inputOptions = options.input;
+  if (model) inputOptions.modelVariables = modelVariables(*model);
+  const std::unique_ptr<RunInput> reader =
+      openInput(input, inputOptions, model ? model->missing.marks : options.missing.marks);
+  refuseRunBeyondCost(input, *reader);
   ReportWriter& fout = host.createReport(*reportPath, input.descriptor());
   host.disableGo();
   if (fout.locksUnsupported() || outputs.locksUnsupported())
@@ -400,7 +432,7 @@ RunOutcome runConversion(RunHost& host, const RunOptions& options,
 
   const runsteps::FlushOnFailure flushOnFailure(fout);
   runsteps::Run run(host, options, inspect, input, *reportPath, fout, model ? &*model : nullptr,
-                    outputs, sections);
+                    outputs, *reader);
   return run.perform();
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/core/cost/Limits.h"
+#include "app/core/input/InputOptions.h"
 #include "app/core/input/MissingValues.h"
 #include "app/core/results/ResultsCsv.h"
 
@@ -53,6 +54,8 @@ enum class UnknownCodes {
 
 /// The options of one run. The default asks for the report alone.
 struct RunOptions {
+  /// How the input is read: its format, encoding and declared kinds.
+  InputOptions input;
   /// Missing-value marks and policies; none by default.
   MissingValues missing;
   /// The files a completed run saves besides its report, at most one of each
@@ -67,6 +70,10 @@ struct RunOptions {
   std::optional<std::filesystem::path> applyModel;
   /// With applyModel: codes the model has not seen.
   UnknownCodes unknownCodes = UnknownCodes::Stop;
+  /// The threads the eigen-solver may split its steps over (myLib's
+  /// setWorkerThreads); 0: its default, the machine's cores. The results are
+  /// the same bits for any count.
+  int threads = 0;
   /// The most bytes of input one run reads (kMaxInputBytes); the front ends
   /// keep the default, tests lower it to reach the bound quickly.
   std::uint64_t maxInputBytes = kMaxInputBytes;

@@ -1,10 +1,12 @@
 #include "app/core/RunOutputs.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <new>
 #include <optional>
 #include <string>
 
+#include "app/core/input/KindDeclarations.h"
 #include "app/core/messages/RunMessages.h"
 #include "app/core/model/ConversionModel.h"
 #include "app/core/platform/FileOutput.h"
@@ -55,6 +57,37 @@ void saveModelFile(const OutputSaving& saving) {
   saveModel(modelOf(saving.results, saving.missing), *saving.target);
 }
 
+// The kinds and levels of the run's variables: those the input named, or the
+// codes 1..p of a file whose codes are its levels.
+void saveKindsFile(const OutputSaving& saving) {
+  const InputView& input = saving.results.input();
+  std::vector<KindDeclaration> kinds;
+  for (int k = 0; k < input.variableCount(); ++k) {
+    KindDeclaration kind;
+    kind.variable = std::string(input.label(k));
+    const std::int32_t p = input.categoryCounts()[static_cast<std::size_t>(k)];
+    kind.kind = kindOf(p);
+    if (kind.kind == VariableKind::Categorical) {
+      if (const std::vector<std::string>* levels = input.levels(k))
+        kind.levels = *levels;
+      else
+        for (std::int32_t c = 1; c <= p; ++c) kind.levels.push_back(std::to_string(c));
+    }
+    kinds.push_back(std::move(kind));
+  }
+  const std::string text = kindsFileText(kinds);
+  OutputTarget& target = *saving.target;
+  const int fd = target.open();
+  for (std::size_t at = 0; at < text.size();) {
+    const std::int64_t wrote = writeFile(fd, text.data() + at, text.size() - at);
+    if (wrote <= 0)
+      raiseFileError(kKindsFile, fileFailureText(kKindsFile, "write", target.path(),
+                                                 errorText(wrote < 0 ? errno : EIO)));
+    at += static_cast<std::size_t>(wrote);
+  }
+  target.place();
+}
+
 }  // namespace
 
 fs::path OutputRequest::fileFor(const fs::path& report) const {
@@ -96,8 +129,11 @@ const OutputFormat kWorkbookOutput{
 const OutputFormat kModelOutput{kModelFile, ".model.json",           false,
                                 nullptr,    refuseModelOverRunFiles, saveModelFile};
 
+const OutputFormat kKindsOutput{kKindsFile, ".kinds.csv", false, nullptr, nullptr, saveKindsFile};
+
 std::span<const OutputFormat* const> outputFormats() {
-  static const OutputFormat* const formats[] = {&kCsvOutput, &kWorkbookOutput, &kModelOutput};
+  static const OutputFormat* const formats[] = {&kCsvOutput, &kWorkbookOutput, &kModelOutput,
+                                                &kKindsOutput};
   return formats;
 }
 

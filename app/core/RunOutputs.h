@@ -66,9 +66,12 @@ extern const OutputFormat kCsvOutput;
 extern const OutputFormat kWorkbookOutput;
 /// The fitted conversion as a model file (--save-model; ConversionModel.h).
 extern const OutputFormat kModelOutput;
+/// The kinds and levels the run read with, as a kinds file (--write-kinds;
+/// KindDeclarations.h), to edit and give to --kinds.
+extern const OutputFormat kKindsOutput;
 
 /// Every format, in the order a completed run saves them: the CSV table, the
-/// workbook, the model file.
+/// workbook, the model file, the kinds file.
 std::span<const OutputFormat* const> outputFormats();
 
 /// Refuses, before anything is read or written, a file `options` asks for that

@@ -17,12 +17,14 @@
 #include "app/core/RunOutputs.h"
 #include "app/core/cases/CaseStore.h"
 #include "app/core/input/InputFile.h"
-#include "app/core/input/InputSections.h"
+#include "app/core/input/RunInput.h"
 #include "app/core/model/ConversionModel.h"
 #include "app/core/report/ReportWriter.h"
 #include "app/core/results/ResultsModel.h"
 
 namespace dravik::runsteps {
+
+class CaseSink;
 
 namespace fs = std::filesystem;
 
@@ -34,22 +36,25 @@ class Run {
   Run(RunHost& host, const RunOptions& options,
       const std::function<void(const ResultsModel&)>& inspect, InputFile& input,
       fs::path reportPath, ReportWriter& fout, const ConversionModel* model, RunOutputs& outputs,
-      InputSections& sections)
+      RunInput& reader)
       : host_(host),
         options_(options),
         model_(model),
         missing_(model != nullptr ? model->missing : options.missing),
         inspect_(inspect),
-        input_(input),
+        file_(input),
         reportPath_(std::move(reportPath)),
         fout_(fout),
         outputs_(outputs),
-        sections_(sections),
-        results_(sections_, store_) {}
+        input_(reader),
+        results_(input_, store_) {
+    if (reader.emptyFieldsAreMissing()) missing_.asked = true;
+  }
 
   RunOutcome perform();
 
  private:
+  friend class CaseSink;
   void readSections();
   void readDataLines();
   RunOutcome convertVariables();
@@ -73,14 +78,15 @@ class Run {
   // The model the run converts with (RunOptions::applyModel); null when it fits.
   const ConversionModel* model_;
   // The missing-value marks and policies: the options', or the model's when
-  // the run converts with one.
-  const MissingValues& missing_;
+  // the run converts with one; asked for whenever the input's empty fields are
+  // missing values (a CSV file).
+  MissingValues missing_;
   const std::function<void(const ResultsModel&)>& inspect_;
-  InputFile& input_;
+  InputFile& file_;
   fs::path reportPath_;
   ReportWriter& fout_;
-  RunOutputs& outputs_;      // the files saved after the report, claimed
-  InputSections& sections_;  // read ahead of the report (InputSections::readAhead)
+  RunOutputs& outputs_;  // the files saved after the report, claimed
+  RunInput& input_;      // its declarations read ahead of the report (RunInput::readAhead)
   CaseStore store_;
   ResultsModel results_;
   std::vector<std::int32_t> codeScratch_;   // X of the categorical variable being converted

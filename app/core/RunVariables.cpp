@@ -26,8 +26,8 @@ namespace dravik::runsteps {
 RunStop Run::stopAt(int k, analysis::CodingOutcome coding, const std::vector<std::int32_t>& X,
                     std::int32_t p) const {
   RunStop stop;
-  stop.file = input_.path();
-  stop.variable = sections_.variableName(k);
+  stop.file = file_.path();
+  stop.variable = input_.variableName(k);
   stop.categories = p;
   if (coding == analysis::CodingOutcome::OutOfRange) {
     stop.outcome = RunOutcome::StoppedOutOfRange;
@@ -35,14 +35,17 @@ RunStop Run::stopAt(int k, analysis::CodingOutcome coding, const std::vector<std
     while (X[static_cast<std::size_t>(i)] >= 1 && X[static_cast<std::size_t>(i)] <= p) ++i;
     stop.caseNumber = i + 1;
     stop.code = X[static_cast<std::size_t>(i)];
-    stop.line = sections_.dataLineNumber(i);
-    const std::int64_t fields = sections_.fieldCount(i);
-    if (fields != sections_.variableCount())
-      stop.shiftedFields = fieldCountOffText(stop.line, fields, sections_.variableCount()) + ": " +
-                           kShiftedFieldsHint;
+    stop.line = input_.dataLineNumber(i);
+    const std::int64_t fields = input_.fieldCount(i);
+    if (input_.levels(k) != nullptr && stop.code > p)
+      stop.shiftedFields = "the text " + quotedText(input_.fieldText(i, k)) + " is none of its " +
+                           std::to_string(input_.levels(k)->size()) + " levels";
+    else if (fields != input_.variableCount())
+      stop.shiftedFields =
+          fieldCountOffText(stop.line, fields, input_.variableCount()) + ": " + kShiftedFieldsHint;
   } else {
     stop.outcome = RunOutcome::StoppedEmptyCategory;
-    stop.line = sections_.categoryCountLineNumber();
+    stop.line = input_.categoryCountLineNumber();
     // Every code is in range here.
     std::vector<bool> used(static_cast<std::size_t>(p) + 1, false);
     for (const std::int32_t code : X) used[static_cast<std::size_t>(code)] = true;
@@ -115,9 +118,11 @@ RunOutcome Run::convertCategorical(int k) {
   const StoredVariable& var = store_.variable(k);
   const int p = var.categories;
   // Every code was parsed before any is tested.
-  if (var.firstBad >= 0) sections_.rejectField(k, var);
+  if (var.firstBad >= 0) input_.rejectField(k, var);
   std::vector<std::int32_t>& X = codeScratch_;
   store_.copyCodes(k, X);
+  if (const std::vector<std::string>* levels = input_.levels(k))
+    writeLevels(fout_, *levels, X, var.missing);
 
   // Progress within the variable: one step per 256 report lines (the
   // indicator lines, one a case, and the weight lines, one a category) and
@@ -209,7 +214,7 @@ RunOutcome Run::convertCategorical(int k) {
 // which is also what they are when the model has no category for them.
 RunOutcome Run::applyCategorical(int k) {
   const StoredVariable& var = store_.variable(k);
-  if (var.firstBad >= 0) sections_.rejectField(k, var);
+  if (var.firstBad >= 0) input_.rejectField(k, var);
   std::vector<std::int32_t>& X = codeScratch_;
   store_.copyCodes(k, X);
   const CategoricalFit& model = model_->fits[static_cast<std::size_t>(k)].categorical;
@@ -271,7 +276,7 @@ RunOutcome Run::applyCategorical(int k) {
     if (asMean) fit.missingScoreRow = fit.categories();
   }
   if (unknown > 0)
-    host_.warning(unknownCodesWarning(sections_, k, p, firstUnknown, firstUnknownCode, unknown));
+    host_.warning(unknownCodesWarning(input_, k, p, firstUnknown, firstUnknownCode, unknown));
   results_.addFittedCategorical(k, std::move(fit));
   if (missing_.asked)
     results_.setMissing(missingCount, missingCount > 0 && !ownCategory && !asMean);
@@ -311,7 +316,7 @@ void Run::writeMissingValuesHeader() {
                                                                          : "missing"));
   fout_.writeLine("");
   if (fout_.replacedCharacters().count != replacedSeen_) {
-    host_.warning(runWarning(WarningKind::NoCodePage932Form, input_.path(), 0,
+    host_.warning(runWarning(WarningKind::NoCodePage932Form, file_.path(), 0,
                              "a missing-value mark has characters that code page 932 cannot "
                              "hold: the report shows \"?\" for them"));
     fout_.forgetReplacedCharacters();
@@ -328,7 +333,7 @@ void Run::warnOfMissingValues() {
     values += count;
     if (count > 0) ++variables;
   }
-  if (values > 0) host_.warning(missingValuesWarning(sections_.path(), values, variables));
+  if (values > 0) host_.warning(missingValuesWarning(input_.path(), values, variables));
 }
 
 // Every variable's section of the report, and its columns in the results.
@@ -345,7 +350,7 @@ RunOutcome Run::convertVariables() {
         results_.addCopied(k);
         break;
       case VariableKind::Numeric: {
-        if (var.firstBad >= 0) sections_.rejectField(k, var);
+        if (var.firstBad >= 0) input_.rejectField(k, var);
         if (model_ != nullptr) {
           const analysis::StandardizeOutcome& fit =
               model_->fits[static_cast<std::size_t>(k)].numeric;
@@ -366,7 +371,7 @@ RunOutcome Run::convertVariables() {
           fit = analysis::StandardizeData(var.values, analysis::NCases);
         if (fit.spreadAtRoundingLevel)
           host_.warning(spreadAtRoundingLevelWarning(
-              sections_.path(), sections_.categoryCountLineNumber(), sections_.variableName(k)));
+              input_.path(), input_.categoryCountLineNumber(), input_.variableName(k)));
         results_.addNumeric(k, fit);
         if (missing_.asked)
           results_.setMissing(var.missingCount, missing_.numeric == MissingNumeric::Missing);

@@ -2,15 +2,18 @@
 """Converts generated inputs of one categorical variable and compares the SHA-256 of each report
 with the one recorded from the build before the eigen-solver was made faster.
 
-    category_reports.py --convert DRAVIK_CONVERT --workdir DIR [--only P[,P...]]
+    category_reports.py --convert DRAVIK_CONVERT --workdir DIR [--only P[,P...]] [--threads N]
 
 The expected sums and the inputs' parameters are read from category_reports.sha256 beside this
 script; inputs come from bench/gen_categories.py. The input path in a report's first line is
-replaced by @INPUT@ before hashing. Exits 1 naming every report that differs (and keeps it in
+replaced by @INPUT@ before hashing. --threads runs the solver on N threads, with every step
+of 20,000 multiply-adds or more split over them (through the DRAVIK_THREADS and
+DRAVIK_MIN_PART_COST variables): the reports are the same for every thread count. Exits 1 naming every report that differs (and keeps it in
 DIR for inspection), 0 when all agree.
 """
 import argparse
 import hashlib
+import os
 import pathlib
 import subprocess
 import sys
@@ -33,6 +36,7 @@ def main():
     parser.add_argument("--convert", required=True, help="the dravik-convert to check")
     parser.add_argument("--workdir", required=True)
     parser.add_argument("--only", help="comma-separated category counts to check")
+    parser.add_argument("--threads", type=int, help="the solver's thread count")
     args = parser.parse_args()
     only = {int(p) for p in args.only.split(",")} if args.only else None
     work = pathlib.Path(args.workdir).resolve()
@@ -50,8 +54,12 @@ def main():
         report = work / (name + ".report")
         subprocess.run([sys.executable, str(GENERATOR), "--categories", p, "--cases", cases,
                         "--counts", kind, "--output", str(source)], check=True)
+        env = dict(os.environ)
+        if args.threads:
+            env["DRAVIK_THREADS"] = str(args.threads)
+            env["DRAVIK_MIN_PART_COST"] = "20000"
         run = subprocess.run([args.convert, "--quiet", str(source), str(report)],
-                             capture_output=True, text=True)
+                             capture_output=True, text=True, env=env)
         if run.returncode != 0:
             print("%s: dravik-convert exited with %d: %s" % (name, run.returncode, run.stderr))
             failures += 1

@@ -61,6 +61,26 @@ struct StoredVariable {
   }
   bool isMissing(std::size_t i) const { return !missing.empty() && missing[i] != 0; }
 
+  /// Case i of a categorical variable has code `code` (1..p, or beyond p for
+  /// a text that is no level), as a field holding it would give.
+  void setCode(std::int32_t i, std::int32_t code) {
+    const auto at = static_cast<std::size_t>(i);
+    if (wideCodes == nullptr && code >= 1 && code <= kMaxNarrowCode) {
+      codes[at] = static_cast<std::uint8_t>(code);
+    } else if (wideCodes != nullptr && code >= 1 && code <= kMaxWideCode) {
+      wideCodes[at] = static_cast<std::uint16_t>(code);
+    } else {
+      if (wideCodes != nullptr)
+        wideCodes[at] = 0;
+      else
+        codes[at] = 0;
+      if (firstZero < 0) {
+        firstZero = i;
+        firstZeroCode = code;
+      }
+    }
+  }
+
   /// Parses field `field` of case i as the variable's kind asks; a copied
   /// variable's field is not looked at.
   void parse(std::int32_t i, std::string_view field) {

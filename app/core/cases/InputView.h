@@ -25,6 +25,15 @@ class CaseFields {
   virtual std::span<const std::string_view> next() = 0;
 };
 
+/// The form of an input that a model keeps, so that it converts new data in
+/// the same form: the format's name ("csv"), a CSV file's delimiter and the
+/// encoding it was read in. Empty for the sectioned file.
+struct InputForm {
+  std::string format;
+  char delimiter = 0;
+  std::string encoding;
+};
+
 /// One input's declarations and places, read once it is loaded.
 class InputView {
  public:
@@ -43,8 +52,25 @@ class InputView {
   virtual std::int64_t labelLineNumber() const = 0;
   virtual std::int64_t categoryCountLineNumber() const = 0;
   virtual std::int64_t dataLineNumber(std::int32_t i) const = 0;
-  /// A reader of every case's first `wanted` fields, in order.
-  virtual std::unique_ptr<CaseFields> caseFields(int wanted) const = 0;
+  /// A reader of every case's first `wanted` fields, in order;
+  /// `lineEndsShown`: a CR or LF inside a field (which only a quoted CSV
+  /// field holds) comes as "\x0D" or "\x0A", for the report, whose lines it
+  /// would break.
+  virtual std::unique_ptr<CaseFields> caseFields(int wanted, bool lineEndsShown = false) const = 0;
+  /// The names of categorical variable k's levels, in code order (code 1
+  /// first); null where the input names none (its codes are the levels).
+  virtual const std::vector<std::string>* levels(int k) const {
+    static_cast<void>(k);
+    return nullptr;
+  }
+  /// The input's form (empty for the sectioned file).
+  virtual InputForm form() const { return {}; }
+  /// How variable k's kind was decided ("declared", "inferred: ..."), for an
+  /// input whose kinds are not its category counts; empty for one whose are.
+  virtual std::string kindNote(int k) const {
+    static_cast<void>(k);
+    return {};
+  }
 
   /// "variable k+1", with the label in parentheses when it has one: how a
   /// message names variable k.

@@ -1,11 +1,18 @@
 #include "app/core/frontend/OptionTable.h"
 
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "app/core/RunOutputs.h"
+#include "app/core/input/CsvReader.h"
+#include "app/core/input/InputFormats.h"
+#include "app/core/input/KindDeclarations.h"
 #include "app/core/input/MissingValues.h"
 #include "app/core/platform/PlatformFile.h"
 #include "app/core/results/ResultsCsv.h"
+#include "app/core/text/EncodingChoice.h"
+#include "app/core/text/Numbers.h"
 #include "app/core/text/OptionNames.h"
 
 namespace dravik {
@@ -103,6 +110,62 @@ optional<string> setNaCategorical(const OptionRow& row, CommandOptions& options,
   return std::nullopt;
 }
 
+optional<string> setInputFormat(const OptionRow& row, CommandOptions& options,
+                                const optional<string>& value) {
+  if (!value || inputFormatNamed(*value) == nullptr) {
+    string names;
+    for (const InputFormatRow& format : inputFormats())
+      names += (names.empty() ? "" : ", ") + string(format.name);
+    return choiceProblem(row, ("one of " + names).c_str(), value);
+  }
+  options.run.input.format = *value;
+  return std::nullopt;
+}
+
+optional<string> setDelimiter(const OptionRow& row, CommandOptions& options,
+                              const optional<string>& value) {
+  if (!value) return string(row.name) + " needs a " + row.value;
+  if (const string problem = parseCsvDelimiter(*value, options.run.input.delimiter);
+      !problem.empty())
+    return string(row.name) + ": " + problem;
+  return std::nullopt;
+}
+
+optional<string> setEncoding(const OptionRow& row, CommandOptions& options,
+                             const optional<string>& value) {
+  if (!value) return choiceProblem(row, "one of utf-8, cp932", value);
+  if (const string problem = parseEncodingRequest(*value, options.run.input.encoding);
+      !problem.empty())
+    return string(row.name) + ": " + problem;
+  return std::nullopt;
+}
+
+optional<string> setKinds(const OptionRow& row, CommandOptions& options,
+                          const optional<string>& value) {
+  if (!value || value->empty())
+    return string(row.name) + " needs a LIST (name=kind,...) or a FILE of kinds";
+  if (isKindsList(*value)) {
+    KindDeclarations kinds;
+    if (const string problem = parseKindsList(*value, kinds); !problem.empty())
+      return string(row.name) + ": " + problem;
+    options.run.input.kinds = std::move(kinds);
+  } else {
+    // Read when the run starts, with the other files.
+    options.kindsFile = pathFromText(*value);
+  }
+  return std::nullopt;
+}
+
+optional<string> setThreads(const OptionRow& row, CommandOptions& options,
+                            const optional<string>& value) {
+  std::int32_t count = 0;
+  if (!value || parseInt(*value, count) != NumberStatus::Ok || count < 1 || count > 1024)
+    return string(row.name) + " needs a number of threads from 1 to 1024" +
+           (value ? ", not '" + *value + "'" : string());
+  options.run.threads = count;
+  return std::nullopt;
+}
+
 optional<string> setQuiet(const OptionRow&, CommandOptions& options, const optional<string>&) {
   options.quiet = true;
   return std::nullopt;
@@ -170,6 +233,34 @@ std::vector<OptionRow> makeRows() {
        "mean      left out of the fit; scores 0\n"
        "category  a category of their own, numbered p + 1",
        nullptr, setNaCategorical},
+      {Option::InputFormat, nullptr, kInputFormat, "FORMAT",
+       "read INPUT as FORMAT: csv (a header of labels, then one\n"
+       "record per case) or sectioned (the marker lines); by\n"
+       "default a file ending in .csv or .tsv is CSV",
+       nullptr, setInputFormat},
+      {Option::Delimiter, nullptr, kDelimiter, "CHAR",
+       "a CSV file's field delimiter: one character, or tab\n"
+       "(the default: a tab for .tsv, else a comma)",
+       nullptr, setDelimiter},
+      {Option::Encoding, nullptr, kEncoding, "ENC",
+       "INPUT's encoding, utf-8 or cp932, when no byte-order\n"
+       "mark says it (by default a CSV file that is valid UTF-8\n"
+       "is UTF-8, every other file code page 932)",
+       nullptr, setEncoding},
+      {Option::Kinds, nullptr, kKinds, "KINDS",
+       "a CSV file's kinds of variable: name=copied|numeric|\n"
+       "categorical,... or a FILE of rows variable,kind,level\n"
+       "(one per level, in code order); the others are inferred",
+       nullptr, setKinds},
+      {Option::WriteKinds, nullptr, kWriteKinds, "FILE",
+       "after a completed run, also save the kinds and levels it\n"
+       "read with, as a FILE for " +
+           string(kKinds),
+       &kKindsOutput, setOutputFile},
+      {Option::Threads, nullptr, kThreads, "N",
+       "the threads the eigen-solver may use (the default: the\n"
+       "machine's cores); the results are the same for any N",
+       nullptr, setThreads},
       {Option::Quiet, "-q", kQuiet, nullptr,
        "print nothing on standard output but a table, and no\n"
        "progress",

@@ -5,6 +5,7 @@
 #ifndef APP_CORE_FRONTEND_OPTIONTABLE_H
 #define APP_CORE_FRONTEND_OPTIONTABLE_H
 
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,6 +28,9 @@ struct CommandOptions {
   /// checks once every option is read.
   bool csvEncodingGiven = false;
   bool unknownGiven = false;
+  /// --kinds FILE: the kinds file as given, read when the run starts (a
+  /// list of kinds is read into run.input.kinds at once).
+  std::optional<std::filesystem::path> kindsFile;
 };
 
 /// The options, each one row of the table.
@@ -40,6 +44,12 @@ enum class Option {
   NaValues,
   NaNumeric,
   NaCategorical,
+  InputFormat,
+  Delimiter,
+  Encoding,
+  Kinds,
+  WriteKinds,
+  Threads,
   Quiet,
   Profile,
   Help,

@@ -161,11 +161,27 @@ bool InputFile::decode() {
   if (!readProblem_.empty()) return false;
   if (!decodeDone_) {
     decodeDone_ = true;
-    decoded_ = decodeInput(std::move(bytes_));
+    if (chosen_ && (utf8WithoutMark_ || request_ != EncodingRequest::Detect)) {
+      chosenText_ = decodeChosen(std::move(bytes_), request_);
+      decoded_ = std::move(chosenText_.decoded);
+      chosenText_.decoded = DecodedText();
+      chosenText_.decoded.encoding = decoded_.encoding;
+    } else {
+      decoded_ = decodeInput(std::move(bytes_));
+      chosenText_.decoded.encoding = decoded_.encoding;
+    }
     bytes_ = std::string();
   }
   return decoded_.valid;
 }
+
+void InputFile::chooseEncoding(EncodingRequest request, bool utf8WithoutMark) {
+  chosen_ = true;
+  request_ = request;
+  utf8WithoutMark_ = utf8WithoutMark;
+}
+
+std::string InputFile::encodingText() const { return chosenEncodingName(chosenText_); }
 
 void InputFile::load() {
   read();

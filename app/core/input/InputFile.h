@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "app/core/cost/Limits.h"
 #include "app/core/input/Fields.h"
+#include "app/core/text/EncodingChoice.h"
 #include "app/core/text/TextCodec.h"
 
 namespace dravik {
@@ -54,6 +56,14 @@ class InputFile {
 
   /// The decoded text (valid after load()).
   std::string_view text() const { return decoded_.text; }
+  /// Decodes with `request` (EncodingChoice.h) instead of the sectioned
+  /// file's rule; `utf8WithoutMark`: valid UTF-8 with non-ASCII bytes and no
+  /// byte-order mark is UTF-8 (a CSV file) rather than code page 932. Before
+  /// decode().
+  void chooseEncoding(EncodingRequest request, bool utf8WithoutMark);
+  /// The encoding the text was read in, for the report ("UTF-8", "code page
+  /// 932 (Shift-JIS)"); after decode().
+  std::string encodingText() const;
   TextEncoding encoding() const { return decoded_.encoding; }
 
  private:
@@ -66,6 +76,11 @@ class InputFile {
   // The failure of read(), raised by load(): empty when the bytes are whole.
   std::string readProblem_;
   DecodedText decoded_;
+  // The encoding asked for, when the rule is not the sectioned file's.
+  bool chosen_ = false;
+  bool utf8WithoutMark_ = false;
+  EncodingRequest request_ = EncodingRequest::Detect;
+  ChosenText chosenText_;
 };
 
 /// Reads the lines of a text one after another: a line ends at CR LF, LF or

@@ -75,7 +75,7 @@ class SectionedCaseFields final : public CaseFields {
 
 }  // namespace
 
-std::unique_ptr<CaseFields> InputSections::caseFields(int wanted) const {
+std::unique_ptr<CaseFields> InputSections::caseFields(int wanted, bool) const {
   return std::make_unique<SectionedCaseFields>(text_, dataLines(), wanted);
 }
 
@@ -293,6 +293,21 @@ std::string_view InputSections::dataLine(std::int32_t i) const {
 }
 
 std::int64_t InputSections::fieldCount(std::int32_t i) const { return fieldsOf(dataLine(i)); }
+
+std::string InputSections::fieldText(std::int32_t i, int k) const {
+  return std::string(SeekStr(dataLine(i), k));
+}
+
+void InputSections::noteExtraFields(std::int32_t i, std::int64_t more) {
+  warnings_.push_back(extraFieldsWarning(path(), dataLineNumber(i), fieldCount(i), variableCount_,
+                                         variableName(variableCount_ - 1), more));
+}
+
+void InputSections::noteMissingCopiedTexts(std::int32_t i, std::int64_t more) {
+  warnings_.push_back(missingCopiedTextsWarning(
+      path(), dataLineNumber(i), fieldCount(i), variableCount_,
+      variableName(static_cast<int>(fieldCount(i))), variableName(variableCount_ - 1), more));
+}
 
 void InputSections::rejectField(int k, const StoredVariable& var) const {
   const std::string_view line = dataLine(var.firstBad);

@@ -11,8 +11,12 @@
 #include <vector>
 
 #include "app/core/cost/VariableKind.h"
+#include "app/core/output/OutputFiles.h"
 
 namespace dravik {
+
+/// The kinds file a run saves (--write-kinds), as its messages name it.
+inline constexpr RunFile kKindsFile{"the kinds file", "kinds file"};
 
 /// One variable's declared kind.
 struct KindDeclaration {

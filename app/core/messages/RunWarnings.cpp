@@ -28,6 +28,8 @@ std::string moreText(WarningKind kind, std::int64_t more) {
     case WarningKind::FormulaText:
     case WarningKind::MissingValues:
     case WarningKind::NoLocks:
+    case WarningKind::WholeNumberCategories:
+    case WarningKind::ColumnCopied:
       break;
     case WarningKind::MissingCopiedTexts:
       return more == 1 ? "1 more data line has texts left empty"

@@ -28,6 +28,8 @@ enum class WarningKind {
   MissingValues,           // values read as missing (only when missing-value marks are given)
   MissingCopiedTexts,      // data lines whose missing last fields are copied texts, left empty
   NoLocks,                 // the run's files are on a file system that keeps no locks
+  WholeNumberCategories,   // whole-number columns inferred categorical (CSV)
+  ColumnCopied,            // columns inferred copied for having one text or no value (CSV)
 };
 
 /// One warning: where it applies and what it says.

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/core/cases/InputView.h"
 #include "app/core/input/MissingValues.h"
 #include "app/core/output/OutputTarget.h"
 #include "app/core/results/ResultsModel.h"
@@ -24,7 +25,7 @@ inline constexpr RunFile kModelFile{"the model file", "model file"};
 /// The format name a model file carries, and the newest version this program
 /// reads and the one it writes.
 inline constexpr std::string_view kModelFormat = "dravik-conversion-model";
-inline constexpr int kModelVersion = 1;
+inline constexpr int kModelVersion = 2;
 
 /// Largest model file read, in bytes, checked before anything is parsed: the
 /// parsed document takes several times the text in memory. 256 MiB holds the
@@ -57,6 +58,13 @@ struct ConversionModel {
   // a category of their own keeps that category as its last (missingScoreRow
   // p - 1); its input declares one category fewer.
   MissingValues missing;
+  /// The form of the input it was fitted on (version 2: a CSV file); empty
+  /// for the sectioned file, whose model is written as version 1.
+  InputForm input;
+  /// Each variable's level texts in code order (version 2), by which a
+  /// conversion with the model matches a new file's texts; empty for the
+  /// variables that are not categorical and for the sectioned file's.
+  std::vector<std::vector<std::string>> levels;
 };
 
 /// The model of a completed run's `results`, fitted with `missing`.

@@ -254,12 +254,41 @@ ConversionModel parseModel(std::string_view text, const fs::path& name) {
   if (!variables.isArray() || static_cast<std::int64_t>(variables.size()) != variableCount)
     read.refuse("\"variables\" is not " + std::to_string(variableCount) + " variables");
   model.missing = read.missing(read.field(root, "missing_values", "the file"));
+  // Version 2: the form of the input it was fitted on.
+  if (const JsonValue* input = root.find("input"); input != nullptr) {
+    if (!input->isObject()) read.refuse("\"input\" is not an object");
+    const auto textOf = [&](const char* key) {
+      const JsonValue& value = read.field(*input, key, "\"input\"");
+      if (!value.isText())
+        read.refuse(std::string("\"input\" has a \"") + key + "\" that is not a text");
+      return value.asText();
+    };
+    model.input.format = textOf("format");
+    if (model.input.format != "csv")
+      read.refuse("its input's format \"" + model.input.format + "\" is none this program reads");
+    const std::string delimiter = textOf("delimiter");
+    if (delimiter.size() != 1 || delimiter == "\"" || delimiter == "\r" || delimiter == "\n")
+      read.refuse("its input's delimiter is not one character");
+    model.input.delimiter = delimiter[0];
+    model.input.encoding = textOf("encoding");
+  }
 
   // What the converted categorical variables would cost a fitting run.
   std::vector<std::int32_t> categories;
   int column = 0;
   for (std::size_t k = 0; k < variables.size(); ++k) {
     VariableFit fit = read.variable(variables[k], static_cast<int>(k), model.cases, model.missing);
+    if (const JsonValue* levels = variables[k].find("levels"); levels != nullptr) {
+      const std::string where = "variable " + std::to_string(k + 1);
+      if (fit.kind != VariableKind::Categorical || !levels->isArray() ||
+          static_cast<int>(levels->size()) != declaredCategories(fit.categorical))
+        read.refuse(where + "'s \"levels\" are not its categories' texts");
+      model.levels.resize(variables.size());
+      for (std::size_t c = 0; c < levels->size(); ++c) {
+        if (!(*levels)[c].isText()) read.refuse(where + " has a level that is not a text");
+        model.levels[k].push_back((*levels)[c].asText());
+      }
+    }
     fit.firstColumn = column;
     column += fit.columns;
     categories.push_back(fit.kind == VariableKind::Categorical ? fit.categorical.categories()

@@ -184,12 +184,19 @@ void writeMissingValues(ModelText& out, const MissingValues& missing) {
 // Fields in the order written, so that a person reading the file finds the
 // format first and each variable's label before its numbers. A numeric
 // variable without values has neither mean nor spread: null.
-void writeVariable(ModelText& out, const VariableFit& fit, bool missingAsked) {
+void writeVariable(ModelText& out, const VariableFit& fit, bool missingAsked,
+                   const std::vector<std::string>* levels) {
   out.beginObject();
   out.key("label");
   out.text(fit.label);
   out.key("kind");
   out.text(kindName(fit.kind));
+  if (levels != nullptr) {
+    out.key("levels");
+    out.beginArray();
+    for (const std::string& level : *levels) out.text(level);
+    out.endArray();
+  }
   if (missingAsked && fit.kind != VariableKind::Copied) {
     out.key("missing_cases");
     out.integer(fit.missingCases);
@@ -238,8 +245,11 @@ void writeModel(const ConversionModel& model, std::string& text, std::function<v
   out.beginObject();
   out.key("format");
   out.text(std::string(kModelFormat));
+  // A model of the sectioned file is written as every earlier one; a model of
+  // a CSV file keeps its form and its levels' texts, which version 2 adds.
+  const bool named = !model.input.format.empty();
   out.key("version");
-  out.integer(kModelVersion);
+  out.integer(named ? kModelVersion : 1);
   out.key("tool");
   out.beginObject();
   out.key("name");
@@ -251,11 +261,27 @@ void writeModel(const ConversionModel& model, std::string& text, std::function<v
   out.integer(model.cases);
   out.key("variable_count");
   out.integer(static_cast<std::int64_t>(model.fits.size()));
+  if (named) {
+    out.key("input");
+    out.beginObject();
+    out.key("format");
+    out.text(model.input.format);
+    out.key("delimiter");
+    out.text(std::string(1, model.input.delimiter));
+    out.key("encoding");
+    out.text(model.input.encoding);
+    out.endObject();
+  }
   out.key("missing_values");
   writeMissingValues(out, model.missing);
   out.key("variables");
   out.beginArray();
-  for (const VariableFit& fit : model.fits) writeVariable(out, fit, model.missing.asked);
+  for (std::size_t k = 0; k < model.fits.size(); ++k) {
+    const VariableFit& fit = model.fits[k];
+    const bool hasLevels = named && fit.kind == VariableKind::Categorical &&
+                           k < model.levels.size() && !model.levels[k].empty();
+    writeVariable(out, fit, model.missing.asked, hasLevels ? &model.levels[k] : nullptr);
+  }
   out.endArray();
   out.endObject();
   text += '\n';
@@ -285,6 +311,14 @@ ConversionModel modelOf(const ResultsModel& results, const MissingValues& missin
       if (c.missingScoreRow != c.categories() - 1) c.missingScoreRow = -1;
     }
   model.missing = missing;
+  const InputView& input = results.input();
+  model.input = input.form();
+  if (!model.input.format.empty()) {
+    model.levels.resize(model.fits.size());
+    for (std::size_t k = 0; k < model.fits.size(); ++k)
+      if (const std::vector<std::string>* levels = input.levels(model.fits[k].variable))
+        model.levels[k] = *levels;
+  }
   return model;
 }
 

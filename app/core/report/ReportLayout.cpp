@@ -76,13 +76,16 @@ std::string headerPath(const fs::path& path) {
 
 }  // namespace
 
-void writeRunHeader(ReportWriter& fout, const fs::path& input) {
+void writeRunHeader(ReportWriter& fout, const fs::path& input, const std::string& format) {
   fout.writeLine("Data file..." + headerPath(input));
+  if (!format.empty()) fout.writeLine("Format..." + format);
   fout.writeLine("");
 }
 
-void writeRunHeader(ReportWriter& fout, const fs::path& input, const fs::path& model) {
+void writeRunHeader(ReportWriter& fout, const fs::path& input, const fs::path& model,
+                    const std::string& format) {
   fout.writeLine("Data file..." + headerPath(input));
+  if (!format.empty()) fout.writeLine("Format..." + format);
   fout.writeLine("Model file..." + headerPath(model));
   fout.writeLine("");
 }
@@ -98,6 +101,44 @@ void writeVariableList(ReportWriter& fout, const InputView& input) {
     appendLeftAligned(line, input.label(k), 15);
     line += "n_categories = ";
     appendInt(line, categories[static_cast<std::size_t>(k)]);
+    fout.writeLine(line);
+  }
+}
+
+void writeKindList(ReportWriter& fout, const InputView& input) {
+  if (input.variableCount() == 0 || input.kindNote(0).empty()) return;
+  fout.writeLine("");
+  fout.writeLine("Kinds...");
+  std::string line;
+  const std::vector<std::int32_t>& categories = input.categoryCounts();
+  for (int k = 0; k < input.variableCount(); ++k) {
+    line = "k = ";
+    appendInt(line, k);
+    line += "  ";
+    appendLeftAligned(line, input.label(k), 15);
+    line += kindName(kindOf(categories[static_cast<std::size_t>(k)]));
+    line += " (" + input.kindNote(k) + ")";
+    fout.writeLine(line);
+  }
+}
+
+void writeLevels(ReportWriter& fout, const std::vector<std::string>& levels,
+                 const std::vector<std::int32_t>& codes, const std::vector<std::uint8_t>& missing) {
+  std::vector<std::int64_t> counts(levels.size(), 0);
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    if (!missing.empty() && missing[i] != 0) continue;
+    const std::int32_t c = codes[i];
+    if (c >= 1 && static_cast<std::size_t>(c) <= levels.size())
+      ++counts[static_cast<std::size_t>(c - 1)];
+  }
+  fout.writeLine("Levels...");
+  std::string line;
+  for (std::size_t c = 0; c < levels.size(); ++c) {
+    line.clear();
+    appendRightAligned(line, std::to_string(c + 1), 5);
+    line += "  ";
+    appendLeftAligned(line, lineEndsWrittenOut(levels[c]), 15);
+    line += " n = " + std::to_string(counts[c]);
     fout.writeLine(line);
   }
 }
@@ -166,7 +207,7 @@ void writeSeparator(ReportWriter& fout) { fout.writeLine(kSeparatorLine); }
 ResultsTable::ResultsTable(ReportWriter& fout, const ResultsModel& model)
     : fout_(fout),
       names_(model.columnNames()),
-      rows_(model),
+      rows_(model, /*lineEndsShown=*/true),
       categoryCells_(static_cast<std::size_t>(rows_.categorySlotCount())) {
   // Every case of a category has the same scores, so the cells of a
   // category's cases are formatted once.

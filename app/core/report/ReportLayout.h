@@ -24,17 +24,33 @@
 
 namespace dravik {
 
-/// "Data file..." and the input's full path; an empty line.
-void writeRunHeader(ReportWriter& fout, const std::filesystem::path& input);
+/// "Data file..." and the input's full path; "Format..." and the input's
+/// format when it names one (RunInput::formatText; the sectioned file names
+/// none); an empty line.
+void writeRunHeader(ReportWriter& fout, const std::filesystem::path& input,
+                    const std::string& format = {});
 
 /// The header of a run that converts with a model: "Data file..." and the
-/// input's full path, "Model file..." and the model's; an empty line.
+/// input's full path, its format as above, "Model file..." and the model's;
+/// an empty line.
 void writeRunHeader(ReportWriter& fout, const std::filesystem::path& input,
-                    const std::filesystem::path& model);
+                    const std::filesystem::path& model, const std::string& format = {});
 
 /// An empty line; per variable "CatVar[k] --> ", its label left-aligned in 15,
 /// "n_categories = " and its category count.
 void writeVariableList(ReportWriter& fout, const InputView& input);
+
+/// For an input whose kinds are not its category counts (InputView::kindNote):
+/// an empty line, "Kinds...", and per variable "k = ", its number, its label
+/// left-aligned in 15, its kind and how it was decided. Nothing for the
+/// sectioned file.
+void writeKindList(ReportWriter& fout, const InputView& input);
+
+/// For a categorical variable whose levels have names: "Levels...", then per
+/// category its code, its level text and its count of present cases
+/// (`codes`: each case's code; `missing`: 1 for a missing case, or empty).
+void writeLevels(ReportWriter& fout, const std::vector<std::string>& levels,
+                 const std::vector<std::int32_t>& codes, const std::vector<std::uint8_t>& missing);
 
 /// An empty line; "Number of cases = " and the count.
 void writeCaseCount(ReportWriter& fout, std::int32_t cases);

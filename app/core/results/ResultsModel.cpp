@@ -53,8 +53,9 @@ void ResultsModel::setMissing(std::int32_t cases, bool empty) {
   fit.missingCellsEmpty = empty;
 }
 
-ResultsModel::Rows::Rows(const ResultsModel& model)
-    : source_(model.copiedFields_ > 0 ? model.input_.caseFields(model.copiedFields_) : nullptr),
+ResultsModel::Rows::Rows(const ResultsModel& model, bool lineEndsShown)
+    : source_(model.copiedFields_ > 0 ? model.input_.caseFields(model.copiedFields_, lineEndsShown)
+                                      : nullptr),
       cases_(static_cast<std::size_t>(model.caseCount())),
       wanted_(model.copiedFields_) {
   for (std::size_t v = 0; v < model.fits_.size(); ++v) {

@@ -146,6 +146,8 @@ class ResultsModel {
   /// For messages: the input file, "variable k+1 (label)", and the 1-based
   /// input lines of the labels and of case i.
   const std::filesystem::path& inputPath() const { return input_.path(); }
+  /// The input the results are of.
+  const InputView& input() const { return input_; }
   std::string variableName(int k) const { return input_.variableName(k); }
   std::int64_t labelLineNumber() const { return input_.labelLineNumber(); }
   std::int64_t caseLineNumber(std::int32_t i) const { return input_.dataLineNumber(i); }
@@ -157,7 +159,9 @@ class ResultsModel {
   /// into the input's text. Memory: a few words per column.
   class Rows {
    public:
-    explicit Rows(const ResultsModel& model);
+    /// `lineEndsShown`: copied texts with a line end written out
+    /// (InputView::caseFields), for the report.
+    explicit Rows(const ResultsModel& model, bool lineEndsShown = false);
 
     /// Moves to the next case; false after the last.
     bool next() {

@@ -176,6 +176,20 @@ const char* const kShiftedFieldsHint =
     "a separator inside a text (a blank, tab, comma, slash or ideographic space) or a decimal "
     "comma may have shifted the fields";
 
+std::string lineEndsWrittenOut(std::string_view text) {
+  if (text.find_first_of("\r\n") == std::string_view::npos) return std::string(text);
+  std::string shown;
+  for (const char c : text) {
+    if (c == '\r')
+      shown += "\\x0D";
+    else if (c == '\n')
+      shown += "\\x0A";
+    else
+      shown += c;
+  }
+  return shown;
+}
+
 const char* const kSeparatorsText = "a blank, tab, comma, slash or ideographic space";
 
 }  // namespace dravik

@@ -78,6 +78,11 @@ extern const char* const kShiftedFieldsHint;
 /// The field separators, in words, for messages that say why a text split.
 extern const char* const kSeparatorsText;
 
+/// `text` with each CR written "\x0D" and each LF "\x0A": how a report line
+/// shows a text whose line ends (which only a quoted CSV field holds) would
+/// break it.
+std::string lineEndsWrittenOut(std::string_view text);
+
 }  // namespace dravik
 
 #endif  // APP_CORE_TEXT_MESSAGETEXT_H

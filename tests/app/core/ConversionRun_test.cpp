@@ -67,6 +67,10 @@ TEST(ConversionRun, ReportsMatchTheExpectedFilesByteForByte) {
       {"no_variables.txt", "no_variables.report", RunOutcome::Completed},
       {"no_cases.txt", "no_cases.report", RunOutcome::Completed},
       {"no_cases_categorical.txt", "no_cases_categorical.report", RunOutcome::StoppedEmptyCategory},
+      // A CSV file in code page 932: quoted commas, quotes and a line end, empty
+      // fields quoted and not, the trail byte "\" of "表" and "ソ", "①髙", CR LF,
+      // LF and CR record ends and no final one.
+      {"csv/survey_tricky_cp932.csv", "csv/survey_tricky_cp932.report", RunOutcome::Completed},
       {"equal_values_nan.txt", "equal_values_nan.report", RunOutcome::Completed},
       {"stop_decimal_comma.txt", "stop_decimal_comma.report", RunOutcome::StoppedOutOfRange},
       // The second pass reads the lines the first pass counted as data, even

@@ -117,7 +117,15 @@ done
 DISPLAY=":$(cat "$work/display")"
 export DISPLAY
 
-cp -a "$template_prefix" "$prefix" || fail "cannot copy the Wine prefix $template_prefix"
+# The prefix without its users' temporary folders: the other test programs,
+# which run in the build's prefix meanwhile, make and remove files there, and
+# a file removed while it is copied would fail the copy.
+mkdir -p "$prefix" || fail "cannot make the Wine prefix copy $prefix"
+(cd "$template_prefix" && tar --exclude='./drive_c/users/*/Temp' -cf - .) | (cd "$prefix" && tar -xf -) ||
+  fail "cannot copy the Wine prefix $template_prefix"
+for temp in "$template_prefix"/drive_c/users/*/Temp; do
+  mkdir -p "$prefix/${temp#"$template_prefix"/}"
+done
 # Debian's Wine keeps its server's sockets in a folder of a random name under
 # TMPDIR, which the prefix's file "wineserver" names (readable by its owner
 # only, or Wine replaces it). When no such file is there, the first two

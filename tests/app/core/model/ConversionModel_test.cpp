@@ -122,7 +122,8 @@ std::string documentModelJson(const ConversionModel& model) {
                                                                                     : "missing";
   Json root = Json::object();
   root["format"] = dravik::kModelFormat;
-  root["version"] = dravik::kModelVersion;
+  const bool named = !model.input.format.empty();  // a CSV file's model: version 2
+  root["version"] = named ? dravik::kModelVersion : 1;
   root["tool"] = Json{{"name", "dravik"}, {"version", model.toolVersion}};
   root["cases"] = model.cases;
   root["variable_count"] = model.fits.size();
@@ -130,12 +131,18 @@ std::string documentModelJson(const ConversionModel& model) {
   missing["na_values"] = m.marks;
   missing["numeric"] = numeric;
   missing["categorical"] = categorical;
+  if (named)
+    root["input"] = Json{{"format", model.input.format},
+                         {"delimiter", std::string(1, model.input.delimiter)},
+                         {"encoding", model.input.encoding}};
   root["missing_values"] = std::move(missing);
   Json variables = Json::array();
-  for (const dravik::VariableFit& fit : model.fits) {
+  for (std::size_t k = 0; k < model.fits.size(); ++k) {
+    const dravik::VariableFit& fit = model.fits[k];
     Json v = Json::object();
     v["label"] = fit.label;
     v["kind"] = dravik::kindName(fit.kind);
+    if (named && k < model.levels.size() && !model.levels[k].empty()) v["levels"] = model.levels[k];
     if (m.asked && fit.kind != dravik::VariableKind::Copied) v["missing_cases"] = fit.missingCases;
     if (fit.kind == dravik::VariableKind::Numeric) {
       v["mean"] = std::isnan(fit.numeric.mean) ? Json(nullptr) : Json(fit.numeric.mean);
@@ -581,8 +588,8 @@ TEST(ConversionModel, HostileModelFilesAreRefusedBeforeAnythingIsWritten) {
        "it nests deeper than a model does"},
       {"another format", replaced("dravik-conversion-model", "other-model"),
        "it is not a model of this program"},
-      {"newer version", replaced("\"version\": 1,", "\"version\": 2,"),
-       "it is version 2, newer than the version 1 this program reads"},
+      {"newer version", replaced("\"version\": 1,", "\"version\": 3,"),
+       "it is version 3, newer than the version 2 this program reads"},
       {"no variables", replaced("\"variables\"", "\"vars\""), "the file has no \"variables\""},
       {"variable count", replaced("\"variable_count\": 4", "\"variable_count\": 5"),
        "\"variables\" is not 5 variables"},

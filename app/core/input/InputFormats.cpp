@@ -1,0 +1,59 @@
+#include "app/core/input/InputFormats.h"
+
+#include <utility>
+
+namespace dravik {
+
+namespace {
+
+bool isCsvName(const std::filesystem::path& path) {
+  const std::filesystem::path extension = path.extension();
+  return extension == ".csv" || extension == ".CSV" || extension == ".tsv" || extension == ".TSV";
+}
+
+bool anyName(const std::filesystem::path&) { return true; }
+
+std::unique_ptr<RunInput> openCsv(InputFile& file, const InputOptions& options,
+                                  const std::vector<std::string>& marks) {
+  file.chooseEncoding(options.encoding, /*utf8WithoutMark=*/true);
+  const char delimiter =
+      options.delimiter != 0 ? options.delimiter : csvDelimiterForPath(file.path());
+  auto csv = std::make_unique<CsvInput>(file, delimiter, options.kinds, marks);
+  if (options.modelVariables) csv->convertWith(*options.modelVariables);
+  return csv;
+}
+
+std::unique_ptr<RunInput> openSectioned(InputFile& file, const InputOptions& options,
+                                        const std::vector<std::string>&) {
+  // Code page 932 unless a byte-order mark says otherwise, as ever; or the
+  // encoding asked for.
+  if (options.encoding != EncodingRequest::Detect)
+    file.chooseEncoding(options.encoding, /*utf8WithoutMark=*/false);
+  return std::make_unique<InputSections>(file);
+}
+
+const InputFormatRow kFormats[] = {
+    {"csv", isCsvName, openCsv},
+    {"sectioned", anyName, openSectioned},
+};
+
+}  // namespace
+
+std::span<const InputFormatRow> inputFormats() { return kFormats; }
+
+const InputFormatRow* inputFormatNamed(std::string_view name) {
+  for (const InputFormatRow& row : kFormats)
+    if (name == row.name) return &row;
+  return nullptr;
+}
+
+std::unique_ptr<RunInput> openInput(InputFile& file, const InputOptions& options,
+                                    const std::vector<std::string>& marks) {
+  if (const InputFormatRow* row = inputFormatNamed(options.format))
+    return row->open(file, options, marks);
+  for (const InputFormatRow& row : kFormats)
+    if (row.byName(file.path())) return row.open(file, options, marks);
+  return openSectioned(file, options, marks);
+}
+
+}  // namespace dravik

@@ -1,0 +1,76 @@
+# expat (the XML parser) and minizip's unzip (the zip archive), static, for
+# the workbook reader, as the imported targets Dravik::Expat and
+# Dravik::Minizip. On Linux Debian's static libraries (libexpat1-dev,
+# libminizip-dev); for Windows built by scripts/build-expat-minizip from
+# Debian's source packages into a prefix of the build tree (the first
+# configure builds them; later ones reuse them, until the script changes).
+#   DRAVIK_EXPAT_MINIZIP_PREFIX  the Windows prefix (default: expat-minizip/ in the build tree)
+if(TARGET Dravik::Expat)
+  return()
+endif()
+
+if(CMAKE_CROSSCOMPILING AND WIN32)
+  set(DRAVIK_EXPAT_MINIZIP_PREFIX "${PROJECT_BINARY_DIR}/expat-minizip"
+      CACHE PATH "Where scripts/build-expat-minizip installs expat and minizip")
+  # The prefix records the script that built it; a changed script rebuilds it.
+  set(_dravik_em_script "${PROJECT_SOURCE_DIR}/scripts/build-expat-minizip")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_dravik_em_script}")
+  file(SHA256 "${_dravik_em_script}" _dravik_em_script_hash)
+  set(_dravik_em_stamp "${DRAVIK_EXPAT_MINIZIP_PREFIX}/built-by-script.sha256")
+  set(_dravik_em_built "")
+  if(EXISTS "${_dravik_em_stamp}")
+    file(READ "${_dravik_em_stamp}" _dravik_em_built)
+  endif()
+  if(NOT EXISTS "${DRAVIK_EXPAT_MINIZIP_PREFIX}/lib/libexpat.a"
+     OR NOT EXISTS "${DRAVIK_EXPAT_MINIZIP_PREFIX}/lib/libminizip.a"
+     OR NOT _dravik_em_built STREQUAL _dravik_em_script_hash)
+    message(STATUS "Building expat and minizip (windows) into ${DRAVIK_EXPAT_MINIZIP_PREFIX}")
+    # minizip's sources come with libxlsxwriter's, which cmake/XlsxWriter.cmake
+    # has unpacked beside its prefix (the script fetches them when not).
+    execute_process(
+      COMMAND "${_dravik_em_script}" --rebuild windows "${DRAVIK_EXPAT_MINIZIP_PREFIX}"
+              "${DRAVIK_XLSXWRITER_PREFIX}.work/source"
+      RESULT_VARIABLE _dravik_em_status)
+    if(NOT _dravik_em_status EQUAL 0)
+      message(FATAL_ERROR "scripts/build-expat-minizip failed (${_dravik_em_status}); "
+                          "its logs are in ${DRAVIK_EXPAT_MINIZIP_PREFIX}.work")
+    endif()
+    file(WRITE "${_dravik_em_stamp}" "${_dravik_em_script_hash}")
+  endif()
+  set(_dravik_em_paths PATHS "${DRAVIK_EXPAT_MINIZIP_PREFIX}/lib" NO_DEFAULT_PATH
+                       NO_CMAKE_FIND_ROOT_PATH)
+  set(_dravik_em_include_paths PATHS "${DRAVIK_EXPAT_MINIZIP_PREFIX}/include" NO_DEFAULT_PATH
+                               NO_CMAKE_FIND_ROOT_PATH)
+else()
+  set(_dravik_em_paths "")
+  set(_dravik_em_include_paths "")
+endif()
+
+# Static libraries only (libexpat.a, not libexpat.so): the programs carry them.
+find_library(DRAVIK_EXPAT_LIBRARY NAMES libexpat.a ${_dravik_em_paths})
+find_path(DRAVIK_EXPAT_INCLUDE_DIR expat.h ${_dravik_em_include_paths})
+find_library(DRAVIK_MINIZIP_LIBRARY NAMES libminizip.a ${_dravik_em_paths})
+find_path(DRAVIK_MINIZIP_INCLUDE_DIR minizip/unzip.h ${_dravik_em_include_paths})
+if(NOT DRAVIK_EXPAT_LIBRARY OR NOT DRAVIK_EXPAT_INCLUDE_DIR)
+  message(FATAL_ERROR "No static expat (libexpat.a, expat.h): install libexpat1-dev")
+endif()
+if(NOT DRAVIK_MINIZIP_LIBRARY OR NOT DRAVIK_MINIZIP_INCLUDE_DIR)
+  message(FATAL_ERROR "No static minizip (libminizip.a, minizip/unzip.h): install libminizip-dev")
+endif()
+if(WIN32)
+  set(ZLIB_USE_STATIC_LIBS ON)
+endif()
+find_package(ZLIB REQUIRED)
+
+add_library(Dravik::Expat STATIC IMPORTED)
+set_target_properties(Dravik::Expat PROPERTIES
+  IMPORTED_LOCATION "${DRAVIK_EXPAT_LIBRARY}"
+  INTERFACE_INCLUDE_DIRECTORIES "${DRAVIK_EXPAT_INCLUDE_DIR}"
+  # Linked statically: on Windows expat.h would otherwise declare its
+  # functions as imported from a DLL.
+  INTERFACE_COMPILE_DEFINITIONS XML_STATIC)
+add_library(Dravik::Minizip STATIC IMPORTED)
+set_target_properties(Dravik::Minizip PROPERTIES
+  IMPORTED_LOCATION "${DRAVIK_MINIZIP_LIBRARY}"
+  INTERFACE_INCLUDE_DIRECTORIES "${DRAVIK_MINIZIP_INCLUDE_DIR}"
+  INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)

@@ -1,0 +1,71 @@
+# ReadStat, built by scripts/build-readstat from Debian's source package into
+# a prefix of this build tree (the first configure builds it; later ones reuse
+# it, until the script changes), as the imported target ReadStat::ReadStat.
+# On Windows it converts texts with the project's iconv on the code page
+# functions (dravik_iconv, app/core/platform/iconv/).
+#   DRAVIK_READSTAT_PREFIX  the prefix (default: readstat/ in the build tree)
+set(DRAVIK_READSTAT_PREFIX "${PROJECT_BINARY_DIR}/readstat"
+    CACHE PATH "Where scripts/build-readstat installs ReadStat")
+
+if(CMAKE_CROSSCOMPILING AND WIN32)
+  set(_dravik_readstat_platform windows)
+else()
+  set(_dravik_readstat_platform linux)
+endif()
+
+# The prefix records the script that built it; a changed script rebuilds it.
+set(_dravik_readstat_script "${PROJECT_SOURCE_DIR}/scripts/build-readstat")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_dravik_readstat_script}")
+file(SHA256 "${_dravik_readstat_script}" _dravik_readstat_script_hash)
+set(_dravik_readstat_stamp "${DRAVIK_READSTAT_PREFIX}/built-by-script.sha256")
+set(_dravik_readstat_built "")
+if(EXISTS "${_dravik_readstat_stamp}")
+  file(READ "${_dravik_readstat_stamp}" _dravik_readstat_built)
+endif()
+
+if(NOT EXISTS "${DRAVIK_READSTAT_PREFIX}/lib/libreadstat.a"
+   OR NOT _dravik_readstat_built STREQUAL _dravik_readstat_script_hash)
+  message(STATUS "Building ReadStat (${_dravik_readstat_platform}) into ${DRAVIK_READSTAT_PREFIX}")
+  execute_process(
+    COMMAND "${_dravik_readstat_script}" --rebuild ${_dravik_readstat_platform}
+            "${DRAVIK_READSTAT_PREFIX}"
+    RESULT_VARIABLE _dravik_readstat_status)
+  if(NOT _dravik_readstat_status EQUAL 0)
+    message(FATAL_ERROR "scripts/build-readstat failed (${_dravik_readstat_status}); "
+                        "its logs are in ${DRAVIK_READSTAT_PREFIX}.work")
+  endif()
+  file(WRITE "${_dravik_readstat_stamp}" "${_dravik_readstat_script_hash}")
+endif()
+
+find_library(DRAVIK_READSTAT_LIBRARY NAMES libreadstat.a
+             PATHS "${DRAVIK_READSTAT_PREFIX}/lib" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+find_path(DRAVIK_READSTAT_INCLUDE_DIR readstat.h
+          PATHS "${DRAVIK_READSTAT_PREFIX}/include" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT DRAVIK_READSTAT_LIBRARY OR NOT DRAVIK_READSTAT_INCLUDE_DIR)
+  message(FATAL_ERROR "No ReadStat in ${DRAVIK_READSTAT_PREFIX}; "
+                      "remove that folder and configure again to rebuild it")
+endif()
+# .zsav's deflate; for Windows Debian's MinGW-w64 zlib, linked in statically.
+if(WIN32)
+  set(ZLIB_USE_STATIC_LIBS ON)
+endif()
+find_package(ZLIB REQUIRED)
+
+if(WIN32 AND NOT TARGET dravik_iconv)
+  add_library(dravik_iconv STATIC ${PROJECT_SOURCE_DIR}/app/core/platform/iconv/iconv_windows.cpp)
+  target_include_directories(dravik_iconv PRIVATE ${PROJECT_SOURCE_DIR}
+                                          INTERFACE ${PROJECT_SOURCE_DIR}/app/core/platform/iconv)
+  target_link_libraries(dravik_iconv PRIVATE dravik_options)
+endif()
+
+if(NOT TARGET ReadStat::ReadStat)
+  add_library(ReadStat::ReadStat STATIC IMPORTED)
+  set(_dravik_readstat_links ZLIB::ZLIB)
+  if(WIN32)
+    list(APPEND _dravik_readstat_links dravik_iconv)
+  endif()
+  set_target_properties(ReadStat::ReadStat PROPERTIES
+    IMPORTED_LOCATION "${DRAVIK_READSTAT_LIBRARY}"
+    INTERFACE_INCLUDE_DIRECTORIES "${DRAVIK_READSTAT_INCLUDE_DIR}"
+    INTERFACE_LINK_LIBRARIES "${_dravik_readstat_links}")
+endif()

@@ -1,0 +1,71 @@
+// The inner loops of the eigen-solver, on rows of doubles. Each is compiled
+// twice, for the baseline instruction set (SSE2 on x86-64) and for AVX2, and
+// the AVX2 form is used when the processor has it. Both forms do the same
+// IEEE operations on each element in the same order, separate multiplies and
+// adds (no fused multiply-add), so they give the same bits; the tests run
+// both.
+#ifndef MYLIB_ROWKERNELS_H
+#define MYLIB_ROWKERNELS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace myLib {
+
+/// Scratch rows of doubles, each starting on its own 64-byte cache line, so
+/// that threads updating neighbouring rows never write the same line. The
+/// storage grows as needed and is kept between uses.
+class RowStore {
+ public:
+  /// Room for `rows` rows of `length` doubles; returns the first row's
+  /// address. Row i starts at row(i). Contents are unspecified.
+  void shape(int rows, int length) {
+    stride_ = (static_cast<std::size_t>(length < 1 ? 1 : length) + 7) / 8 * 8;
+    const std::size_t need = static_cast<std::size_t>(rows < 1 ? 1 : rows) * stride_ + 8;
+    if (store_.size() < need) store_.assign(need, 0.0);
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(store_.data());
+    base_ = store_.data() + ((64 - address % 64) % 64) / sizeof(double);
+  }
+  double* row(int i) { return base_ + static_cast<std::size_t>(i) * stride_; }
+
+ private:
+  std::vector<double> store_;
+  std::size_t stride_ = 8;
+  double* base_ = nullptr;
+};
+
+struct RowKernels {
+  /// row[j] = row[j] - pivot[j] * f for j = from..to-1; row and pivot do not
+  /// overlap.
+  void (*subtractScaled)(double* row, const double* pivot, double f, int from, int to);
+  /// row[j] = (row[j] - p1[j] * f1) - p2[j] * f2 for j = from..to-1: two
+  /// subtractScaled calls in one pass; row overlaps neither p1 nor p2.
+  void (*subtractTwoScaled)(double* row, const double* p1, double f1, const double* p2, double f2,
+                            int from, int to);
+  /// The largest |row[j]| for j = from..to-1 that is not NaN, 0.0 when there
+  /// is none.
+  double (*largestMagnitude)(const double* row, int from, int to);
+  /// subtractScaled for j = from..to-1, returning the largest magnitude of
+  /// the new row[j] for j = from+1..to-1 as largestMagnitude gives it.
+  double (*eliminateRow)(double* row, const double* pivot, double f, int from, int to);
+  /// C[i][j] = sum over ascending k of A[i][k] * B[k][j], each from 0.0 and
+  /// each term added in turn, for rows i = first, first + stride, ... below
+  /// end and columns 0..n-1 of n x n matrices given by their row pointers; C
+  /// shares no storage with A or B.
+  void (*productRows)(const double* const* A, const double* const* B, double* const* C, int n,
+                      int first, int stride, int end);
+};
+
+/// The kernels in use: the AVX2 ones when the processor has AVX2 and they
+/// are allowed, the baseline ones otherwise.
+const RowKernels& rowKernels();
+
+/// Allows or forbids the AVX2 kernels (allowed by default) and returns
+/// whether they are now in use, for the tests that compare both forms. Call
+/// it while no decomposition is running.
+bool allowWideKernels(bool allowed);
+
+}  // namespace myLib
+
+#endif  // MYLIB_ROWKERNELS_H

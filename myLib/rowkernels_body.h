@@ -1,0 +1,165 @@
+// The bodies of the row kernels (see rowkernels.h), included once by each
+// translation unit that compiles them for one instruction set, inside its own
+// namespace, after <cmath> and, on x86, <immintrin.h>. Only the instruction
+// set differs: the operations are written once.
+
+void subtractScaled(double* row, const double* pivot, double f, int from, int to) {
+  double* __restrict r = row;
+  const double* __restrict p = pivot;
+  for (int j = from; j < to; ++j) r[j] = r[j] - p[j] * f;
+}
+
+void subtractTwoScaled(double* row, const double* p1, double f1, const double* p2, double f2,
+                       int from, int to) {
+  double* __restrict r = row;
+  const double* __restrict a = p1;
+  const double* __restrict b = p2;
+  for (int j = from; j < to; ++j) r[j] = (r[j] - a[j] * f1) - b[j] * f2;
+}
+
+// A maximum does not depend on the order of its comparisons, so the vector
+// forms take several at a time: maxpd(v, m) keeps m when v is NaN, as v > m
+// does.
+double largestMagnitude(const double* row, int from, int to) {
+  int j = from;
+  double best = 0.0;
+#if defined(__AVX2__)
+  const __m256d signMask = _mm256_set1_pd(-0.0);
+  __m256d m0 = _mm256_setzero_pd(), m1 = _mm256_setzero_pd();
+  for (; j + 7 < to; j += 8) {
+    m0 = _mm256_max_pd(_mm256_andnot_pd(signMask, _mm256_loadu_pd(row + j)), m0);
+    m1 = _mm256_max_pd(_mm256_andnot_pd(signMask, _mm256_loadu_pd(row + j + 4)), m1);
+  }
+  m0 = _mm256_max_pd(m1, m0);
+  __m128d m = _mm_max_pd(_mm256_extractf128_pd(m0, 1), _mm256_castpd256_pd128(m0));
+  double lanes[2];
+  _mm_storeu_pd(lanes, m);
+  best = lanes[1] > lanes[0] ? lanes[1] : lanes[0];
+#elif defined(__SSE2__) || defined(_M_X64)
+  const __m128d signMask = _mm_set1_pd(-0.0);
+  __m128d m0 = _mm_setzero_pd(), m1 = _mm_setzero_pd();
+  for (; j + 3 < to; j += 4) {
+    m0 = _mm_max_pd(_mm_andnot_pd(signMask, _mm_loadu_pd(row + j)), m0);
+    m1 = _mm_max_pd(_mm_andnot_pd(signMask, _mm_loadu_pd(row + j + 2)), m1);
+  }
+  m0 = _mm_max_pd(m1, m0);
+  double lanes[2];
+  _mm_storeu_pd(lanes, m0);
+  best = lanes[1] > lanes[0] ? lanes[1] : lanes[0];
+#endif
+  for (; j < to; ++j) {
+    const double v = std::fabs(row[j]);
+    best = v > best ? v : best;
+  }
+  return best;
+}
+
+double eliminateRow(double* row, const double* pivot, double f, int from, int to) {
+  if (from >= to) return 0.0;
+  row[from] = row[from] - pivot[from] * f;
+  int j = from + 1;
+  double best = 0.0;
+#if defined(__AVX2__)
+  const __m256d signMask = _mm256_set1_pd(-0.0);
+  const __m256d fv = _mm256_set1_pd(f);
+  __m256d m0 = _mm256_setzero_pd(), m1 = _mm256_setzero_pd();
+  for (; j + 7 < to; j += 8) {
+    const __m256d v0 =
+        _mm256_sub_pd(_mm256_loadu_pd(row + j), _mm256_mul_pd(_mm256_loadu_pd(pivot + j), fv));
+    const __m256d v1 = _mm256_sub_pd(_mm256_loadu_pd(row + j + 4),
+                                     _mm256_mul_pd(_mm256_loadu_pd(pivot + j + 4), fv));
+    _mm256_storeu_pd(row + j, v0);
+    _mm256_storeu_pd(row + j + 4, v1);
+    m0 = _mm256_max_pd(_mm256_andnot_pd(signMask, v0), m0);
+    m1 = _mm256_max_pd(_mm256_andnot_pd(signMask, v1), m1);
+  }
+  m0 = _mm256_max_pd(m1, m0);
+  __m128d m = _mm_max_pd(_mm256_extractf128_pd(m0, 1), _mm256_castpd256_pd128(m0));
+  double lanes[2];
+  _mm_storeu_pd(lanes, m);
+  best = lanes[1] > lanes[0] ? lanes[1] : lanes[0];
+#elif defined(__SSE2__) || defined(_M_X64)
+  const __m128d signMask = _mm_set1_pd(-0.0);
+  const __m128d fv = _mm_set1_pd(f);
+  __m128d m0 = _mm_setzero_pd(), m1 = _mm_setzero_pd();
+  for (; j + 3 < to; j += 4) {
+    const __m128d v0 = _mm_sub_pd(_mm_loadu_pd(row + j), _mm_mul_pd(_mm_loadu_pd(pivot + j), fv));
+    const __m128d v1 =
+        _mm_sub_pd(_mm_loadu_pd(row + j + 2), _mm_mul_pd(_mm_loadu_pd(pivot + j + 2), fv));
+    _mm_storeu_pd(row + j, v0);
+    _mm_storeu_pd(row + j + 2, v1);
+    m0 = _mm_max_pd(_mm_andnot_pd(signMask, v0), m0);
+    m1 = _mm_max_pd(_mm_andnot_pd(signMask, v1), m1);
+  }
+  m0 = _mm_max_pd(m1, m0);
+  double lanes[2];
+  _mm_storeu_pd(lanes, m0);
+  best = lanes[1] > lanes[0] ? lanes[1] : lanes[0];
+#endif
+  for (; j < to; ++j) {
+    row[j] = row[j] - pivot[j] * f;
+    const double v = std::fabs(row[j]);
+    best = v > best ? v : best;
+  }
+  return best;
+}
+
+// Two rows of C at a time, four values of k at a time: each row of B is then
+// loaded once for eight terms, and each element of C once for four. Every
+// element still gets its terms one at a time in ascending k.
+void productRows(const double* const* A, const double* const* B, double* const* C, int n, int first,
+                 int stride, int end) {
+  int i = first;
+  for (; i + stride < end; i += 2 * stride) {
+    const double* A0 = A[i];
+    const double* A1 = A[i + stride];
+    double* __restrict c0 = C[i];
+    double* __restrict c1 = C[i + stride];
+    for (int j = 0; j < n; ++j) {
+      c0[j] = 0.0;
+      c1[j] = 0.0;
+    }
+    int k = 0;
+    for (; k + 3 < n; k += 4) {
+      const double a00 = A0[k], a01 = A0[k + 1], a02 = A0[k + 2], a03 = A0[k + 3];
+      const double a10 = A1[k], a11 = A1[k + 1], a12 = A1[k + 2], a13 = A1[k + 3];
+      const double* __restrict b0 = B[k];
+      const double* __restrict b1 = B[k + 1];
+      const double* __restrict b2 = B[k + 2];
+      const double* __restrict b3 = B[k + 3];
+      for (int j = 0; j < n; ++j) {
+        const double x0 = b0[j], x1 = b1[j], x2 = b2[j], x3 = b3[j];
+        c0[j] = (((c0[j] + a00 * x0) + a01 * x1) + a02 * x2) + a03 * x3;
+        c1[j] = (((c1[j] + a10 * x0) + a11 * x1) + a12 * x2) + a13 * x3;
+      }
+    }
+    for (; k < n; ++k) {
+      const double a0k = A0[k], a1k = A1[k];
+      const double* __restrict bk = B[k];
+      for (int j = 0; j < n; ++j) {
+        c0[j] = c0[j] + a0k * bk[j];
+        c1[j] = c1[j] + a1k * bk[j];
+      }
+    }
+  }
+  for (; i < end; i += stride) {
+    const double* Ai = A[i];
+    double* __restrict out = C[i];
+    for (int j = 0; j < n; ++j) out[j] = 0.0;
+    int k = 0;
+    for (; k + 3 < n; k += 4) {
+      const double a0 = Ai[k], a1 = Ai[k + 1], a2 = Ai[k + 2], a3 = Ai[k + 3];
+      const double* __restrict b0 = B[k];
+      const double* __restrict b1 = B[k + 1];
+      const double* __restrict b2 = B[k + 2];
+      const double* __restrict b3 = B[k + 3];
+      for (int j = 0; j < n; ++j)
+        out[j] = (((out[j] + a0 * b0[j]) + a1 * b1[j]) + a2 * b2[j]) + a3 * b3[j];
+    }
+    for (; k < n; ++k) {
+      const double aik = Ai[k];
+      const double* __restrict bk = B[k];
+      for (int j = 0; j < n; ++j) out[j] = out[j] + aik * bk[j];
+    }
+  }
+}

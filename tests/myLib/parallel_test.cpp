@@ -1,0 +1,221 @@
+#include "myLib/parallel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "myLib/eigen.h"
+#include "myLib/matrix.h"
+#include "myLib/rowkernels.h"
+#include "tests/support/random_matrix.h"
+
+using myLib::myMat;
+
+namespace {
+
+// Restores the thread count and the kernels of the other tests.
+class SolverSettings : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    myLib::setWorkerThreads(0);
+    myLib::setMinimumPartCost(0);
+    myLib::allowWideKernels(true);
+  }
+};
+
+struct Decomposition {
+  myMat vectors, values;
+  int count = -1;
+};
+
+Decomposition decompose(myMat aa) {
+  const int n = aa.m;
+  Decomposition d{myMat(n, n), myMat(n, 1)};
+  myLib::QL_decom ql;
+  EXPECT_EQ(ql.DoQL(aa, d.vectors, d.values, d.count), 0);
+  return d;
+}
+
+// The category covariance matrix diag(c) - c c' / N of counts falling as
+// 1/rank, the shape of a poll's pollster variable: many small categories
+// beside a few large ones.
+myMat skewedCategoryMatrix(int p, int cases) {
+  std::vector<double> c(static_cast<std::size_t>(p));
+  double weight = 0.0;
+  for (int k = 0; k < p; ++k) weight += 1.0 / (k + 1);
+  double total = 0.0;
+  for (int k = 0; k < p; ++k) {
+    c[static_cast<std::size_t>(k)] = 1.0 + std::floor((cases - p) / weight / (k + 1));
+    total += c[static_cast<std::size_t>(k)];
+  }
+  myMat S(p, p);
+  for (int k = 0; k < p; ++k)
+    for (int j = 0; j < p; ++j)
+      S[k][j] = (k == j ? c[static_cast<std::size_t>(k)] : 0.0) -
+                c[static_cast<std::size_t>(k)] * c[static_cast<std::size_t>(j)] / total;
+  return S;
+}
+
+struct NamedMatrix {
+  std::string what;
+  myMat a;
+};
+
+// Matrices of the shapes the solver meets: the larger ones for the tests
+// with the larger steps split, the smaller ones with every step split.
+std::vector<NamedMatrix> solverCases(bool large) {
+  if (large)
+    return {{"skewed counts, 150 categories", skewedCategoryMatrix(150, 4000)},
+            {"equal counts, 130 categories", testsupport::balancedCrossProduct(130, 3, false)},
+            {"random symmetric, 140", testsupport::randomSymmetric(140, 31)}};
+  return {{"skewed counts, 60 categories", skewedCategoryMatrix(60, 1500)},
+          {"equal counts, 45 categories", testsupport::balancedCrossProduct(45, 4, false)},
+          {"random symmetric, 50", testsupport::randomSymmetric(50, 37)}};
+}
+
+void expectSameDecomposition(const Decomposition& actual, const Decomposition& expected) {
+  EXPECT_EQ(actual.count, expected.count);
+  EXPECT_TRUE(testsupport::sameMatrix(actual.values, expected.values));
+  EXPECT_TRUE(testsupport::sameMatrix(actual.vectors, expected.vectors));
+}
+
+}  // namespace
+
+TEST_F(SolverSettings, SplitRowsCoversEveryRowOnce) {
+  const struct {
+    int begin, end;
+    double rowCost;
+  } ranges[] = {{0, 100, 1e6}, {5, 77, 1e6}, {3, 11, 1e7},
+                {0, 40, 5e5},  {0, 1, 1e9},  {0, 100, 1.0}};
+  myLib::setMinimumPartCost(8e6);
+  for (int threads : {1, 2, 3, 8}) {
+    myLib::setWorkerThreads(threads);
+    EXPECT_EQ(myLib::workerThreads(), threads);
+    for (const auto& r : ranges) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, rows " + std::to_string(r.begin) + ".." +
+                   std::to_string(r.end));
+      std::vector<int> seen(static_cast<std::size_t>(r.end), 0);
+      int parts = 0;
+      std::vector<int> firsts(64, -1);
+      myLib::splitRows(r.begin, r.end, r.rowCost, [&](int first, int stride) {
+        firsts[static_cast<std::size_t>(first % 64)] = stride;
+        for (int i = first; i < r.end; i += stride) ++seen[static_cast<std::size_t>(i)];
+      });
+      for (int stride : firsts) parts += stride > 0 ? 1 : 0;
+      for (int i = 0; i < r.end; ++i) EXPECT_EQ(seen[static_cast<std::size_t>(i)], i >= r.begin);
+      // One part for each minimum part cost of work, at most one a thread.
+      int expected =
+          static_cast<int>(std::min<double>(threads, (r.end - r.begin) * r.rowCost / 8e6));
+      if (expected < 1 || r.end - r.begin < expected) expected = 1;
+      EXPECT_EQ(parts, expected);
+    }
+  }
+}
+
+TEST_F(SolverSettings, ThreadCountsOutOfRange) {
+  myLib::setWorkerThreads(1000);
+  EXPECT_EQ(myLib::workerThreads(), 64);
+  myLib::setWorkerThreads(-3);  // the machine's cores
+  EXPECT_GE(myLib::workerThreads(), 1);
+}
+
+// Each row is computed by the same operations whichever thread takes it:
+// with every step split, and with the steps of 20,000 multiply-adds and more.
+TEST_F(SolverSettings, SameBitsForAnyThreadCount) {
+  for (bool large : {false, true})
+    for (const NamedMatrix& m : solverCases(large)) {
+      SCOPED_TRACE(m.what);
+      myLib::setWorkerThreads(1);
+      const Decomposition one = decompose(m.a);
+      ASSERT_GT(one.count, 0);
+      myLib::setMinimumPartCost(large ? 20000.0 : 1.0);
+      for (int threads : {2, 8}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        myLib::setWorkerThreads(threads);
+        expectSameDecomposition(decompose(m.a), one);
+      }
+      myLib::setMinimumPartCost(0);
+    }
+}
+
+// The AVX2 kernels against the baseline ones, on rows of every length up to
+// a few vectors with zeros of both signs, infinities and NaN among ordinary
+// values, and on whole decompositions.
+TEST_F(SolverSettings, WideKernelsGiveTheBaselineBits) {
+  if (!myLib::allowWideKernels(true)) GTEST_SKIP() << "the processor has no AVX2";
+  const myLib::RowKernels wide = myLib::rowKernels();
+  myLib::allowWideKernels(false);
+  const myLib::RowKernels base = myLib::rowKernels();
+  ASSERT_NE(wide.subtractScaled, base.subtractScaled);
+
+  testsupport::RandomDoubles rng(7);
+  const double specials[] = {0.0,
+                             -0.0,
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN(),
+                             1e-310,
+                             1e300};
+  const auto sameBits = [](double a, double b) {
+    return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
+  };
+  for (int length = 1; length <= 40; ++length)
+    for (int trial = 0; trial < 20; ++trial) {
+      SCOPED_TRACE("length " + std::to_string(length) + ", trial " + std::to_string(trial));
+      std::vector<double> row(static_cast<std::size_t>(length)), pivot(row.size());
+      for (int j = 0; j < length; ++j) {
+        row[static_cast<std::size_t>(j)] = rng.next(-2, 2);
+        pivot[static_cast<std::size_t>(j)] = rng.next(-2, 2);
+        if (trial % 2 == 1 && rng.next(0, 1) < 0.2)
+          row[static_cast<std::size_t>(j)] = specials[static_cast<int>(rng.next(0, 7))];
+        if (trial % 4 == 3 && rng.next(0, 1) < 0.1)
+          pivot[static_cast<std::size_t>(j)] = specials[static_cast<int>(rng.next(0, 7))];
+      }
+      const double f = trial == 5 ? 0.0 : rng.next(-3, 3);
+      const int from = length > 3 ? trial % 3 : 0;
+      EXPECT_TRUE(sameBits(wide.largestMagnitude(row.data(), from, length),
+                           base.largestMagnitude(row.data(), from, length)));
+      std::vector<double> a = row, b = row, c = row, d = row;
+      wide.subtractScaled(a.data(), pivot.data(), f, from, length);
+      base.subtractScaled(b.data(), pivot.data(), f, from, length);
+      const double wideMax = wide.eliminateRow(c.data(), pivot.data(), f, from, length);
+      const double baseMax = base.eliminateRow(d.data(), pivot.data(), f, from, length);
+      EXPECT_TRUE(sameBits(wideMax, baseMax));
+      EXPECT_TRUE(sameBits(baseMax, base.largestMagnitude(b.data(), from + 1, length)));
+      for (int j = 0; j < length; ++j) {
+        const std::size_t u = static_cast<std::size_t>(j);
+        EXPECT_TRUE(sameBits(a[u], b[u]) && sameBits(c[u], b[u]) && sameBits(d[u], b[u])) << j;
+      }
+    }
+
+  for (int n : {1, 2, 3, 5, 8, 13, 33}) {
+    SCOPED_TRACE("product of order " + std::to_string(n));
+    const myMat A = testsupport::randomMatrix(n, n, 100 + n),
+                B = testsupport::randomMatrix(n, n, 200 + n);
+    myMat C1(n, n), C2(n, n);
+    std::vector<const double*> a(static_cast<std::size_t>(n)), b(a.size());
+    std::vector<double*> c1(a.size()), c2(a.size());
+    for (int i = 0; i < n; ++i) {
+      a[static_cast<std::size_t>(i)] = A.mtrx[i].vctr;
+      b[static_cast<std::size_t>(i)] = B.mtrx[i].vctr;
+      c1[static_cast<std::size_t>(i)] = C1.mtrx[i].vctr;
+      c2[static_cast<std::size_t>(i)] = C2.mtrx[i].vctr;
+    }
+    wide.productRows(a.data(), b.data(), c1.data(), n, 0, 1, n);
+    base.productRows(a.data(), b.data(), c2.data(), n, 0, 1, n);
+    EXPECT_TRUE(testsupport::sameMatrix(C1, C2));
+    EXPECT_TRUE(testsupport::sameMatrix(C2, A * B));  // operator*'s sums
+  }
+
+  for (const NamedMatrix& m : solverCases(true)) {
+    SCOPED_TRACE(m.what);
+    myLib::allowWideKernels(false);
+    const Decomposition baseline = decompose(m.a);
+    myLib::allowWideKernels(true);
+    expectSameDecomposition(decompose(m.a), baseline);
+  }
+}
