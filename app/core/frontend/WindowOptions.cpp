@@ -37,15 +37,13 @@ std::vector<FileFilter> inputFileFilters() {
   return filters;
 }
 
-std::string WindowAdviceWording::words(Advice advice) const {
+std::string WindowAdviceWording::words(Advice advice, std::string_view detail) const {
   const AdviceWords& words = adviceWords(advice);
   const OptionRow* row = optionNamed(words.option);
   const std::string control = row != nullptr && row->windowControl != nullptr
                                   ? translate_(row->windowControl)
                                   : words.option;
-  std::string text = translate_(words.window);
-  if (const std::size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, control);
-  return text;
+  return placedAdvice(translate_(words.window), control, detail);
 }
 
 }  // namespace dravik

@@ -47,12 +47,13 @@ std::vector<FileFilter> inputFileFilters();
 /// the option the batch command's advice names, both texts in the window's
 /// language through `translate` (English to UTF-8, called from the run's
 /// thread): adviceWords().window with the control's text
-/// (OptionRow::windowControl) in its place.
+/// (OptionRow::windowControl) in its place, or the option's name where no
+/// window has a control for it.
 class WindowAdviceWording : public AdviceWording {
  public:
   using Translate = std::function<std::string(const char* english)>;
   explicit WindowAdviceWording(Translate translate) : translate_(std::move(translate)) {}
-  std::string words(Advice advice) const override;
+  std::string words(Advice advice, std::string_view detail) const override;
 
  private:
   Translate translate_;

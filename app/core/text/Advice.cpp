@@ -16,6 +16,13 @@ const AdviceWords kSaveTableAsCsv{option::kCsv,
 const AdviceWords kKeepTextsAsText{option::kXlsx,
                                    "save the results with %1 for a workbook that keeps it as text",
                                    "check \"%1\" for a workbook that keeps it as text"};
+const AdviceWords kDeclareKind{
+    option::kKinds, "declare it copied or numeric with %1",
+    "the window infers every kind: to declare it copied or numeric, convert the file with "
+    "dravik-convert %1"};
+const AdviceWords kReadAsNumbers{
+    option::kKinds, "to read them as numbers, give %1 \"%2\"",
+    "to read them as numbers, convert the file with dravik-convert %1 \"%2\""};
 
 // The wording in use; null for the batch command's.
 std::atomic<const AdviceWording*> inUse{nullptr};
@@ -30,20 +37,30 @@ const AdviceWords& adviceWords(Advice advice) {
       return kSaveTableAsCsv;
     case Advice::KeepTextsAsText:
       return kKeepTextsAsText;
+    case Advice::DeclareKind:
+      return kDeclareKind;
+    case Advice::ReadAsNumbers:
+      return kReadAsNumbers;
   }
   return kMarkMissingValues;
 }
 
-std::string batchAdvice(Advice advice) {
-  const AdviceWords& words = adviceWords(advice);
-  std::string text = words.batch;
-  text.replace(text.find("%1"), 2, words.option);
-  return text;
+std::string placedAdvice(std::string wording, std::string_view first, std::string_view second) {
+  if (const std::size_t at = wording.find("%1"); at != std::string::npos)
+    wording.replace(at, 2, first);
+  if (const std::size_t at = wording.find("%2"); at != std::string::npos)
+    wording.replace(at, 2, second);
+  return wording;
 }
 
-std::string advice(Advice advice) {
+std::string batchAdvice(Advice advice, std::string_view detail) {
+  const AdviceWords& words = adviceWords(advice);
+  return placedAdvice(words.batch, words.option, detail);
+}
+
+std::string advice(Advice advice, std::string_view detail) {
   const AdviceWording* wording = inUse.load();
-  return wording != nullptr ? wording->words(advice) : batchAdvice(advice);
+  return wording != nullptr ? wording->words(advice, detail) : batchAdvice(advice, detail);
 }
 
 UseAdviceWording::UseAdviceWording(const AdviceWording& wording)

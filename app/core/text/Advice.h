@@ -8,6 +8,7 @@
 #define APP_CORE_TEXT_ADVICE_H
 
 #include <string>
+#include <string_view>
 
 namespace dravik {
 
@@ -16,12 +17,17 @@ enum class Advice {
   MarkMissingValues,  // a field that looks like a missing-value mark: name the marks
   SaveTableAsCsv,     // a table too large for a worksheet: save it as CSV instead
   KeepTextsAsText,    // a text a spreadsheet takes for a formula: save a workbook
+  DeclareKind,        // a CSV column inferred categorical that cannot be: declare its kind
+  ReadAsNumbers,      // CSV columns inferred categorical for their whole numbers: declare them
+                      // numeric (the detail: the declarations, "age=numeric,size=numeric")
 };
 
 /// The words of one advice: the option it names (text/OptionNames.h) and its
 /// wording with "%1" where that option goes, for the batch command; and its
-/// wording with "%1" where the window's control for the option goes, in
-/// English (a window translates it, and the control's text, to its language).
+/// wording with "%1" where the window's control for the option goes (the
+/// option's name, for an option no window has), in English (a window
+/// translates it, and the control's text, to its language). "%2", where an
+/// advice has it, is the advice's detail.
 struct AdviceWords {
   const char* option;
   const char* batch;
@@ -33,17 +39,20 @@ const AdviceWords& adviceWords(Advice advice);
 class AdviceWording {
  public:
   virtual ~AdviceWording() = default;
-  /// The advice `advice` in the front end's words (UTF-8).
-  virtual std::string words(Advice advice) const = 0;
+  /// The advice `advice` with its detail `detail` in the front end's words (UTF-8).
+  virtual std::string words(Advice advice, std::string_view detail) const = 0;
 };
 
 /// `advice` as the front end of this process words it: the batch command's
 /// words (adviceWords(advice).batch with the option's name) unless a front end
 /// made its own wording the one in use.
-std::string advice(Advice advice);
+std::string advice(Advice advice, std::string_view detail = {});
 
-/// The batch command's words of `advice`.
-std::string batchAdvice(Advice advice);
+/// The batch command's words of `advice` with its detail `detail`.
+std::string batchAdvice(Advice advice, std::string_view detail = {});
+
+/// `wording` with "%1" replaced by `first` and "%2" by `second`.
+std::string placedAdvice(std::string wording, std::string_view first, std::string_view second);
 
 /// Makes `wording` the wording advice() uses while this object lives, and
 /// the one in use before it again afterwards. Made before any run starts and

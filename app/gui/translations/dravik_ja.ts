@@ -99,5 +99,13 @@
         <source>one input FILE at most</source>
         <translation>入力ファイル (FILE) は 1 つまでです</translation>
     </message>
+    <message>
+        <source>the window infers every kind: to declare it copied or numeric, convert the file with dravik-convert %1</source>
+        <translation>ウィンドウは種類をすべて推定します。コピーまたは数値と宣言するには、dravik-convert %1 でファイルを変換してください</translation>
+    </message>
+    <message>
+        <source>to read them as numbers, convert the file with dravik-convert %1 &quot;%2&quot;</source>
+        <translation>数値として読むには、dravik-convert %1 &quot;%2&quot; でファイルを変換してください</translation>
+    </message>
 </context>
 </TS>
