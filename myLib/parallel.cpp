@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -100,7 +101,7 @@ class WorkerPool {
       const int seen = left;
       left = pollWhileEqual(pending_, seen);
       if (left == seen) {
-        pending_.wait(seen, std::memory_order_acquire);
+        blockWhileEqual(pending_, seen);
         left = pending_.load(std::memory_order_acquire);
       }
     }
@@ -110,7 +111,22 @@ class WorkerPool {
   void publish(int parts) {
     sequence_ += 1;
     job_.store((sequence_ << 8) | static_cast<std::uint64_t>(parts), std::memory_order_release);
-    job_.notify_all();
+    wake();
+  }
+
+  // Blocks until `word` differs from `old`. A mutex and a condition variable,
+  // not the atomic's own wait, which the MinGW-w64 build's library can miss a
+  // wake-up of (its tests hung under Wine): the word changes before wake()
+  // takes the mutex, so a waiter either sees the new value or is waiting
+  // when the notification comes.
+  template <typename T>
+  void blockWhileEqual(const std::atomic<T>& word, T old) {
+    std::unique_lock<std::mutex> lock(waitMutex_);
+    waitChange_.wait(lock, [&] { return word.load(std::memory_order_acquire) != old; });
+  }
+  void wake() {
+    { const std::lock_guard<std::mutex> lock(waitMutex_); }
+    waitChange_.notify_all();
   }
 
   void work(int index) {
@@ -118,14 +134,14 @@ class WorkerPool {
     for (;;) {
       std::uint64_t job = pollWhileEqual(job_, seen);
       while (job == seen) {
-        job_.wait(seen, std::memory_order_acquire);
+        blockWhileEqual(job_, seen);
         job = job_.load(std::memory_order_acquire);
       }
       seen = job;
       if (stop_.load(std::memory_order_relaxed)) return;
       if (index < static_cast<int>(job & 0xff)) {
         (*task_)(index);
-        if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending_.notify_one();
+        if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) wake();
       }
     }
   }
@@ -134,6 +150,8 @@ class WorkerPool {
   std::atomic<std::uint64_t> job_{0};
   std::atomic<int> pending_{0};
   std::atomic<bool> stop_{false};
+  std::mutex waitMutex_;
+  std::condition_variable waitChange_;
   std::uint64_t sequence_ = 0;  // written by the publishing thread only
   const std::function<void(int)>* task_ = nullptr;
 };

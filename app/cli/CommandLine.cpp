@@ -108,7 +108,9 @@ std::string usageErrorText(const UsageError& error) {
 std::string usageText() {
   return std::string("Usage: ") + kProgram + kUsageLine +
          "Converts the data file INPUT and writes the report REPORT, as the window's GO\n"
-         "button does. INPUT is code page 932 (Shift-JIS) text, or UTF-8, UTF-16 or UTF-32\n"
+         "button does. INPUT is a CSV file (its name ends in .csv or .tsv: a header of\n"
+         "labels, then one record per case, an empty field a missing value) or the\n"
+         "sectioned text file, in code page 932 (Shift-JIS), or UTF-8, UTF-16 or UTF-32\n"
          "with a byte-order mark; REPORT is written in code page 932 with CR LF line ends,\n"
          "replacing a file of that name (never INPUT itself). A run that takes more than\n"
          "a second shows its progress on standard error when that is a terminal.\n"

@@ -43,6 +43,7 @@ class CsvCaseFields final : public CaseFields {
                 CsvPosition first, int wanted, bool lineEndsShown,
                 const std::vector<int>& variableOf)
       : reader_(text, delimiter, path),
+        text_(text),
         wanted_(wanted),
         lineEndsShown_(lineEndsShown),
         variableOf_(variableOf),
@@ -55,15 +56,25 @@ class CsvCaseFields final : public CaseFields {
     static_cast<void>(reader_.next([&](int column, std::string_view field) {
       const int k = variableOf_[static_cast<std::size_t>(column)];
       if (k < 0 || k >= wanted_) return;
-      texts_[static_cast<std::size_t>(k)] =
-          lineEndsShown_ ? lineEndsWrittenOut(field) : std::string(field);
+      const auto at = static_cast<std::size_t>(k);
+      const bool inText =
+          field.data() >= text_.data() && field.data() <= text_.data() + text_.size();
+      if (lineEndsShown_ && field.find_first_of("\r\n") != std::string_view::npos) {
+        texts_[at] = lineEndsWrittenOut(field);
+        views_[at] = texts_[at];
+      } else if (inText) {
+        views_[at] = field;  // a view into the text, valid while the input is
+      } else {
+        texts_[at] = field;  // unquoted into the reader's scratch: kept
+        views_[at] = texts_[at];
+      }
     }));
-    views_.assign(texts_.begin(), texts_.end());
     return views_;
   }
 
  private:
   CsvReader reader_;
+  std::string_view text_;
   int wanted_;
   bool lineEndsShown_;
   const std::vector<int>& variableOf_;
@@ -243,6 +254,17 @@ void CsvInput::makeKinds() {
         break;
       }
     }
+  }
+  if (kindsBeside_) {
+    const auto inferredCount = std::count(inferred.begin(), inferred.end(), true);
+    if (inferredCount > 0)
+      warnings_.push_back(
+          runWarning(WarningKind::InferredKinds, file_.path(), headerLine_,
+                     std::to_string(inferredCount) + " of " + std::to_string(n) +
+                         (n == 1 ? " variable" : " variables") +
+                         " had their kind inferred from their values; declare them in " +
+                         quotedPath(kindsBeside_->filename()) +
+                         " beside the input (rows variable,kind,level)"));
   }
   if (!wholeNumbers.empty()) {
     std::string list;

@@ -40,6 +40,9 @@ class CsvInput final : public RunInput {
   /// (InputOptions::modelVariables), each matched to the column of its label;
   /// the file's other columns are left out, with a warning.
   void convertWith(std::vector<KindDeclaration> modelVariables);
+  /// Counts, in one warning, the variables whose kind was inferred, and names
+  /// the kinds file `beside` the input that would declare them.
+  void countInferredKinds(std::filesystem::path beside) { kindsBeside_ = std::move(beside); }
 
   bool readAhead() override;
   void readDeclarations() override;
@@ -87,6 +90,7 @@ class CsvInput final : public RunInput {
   std::vector<int> variableOf_;
   std::vector<int> columnOf_;
   std::optional<std::vector<KindDeclaration>> model_;
+  std::optional<std::filesystem::path> kindsBeside_;
   std::int64_t headerLine_ = 1;
   CsvPosition firstRecord_;
   std::unique_ptr<CsvRecordIndex> index_;

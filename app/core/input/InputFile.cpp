@@ -161,6 +161,7 @@ bool InputFile::decode() {
   if (!readProblem_.empty()) return false;
   if (!decodeDone_) {
     decodeDone_ = true;
+    zipArchive_ = bytes_.rfind("PK\x03\x04", 0) == 0;
     if (chosen_ && (utf8WithoutMark_ || request_ != EncodingRequest::Detect)) {
       chosenText_ = decodeChosen(std::move(bytes_), request_);
       decoded_ = std::move(chosenText_.decoded);
@@ -202,7 +203,12 @@ void InputFile::load() {
     problem = std::string(one ? "the byte " : "the bytes ") + hexBytes(decoded_.invalidBytes) +
               (one ? " is" : " are") + " not valid " + name + " text";
   }
-  if (decoded_.encoding == TextEncoding::Cp932 && decoded_.wellFormedUtf8)
+  // A zip archive (an Excel workbook, an OpenDocument file) is no text at all.
+  if (zipArchive_)
+    problem +=
+        "; the file is a zip archive, such as an Excel workbook (.xlsx): save its sheet as CSV "
+        "(UTF-8) and convert that";
+  else if (decoded_.encoding == TextEncoding::Cp932 && decoded_.wellFormedUtf8)
     problem +=
         "; the file looks like UTF-8 without a byte-order mark: save it as Shift-JIS, or as "
         "UTF-8 with a byte-order mark";

@@ -81,6 +81,7 @@ class InputFile {
   bool utf8WithoutMark_ = false;
   EncodingRequest request_ = EncodingRequest::Detect;
   ChosenText chosenText_;
+  bool zipArchive_ = false;  // the bytes begin as a zip archive's
 };
 
 /// Reads the lines of a text one after another: a line ends at CR LF, LF or

@@ -1,5 +1,7 @@
 #include "app/core/input/InputFormats.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace dravik {
@@ -18,7 +20,16 @@ std::unique_ptr<RunInput> openCsv(InputFile& file, const InputOptions& options,
   file.chooseEncoding(options.encoding, /*utf8WithoutMark=*/true);
   const char delimiter =
       options.delimiter != 0 ? options.delimiter : csvDelimiterForPath(file.path());
-  auto csv = std::make_unique<CsvInput>(file, delimiter, options.kinds, marks);
+  std::optional<KindDeclarations> kinds = options.kinds;
+  std::filesystem::path beside;
+  if (options.kindsBesideInput && !kinds && !options.modelVariables) {
+    beside = file.path();
+    beside.replace_extension(".kinds.csv");
+    std::error_code error;
+    if (std::filesystem::is_regular_file(beside, error)) kinds = readKindsFile(beside);
+  }
+  auto csv = std::make_unique<CsvInput>(file, delimiter, std::move(kinds), marks);
+  if (options.kindsBesideInput && !options.modelVariables) csv->countInferredKinds(beside);
   if (options.modelVariables) csv->convertWith(*options.modelVariables);
   return csv;
 }

@@ -25,6 +25,11 @@ struct InputOptions {
   /// The variables' kinds as declared (--kinds); the others are inferred
   /// from the data by formats whose files declare none (CSV).
   std::optional<KindDeclarations> kinds;
+  /// Whether a CSV file's kinds are read from the kinds file beside it
+  /// (survey.kinds.csv beside survey.csv) when none are declared, and the
+  /// variables whose kind was inferred are counted in a warning that names
+  /// that file (the windows, which have no --kinds).
+  bool kindsBesideInput = false;
   /// Set by a run that converts with a model: the model's variables, in its
   /// order, with their kinds and level texts (codes 1..p for a model of the
   /// sectioned file). A CSV file's columns are then matched to them by label

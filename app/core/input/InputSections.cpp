@@ -84,8 +84,20 @@ void InputSections::skipToMarker(LineCursor& cursor, int ordinal) const {
   std::string_view line;
   while (cursor.next(line))
     if (isMarkerLine(line)) return;
-  throw InputError(input_.path(), cursor.lineNumber(),
-                   std::string("the file ends without ") + markerName(ordinal));
+  std::string problem = std::string("the file ends without ") + markerName(ordinal);
+  // A file with no marker line at all, whose first line holds commas or tabs:
+  // most likely a CSV file, which its name or the option reads as one.
+  if (ordinal == 1) {
+    LineCursor first(text_);
+    std::string_view head;
+    if (first.next(head) && head.find_first_of(",\t;") != std::string_view::npos &&
+        head.find_first_not_of(" ,\t;/") != std::string_view::npos)
+      problem += std::string(
+                     "; the file looks like a CSV file (a header of labels, then one "
+                     "record per case): ") +
+                 advice(Advice::ReadAsCsv);
+  }
+  throw InputError(input_.path(), cursor.lineNumber(), problem);
 }
 
 // The line right after a marker line, taken as it is.

@@ -30,6 +30,7 @@ std::string moreText(WarningKind kind, std::int64_t more) {
     case WarningKind::NoLocks:
     case WarningKind::WholeNumberCategories:
     case WarningKind::ColumnCopied:
+    case WarningKind::InferredKinds:
       break;
     case WarningKind::MissingCopiedTexts:
       return more == 1 ? "1 more data line has texts left empty"

@@ -30,6 +30,7 @@ enum class WarningKind {
   NoLocks,                 // the run's files are on a file system that keeps no locks
   WholeNumberCategories,   // whole-number columns inferred categorical (CSV)
   ColumnCopied,            // columns inferred copied for having one text or no value (CSV)
+  InferredKinds,           // variables whose kind was inferred, counted for a window (CSV)
 };
 
 /// One warning: where it applies and what it says.

@@ -87,10 +87,11 @@ class FieldComposer {
     if (encoding == CsvEncoding::Cp932) encoder_ = std::make_unique<Cp932Encoder>();
   }
 
-  /// Appends the UTF-8 `text` as a field. `line` is the input line it comes
-  /// from, `k` its variable and `what` says what it is ("the text", "the
-  /// column name"), for the message when code page 932 cannot hold it.
-  void appendText(TableOut& out, std::string_view text, std::int64_t line, int k,
+  /// Appends the UTF-8 `text` as a field. `caseIndex` is the case it comes
+  /// from (-1: the labels), `k` its variable and `what` says what it is ("the
+  /// text", "the column name"), for the message when code page 932 cannot hold
+  /// it; the input line is found only then.
+  void appendText(TableOut& out, std::string_view text, std::int32_t caseIndex, int k,
                   const char* what) {
     std::string_view bytes = text;
     if (encoder_ && !isAscii(text)) {
@@ -99,11 +100,13 @@ class FieldComposer {
       encoder_->append(encoded_, text);
       // A character without a code page 932 form would be written as "?".
       if (encoder_->replaced().count > 0)
-        throw OutputError(kTableFile,
-                          placeText(results_.inputPath(), line) + results_.variableName(k) + ": " +
-                              what + " " + quotedText(text) +
-                              " has a character without a code page 932 form; write the results "
-                              "table in UTF-8 instead");
+        throw OutputError(
+            kTableFile,
+            placeText(results_.inputPath(), caseIndex < 0 ? results_.labelLineNumber()
+                                                          : results_.caseLineNumber(caseIndex)) +
+                results_.variableName(k) + ": " + what + " " + quotedText(text) +
+                " has a character without a code page 932 form; write the results "
+                "table in UTF-8 instead");
       bytes = encoded_;
     }
     // The quoting is decided on the UTF-8 text; in code page 932 no byte of a
@@ -222,8 +225,8 @@ void writeResultsCsv(int fd, const fs::path& name, const ResultsModel& results,
   for (const VariableFit& fit : fits)
     for (int j = 0; j < fit.columns; ++j) {
       if (fit.firstColumn + j > 0) out.append(",");
-      fields.appendText(out, names[static_cast<std::size_t>(fit.firstColumn + j)],
-                        results.labelLineNumber(), fit.variable, "the column name");
+      fields.appendText(out, names[static_cast<std::size_t>(fit.firstColumn + j)], -1, fit.variable,
+                        "the column name");
     }
   out.append("\r\n");
 
@@ -250,7 +253,7 @@ void writeResultsCsv(int fd, const fs::path& name, const ResultsModel& results,
       first = false;
       switch (cell.kind) {
         case CellKind::Text:
-          fields.appendText(out, cell.text, results.caseLineNumber(rows.caseIndex()),
+          fields.appendText(out, cell.text, rows.caseIndex(),
                             fits[static_cast<std::size_t>(cell.fit)].variable, "the text");
           return;
         case CellKind::Number:

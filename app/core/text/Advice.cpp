@@ -20,6 +20,8 @@ const AdviceWords kDeclareKind{
     option::kKinds, "declare it copied or numeric with %1",
     "the window infers every kind: to declare it copied or numeric, convert the file with "
     "dravik-convert %1"};
+const AdviceWords kReadAsCsv{option::kInputFormat, "name it .csv, or give %1 csv",
+                             "name it .csv (or .tsv) and choose it again"};
 const AdviceWords kReadAsNumbers{
     option::kKinds, "to read them as numbers, give %1 \"%2\"",
     "to read them as numbers, convert the file with dravik-convert %1 \"%2\""};
@@ -39,6 +41,8 @@ const AdviceWords& adviceWords(Advice advice) {
       return kKeepTextsAsText;
     case Advice::DeclareKind:
       return kDeclareKind;
+    case Advice::ReadAsCsv:
+      return kReadAsCsv;
     case Advice::ReadAsNumbers:
       return kReadAsNumbers;
   }

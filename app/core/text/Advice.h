@@ -18,6 +18,7 @@ enum class Advice {
   SaveTableAsCsv,     // a table too large for a worksheet: save it as CSV instead
   KeepTextsAsText,    // a text a spreadsheet takes for a formula: save a workbook
   DeclareKind,        // a CSV column inferred categorical that cannot be: declare its kind
+  ReadAsCsv,          // a file read as sectioned text that looks like a CSV file
   ReadAsNumbers,      // CSV columns inferred categorical for their whole numbers: declare them
                       // numeric (the detail: the declarations, "age=numeric,size=numeric")
 };

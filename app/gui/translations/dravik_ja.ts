@@ -107,5 +107,9 @@
         <source>to read them as numbers, convert the file with dravik-convert %1 &quot;%2&quot;</source>
         <translation>数値として読むには、dravik-convert %1 &quot;%2&quot; でファイルを変換してください</translation>
     </message>
+    <message>
+        <source>name it .csv (or .tsv) and choose it again</source>
+        <translation>名前を .csv (または .tsv) にして、もう一度選んでください</translation>
+    </message>
 </context>
 </TS>

@@ -30,6 +30,8 @@ TEST(Advice, BatchWordsUnlessAWindowsWordingIsInUse) {
       {dravik::Advice::DeclareKind, "", "declare it copied or numeric with --kinds",
        "the window infers every kind: to declare it copied or numeric, convert the file with "
        "dravik-convert --kinds"},
+      {dravik::Advice::ReadAsCsv, "", "name it .csv, or give --input-format csv",
+       "name it .csv (or .tsv) and choose it again"},
       {dravik::Advice::ReadAsNumbers, "age=numeric,size=numeric",
        "to read them as numbers, give --kinds \"age=numeric,size=numeric\"",
        "to read them as numbers, convert the file with dravik-convert --kinds "

@@ -1,0 +1,84 @@
+// CSV input through a whole run: kinds declared beside the input (as the
+// windows read them) and the count of those inferred, and a kinds file that
+// names a level the data lack.
+#include "app/core/input/CsvInput.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/core/ConversionRun.h"
+#include "app/core/input/KindDeclarations.h"
+#include "app/core/text/TextCodec.h"
+#include "tests/support/FakeHost.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::FakeHost;
+using testsupport::readBytes;
+using testsupport::TempDir;
+using testsupport::writeBytes;
+
+const char* const kSurvey =
+    "id,visits,smoker\r\n"
+    "A1,1,Heavy\r\nA2,2,Never\r\nA3,1,Never\r\nA4,3,Heavy\r\nA5,2,Never\r\nA6,1,Heavy\r\n";
+
+// The report as UTF-8.
+std::string reportText(const fs::path& report) {
+  return std::string(dravik::decodeInput(readBytes(report)).text);
+}
+
+TEST(CsvInput, KindsBesideTheInputAreReadAndTheInferredOnesCounted) {
+  const struct {
+    const char* what;
+    const char* kinds;  // the kinds file beside the input; null: none
+    const char* visitsKind;
+    const char* warning;  // a part of the count's warning
+  } cases[] = {
+      {"no kinds file", nullptr, "k = 1  visits         categorical (inferred:",
+       "3 of 3 variables had their kind inferred from their values; declare them in "
+       "\"survey.kinds.csv\""},
+      {"visits declared numeric", "variable,kind,level\r\nvisits,numeric,\r\n",
+       "k = 1  visits         numeric (declared)", "2 of 3 variables had their kind inferred"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeBytes(dir / "survey.csv", kSurvey);
+    if (c.kinds != nullptr) writeBytes(dir / "survey.kinds.csv", c.kinds);
+    FakeHost host(dir / "survey.csv", dir / "report.txt");
+    dravik::RunOptions options;
+    options.input.kindsBesideInput = true;
+    ASSERT_EQ(dravik::runConversion(host, options), dravik::RunOutcome::Completed);
+    host.writer().close();
+    EXPECT_NE(reportText(dir / "report.txt").find(c.visitsKind), std::string::npos)
+        << reportText(dir / "report.txt");
+    bool counted = false;
+    for (const std::string& line : host.warningLines())
+      counted |= line.find(c.warning) != std::string::npos;
+    EXPECT_TRUE(counted);
+  }
+}
+
+// A level a kinds file declares and the data lack is a category without
+// cases: the run stops there, as for the sectioned file.
+TEST(CsvInput, ADeclaredLevelWithoutCasesStopsTheRun) {
+  TempDir dir;
+  writeBytes(dir / "survey.csv", kSurvey);
+  FakeHost host(dir / "survey.csv", dir / "report.txt");
+  dravik::RunOptions options;
+  dravik::KindDeclarations kinds;
+  ASSERT_EQ(dravik::parseKindsList("smoker=categorical", kinds), "");
+  kinds.variables.front().levels = {"Heavy", "Light", "Never"};
+  options.input.kinds = kinds;
+  EXPECT_EQ(dravik::runConversion(host, options), dravik::RunOutcome::StoppedEmptyCategory);
+  ASSERT_TRUE(host.stop.has_value());
+  EXPECT_EQ(host.stop->emptyCategories, std::vector<std::int32_t>{2});
+}
+
+}  // namespace
