@@ -68,8 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<dravik::RunOutcome> fitted = run(fitting, "report.txt");
   for (const auto& entry : fs::directory_iterator(workDir())) {
     const std::string name = entry.path().filename().string();
-    if (name != "input.csv" && name != "report.txt" && name != "table.csv" &&
-        name != "model.json")
+    if (name != "input.csv" && name != "report.txt" && name != "table.csv" && name != "model.json")
       fail(("a file besides the run's own was left: " + name).c_str());
   }
   if (fitted != dravik::RunOutcome::Completed) return 0;

@@ -12,7 +12,6 @@
 #include "app/core/cases/CaseStore.h"
 #include "app/core/cost/RunCost.h"
 #include "app/core/input/InputFile.h"
-#include "app/core/input/InputSections.h"
 #include "app/core/model/ConversionModel.h"
 #include "app/core/model/ModelApply.h"
 #include "app/core/report/ReportLayout.h"

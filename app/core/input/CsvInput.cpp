@@ -146,17 +146,18 @@ void CsvInput::matchModel() {
   labels_.clear();
   KindDeclarations declared;
   for (const KindDeclaration& variable : variables) {
-    const auto at = std::find(header_.begin(), header_.end(), variable.variable);
-    if (at == header_.end())
+    // The first column of that label not taken yet: labels that stand twice
+    // are matched in the order they stand.
+    std::size_t column = 0;
+    while (column < header_.size() &&
+           (header_[column] != variable.variable || variableOf_[column] >= 0))
+      ++column;
+    if (column == header_.size())
       throw InputError(file_.path(), headerLine_,
                        "the model's variable " + quotedText(variable.variable) +
                            " is not a column of the file (its header names the columns)");
-    const int column = static_cast<int>(at - header_.begin());
-    if (variableOf_[static_cast<std::size_t>(column)] >= 0)
-      throw InputError(file_.path(), headerLine_,
-                       "the model has two variables named " + quotedText(variable.variable));
-    variableOf_[static_cast<std::size_t>(column)] = static_cast<int>(labels_.size());
-    columnOf_.push_back(column);
+    variableOf_[column] = static_cast<int>(labels_.size());
+    columnOf_.push_back(static_cast<int>(column));
     labels_.push_back(variable.variable);
     declared.variables.push_back(variable);
   }
@@ -177,8 +178,11 @@ void CsvInput::matchModel() {
 void CsvInput::makeKinds() {
   const std::size_t n = labels_.size();
   std::vector<const KindDeclaration*> declared(n, nullptr);
+  // A model's variables in its order (labels may stand twice); a kinds file's
+  // by their labels.
   if (kinds_)
-    for (std::size_t k = 0; k < n; ++k) declared[k] = kinds_->find(labels_[k]);
+    for (std::size_t k = 0; k < n; ++k)
+      declared[k] = model_ ? &kinds_->variables[k] : kinds_->find(labels_[k]);
   std::vector<KindAccumulator> seen;
   seen.reserve(n);
   for (std::size_t k = 0; k < n; ++k)

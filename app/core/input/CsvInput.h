@@ -124,7 +124,13 @@ void CsvInput::readCases(Sink& sink) {
       else if (kind == VariableKind::Categorical) {
         // A text that is no level (of a declared list) stands beyond the last.
         const std::int32_t code = codes[k]->code(field);
-        sink.code(i, k, code != 0 ? code : categoryCounts_[static_cast<std::size_t>(k)] + 1, field);
+        const std::int32_t read =
+            code != 0 ? code : categoryCounts_[static_cast<std::size_t>(k)] + 1;
+        // Only a quoted field holds a line end, which the echo writes out.
+        if (field.find_first_of("\r\n") != std::string_view::npos)
+          sink.code(i, k, read, lineEndsWrittenOut(field));
+        else
+          sink.code(i, k, read, field);
       } else if (field.find_first_of("\r\n") != std::string_view::npos) {
         // Only a quoted field holds a line end, which the echo writes out.
         sink.field(i, k, lineEndsWrittenOut(field));

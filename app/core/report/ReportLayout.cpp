@@ -98,7 +98,7 @@ void writeVariableList(ReportWriter& fout, const InputView& input) {
     line = "CatVar[";
     appendInt(line, k);
     line += "] --> ";
-    appendLeftAligned(line, input.label(k), 15);
+    appendLeftAligned(line, lineEndsWrittenOut(input.label(k)), 15);
     line += "n_categories = ";
     appendInt(line, categories[static_cast<std::size_t>(k)]);
     fout.writeLine(line);
@@ -115,7 +115,7 @@ void writeKindList(ReportWriter& fout, const InputView& input) {
     line = "k = ";
     appendInt(line, k);
     line += "  ";
-    appendLeftAligned(line, input.label(k), 15);
+    appendLeftAligned(line, lineEndsWrittenOut(input.label(k)), 15);
     line += kindName(kindOf(categories[static_cast<std::size_t>(k)]));
     line += " (" + input.kindNote(k) + ")";
     fout.writeLine(line);
@@ -231,7 +231,7 @@ void ResultsTable::writeHeading() {
   fout_.writeLine("Results...");
   fout_.writeLine("");
   std::string line;
-  for (const std::string& name : names_) appendRightAligned(line, name, 10);
+  for (const std::string& name : names_) appendRightAligned(line, lineEndsWrittenOut(name), 10);
   fout_.writeLine(line);
 }
 
