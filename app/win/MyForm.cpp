@@ -269,6 +269,8 @@ dravik::RunOptions MyForm::runOptions() const {
   for (std::size_t b = 0; b < std::size(boxes); ++b)
     if (SendMessageW(boxes[b], BM_GETCHECK, 0, 0) == BST_CHECKED) asked.push_back(kBoxFormats[b]);
   dravik::saveBesideReport(options, asked);
+  // A window has no --kinds: a CSV file's kinds come from the kinds file beside it.
+  options.input.kindsBesideInput = true;
   return options;
 }
 

@@ -18,13 +18,14 @@ const AdviceWords kKeepTextsAsText{option::kXlsx,
                                    "check \"%1\" for a workbook that keeps it as text"};
 const AdviceWords kDeclareKind{
     option::kKinds, "declare it copied or numeric with %1",
-    "the window infers every kind: to declare it copied or numeric, convert the file with "
-    "dravik-convert %1"};
+    "declare it copied or numeric in the kinds file beside the input (NAME.kinds.csv, rows "
+    "variable,kind,level)"};
 const AdviceWords kReadAsCsv{option::kInputFormat, "name it .csv, or give %1 csv",
                              "name it .csv (or .tsv) and choose it again"};
 const AdviceWords kReadAsNumbers{
     option::kKinds, "to read them as numbers, give %1 \"%2\"",
-    "to read them as numbers, convert the file with dravik-convert %1 \"%2\""};
+    "to read them as numbers, declare them numeric in the kinds file beside the input "
+    "(NAME.kinds.csv, rows variable,kind,level)"};
 
 // The wording in use; null for the batch command's.
 std::atomic<const AdviceWording*> inUse{nullptr};

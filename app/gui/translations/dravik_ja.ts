@@ -100,12 +100,12 @@
         <translation>入力ファイル (FILE) は 1 つまでです</translation>
     </message>
     <message>
-        <source>the window infers every kind: to declare it copied or numeric, convert the file with dravik-convert %1</source>
-        <translation>ウィンドウは種類をすべて推定します。コピーまたは数値と宣言するには、dravik-convert %1 でファイルを変換してください</translation>
+        <source>declare it copied or numeric in the kinds file beside the input (NAME.kinds.csv, rows variable,kind,level)</source>
+        <translation>入力ファイルと同じフォルダーの種類ファイル (NAME.kinds.csv、各行 variable,kind,level) でコピーまたは数値と宣言してください</translation>
     </message>
     <message>
-        <source>to read them as numbers, convert the file with dravik-convert %1 &quot;%2&quot;</source>
-        <translation>数値として読むには、dravik-convert %1 &quot;%2&quot; でファイルを変換してください</translation>
+        <source>to read them as numbers, declare them numeric in the kinds file beside the input (NAME.kinds.csv, rows variable,kind,level)</source>
+        <translation>数値として読むには、入力ファイルと同じフォルダーの種類ファイル (NAME.kinds.csv、各行 variable,kind,level) で数値と宣言してください</translation>
     </message>
     <message>
         <source>name it .csv (or .tsv) and choose it again</source>

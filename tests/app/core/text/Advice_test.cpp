@@ -28,14 +28,14 @@ TEST(Advice, BatchWordsUnlessAWindowsWordingIsInUse) {
        "check \"[Also save the results as an Excel workbook]\" for a workbook that keeps it as "
        "text"},
       {dravik::Advice::DeclareKind, "", "declare it copied or numeric with --kinds",
-       "the window infers every kind: to declare it copied or numeric, convert the file with "
-       "dravik-convert --kinds"},
+       "declare it copied or numeric in the kinds file beside the input (NAME.kinds.csv, rows "
+       "variable,kind,level)"},
       {dravik::Advice::ReadAsCsv, "", "name it .csv, or give --input-format csv",
        "name it .csv (or .tsv) and choose it again"},
       {dravik::Advice::ReadAsNumbers, "age=numeric,size=numeric",
        "to read them as numbers, give --kinds \"age=numeric,size=numeric\"",
-       "to read them as numbers, convert the file with dravik-convert --kinds "
-       "\"age=numeric,size=numeric\""},
+       "to read them as numbers, declare them numeric in the kinds file beside the input "
+       "(NAME.kinds.csv, rows variable,kind,level)"},
   };
   // A "translation" that marks the control's texts, to see where they go;
   // the advice's own wording passes unchanged.
