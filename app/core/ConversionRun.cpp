@@ -137,7 +137,7 @@ class CaseSink {
         marks_(missing.marks),
         cases_(cases) {}
 
-  void beginCase(std::int32_t i) {
+  [[gnu::always_inline]] void beginCase(std::int32_t i) {
     if (i % kProgressEvery == 0 && i > 0) {
       echo_.handOver();
       run_.progress(RunStage::DataLines, i, cases_);
@@ -145,7 +145,7 @@ class CaseSink {
     echo_.beginCase(i);
   }
   /// Variable k's field of case i, as read: a mark, or a number or code.
-  void field(std::int32_t i, int k, std::string_view text) {
+  [[gnu::always_inline]] void field(std::int32_t i, int k, std::string_view text) {
     echo_.field(text);
     StoredVariable& var = store_.variable(k);
     if (seekMarks_ && marks_.matches(text))
@@ -154,13 +154,14 @@ class CaseSink {
       var.parse(i, text);
   }
   /// A field case i lacks: an empty text, no number.
-  void absent(std::int32_t i, int k) {
+  [[gnu::always_inline]] void absent(std::int32_t i, int k) {
     echo_.missingField();
     store_.variable(k).parse(i, std::string_view());
   }
   /// Categorical variable k's level `code` of case i, read as `text` (a
   /// mark wins over a level it also is).
-  void code(std::int32_t i, int k, std::int32_t code, std::string_view text) {
+  [[gnu::always_inline]] void code(std::int32_t i, int k, std::int32_t code,
+                                   std::string_view text) {
     echo_.field(text);
     StoredVariable& var = store_.variable(k);
     if (seekMarks_ && marks_.matches(text))
@@ -169,12 +170,12 @@ class CaseSink {
       var.setCode(i, code);
   }
   /// An empty field of case i: a missing value.
-  void missing(std::int32_t i, int k) {
+  [[gnu::always_inline]] void missing(std::int32_t i, int k) {
     echo_.field(std::string_view());
     store_.variable(k).markMissing(i, cases_);
   }
   /// Case i, from input line `line`, is read.
-  void endCase(std::int32_t i, std::int64_t line) {
+  [[gnu::always_inline]] void endCase(std::int32_t i, std::int64_t line) {
     static_cast<void>(i);
     echo_.endCase();
     if (replaced_.count != run_.replacedSeen_) run_.noteReplacedCharacters(line);
