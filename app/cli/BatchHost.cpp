@@ -19,7 +19,7 @@ void BatchHost::progress(const RunProgress& where) {
     if (where.done == 0) {
       // The report is whole on the disk: it is never called incomplete now.
       noteReportComplete();
-    } else if (interruptSignal() == 0) {
+    } else if (where.done == where.total && interruptSignal() == 0) {
       // Every file is in place: the run is complete, whatever comes now. A
       // signal that came while the last files were written still ends it as
       // interrupted (with every file in place), as it does during the table.

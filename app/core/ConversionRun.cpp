@@ -108,12 +108,10 @@ void Run::progress(RunStage stage, std::int64_t done, std::int64_t total, int k)
 void Run::savingProgress(const char* words, std::int64_t done, std::int64_t total) {
   RunProgress where;
   where.stage = RunStage::ResultsSaved;
-  where.done = 0;
-  where.total = 1;
+  where.done = done;
+  where.total = total;
   where.variableCount = analysis::NCatVar;
   where.saving = words;
-  where.savingDone = done;
-  where.savingTotal = total;
   host_.progress(where);
 }
 
@@ -149,7 +147,7 @@ class CaseSink {
         marks_(missing.marks),
         cases_(cases) {}
 
-  void beginCase(std::int32_t i) {
+  [[gnu::always_inline]] void beginCase(std::int32_t i) {
     if (i % kProgressEvery == 0 && i > 0) {
       echo_.handOver();
       run_.progress(RunStage::DataLines, i, cases_);
@@ -157,7 +155,7 @@ class CaseSink {
     echo_.beginCase(i);
   }
   /// Variable k's field of case i, as read: a mark, or a number or code.
-  void field(std::int32_t i, int k, std::string_view text) {
+  [[gnu::always_inline]] void field(std::int32_t i, int k, std::string_view text) {
     echo_.field(text);
     StoredVariable& var = store_.variable(k);
     if (seekMarks_ && marks_.matches(text))
@@ -166,13 +164,14 @@ class CaseSink {
       var.parse(i, text);
   }
   /// A field case i lacks: an empty text, no number.
-  void absent(std::int32_t i, int k) {
+  [[gnu::always_inline]] void absent(std::int32_t i, int k) {
     echo_.missingField();
     store_.variable(k).parse(i, std::string_view());
   }
   /// Categorical variable k's level `code` of case i, read as `text` (a
   /// mark wins over a level it also is).
-  void code(std::int32_t i, int k, std::int32_t code, std::string_view text) {
+  [[gnu::always_inline]] void code(std::int32_t i, int k, std::int32_t code,
+                                   std::string_view text) {
     echo_.field(text);
     StoredVariable& var = store_.variable(k);
     if (seekMarks_ && marks_.matches(text))
@@ -181,12 +180,12 @@ class CaseSink {
       var.setCode(i, code);
   }
   /// An empty field of case i: a missing value.
-  void missing(std::int32_t i, int k) {
+  [[gnu::always_inline]] void missing(std::int32_t i, int k) {
     echo_.field(std::string_view());
     store_.variable(k).markMissing(i, cases_);
   }
   /// Case i, from input line `line`, is read.
-  void endCase(std::int32_t i, std::int64_t line) {
+  [[gnu::always_inline]] void endCase(std::int32_t i, std::int64_t line) {
     static_cast<void>(i);
     echo_.endCase();
     if (replaced_.count != run_.replacedSeen_) run_.noteReplacedCharacters(line);
@@ -282,20 +281,18 @@ RunOutcome Run::end(RunOutcome outcome) {
     // The report's last lines go to the disk first: a report that cannot be
     // written fails the run before any file is saved beside it.
     fout_.flush();
-    // Between the two progress reports the files are saved; the second says
-    // that the last of them is in place and the run is complete.
-    // One unit of work: 0 of 1 while they are written (also before each file,
-    // at every write of the CSV table's buffer and every few thousand rows of
-    // the workbook, each naming its file and how much of it is written), 1 of
-    // 1 once all are in place.
-    progress(RunStage::ResultsSaved, 0, 1);
+    // Between the first progress report (0 done: the report is whole) and
+    // the last (all done) the files are saved; the last says that the last
+    // of them is in place and the run is complete. In between, the cases
+    // written (at every write of the CSV table's buffer) and the files in
+    // place (before each file), never all.
+    const std::int64_t units = outputs_.saveUnits(results_.caseCount());
+    progress(RunStage::ResultsSaved, 0, units);
     outputs_.save(
         results_, options_, missing_,
-        [this](const char* words, std::int64_t done, std::int64_t total) {
-          savingProgress(words, done, total);
-        },
+        [this, units](const char* words, std::int64_t done) { savingProgress(words, done, units); },
         [this](const RunWarning& warning) { host_.warning(warning); });
-    progress(RunStage::ResultsSaved, 1, 1);
+    progress(RunStage::ResultsSaved, units, units);
   }
   if (outcome == RunOutcome::Completed && inspect_) inspect_(results_);
   host_.closeWindow();

@@ -39,7 +39,13 @@ void saveCsvTable(const OutputSaving& saving) {
 }
 
 void saveWorkbookFile(const OutputSaving& saving) {
-  saveResultsWorkbook(saving.results, *saving.target, saving.progress);
+  // The rows written, as a share of the results' cases.
+  const std::int64_t cases = saving.results.caseCount();
+  saveResultsWorkbook(saving.results, *saving.target, [&](std::int64_t done, std::int64_t total) {
+    if (total > 0)
+      saving.poll(static_cast<std::int64_t>(static_cast<double>(done) / static_cast<double>(total) *
+                                            static_cast<double>(cases)));
+  });
 }
 
 // The model a run saves must not replace the input, the report or the model
@@ -190,23 +196,32 @@ void RunOutputs::refuseBeyondLimits(const ResultsShape& shape) const {
       before.seconds += refuse(claimed.file, before);
 }
 
-void RunOutputs::save(
-    const ResultsModel& results, const RunOptions& options, const MissingValues& missing,
-    const std::function<void(const char* words, std::int64_t done, std::int64_t total)>& progress,
-    const std::function<void(const RunWarning&)>& warn) {
+std::int64_t RunOutputs::saveUnits(std::int64_t cases) const {
+  return static_cast<std::int64_t>(claimed_.size()) * (cases + 1);
+}
+
+void RunOutputs::save(const ResultsModel& results, const RunOptions& options,
+                      const MissingValues& missing,
+                      const std::function<void(const char* words, std::int64_t done)>& poll,
+                      const std::function<void(const RunWarning&)>& warn) {
+  const std::int64_t cases = results.caseCount();
+  std::int64_t done = 0;                 // the units of the files in place
+  const OutputFormat* saving = nullptr;  // the format of the file being saved
+  // A file's progress within the units of all, named for the file: never its
+  // last unit, which is its being in place. Made once, before any file: a
+  // failure to make it later would fall between two files.
+  const std::function<void(std::int64_t)> filePoll = [&](std::int64_t casesWritten) {
+    if (poll) poll(saving->stageWords, done + std::clamp<std::int64_t>(casesWritten, 0, cases));
+  };
   for (Claimed& claimed : claimed_) {
     const OutputFormat& format = *claimed.request->format;
+    saving = &format;
     // Each file's stage is named as it begins; an interrupt between two files
     // leaves the later ones as they were.
-    const std::function<void(std::int64_t, std::int64_t)> fileProgress = [&](std::int64_t done,
-                                                                             std::int64_t total) {
-      if (progress) progress(format.stageWords, done, total);
-    };
-    const std::function<void()> poll = [&] { fileProgress(0, 0); };
-    poll();
+    filePoll(0);
     try {
-      format.save(
-          OutputSaving{results, options, missing, claimed.target.get(), poll, fileProgress, warn});
+      format.save(OutputSaving{results, options, missing, claimed.target.get(), filePoll, warn});
+      done += cases + 1;
     } catch (const std::bad_alloc& e) {  // the report is whole: only this file failed
       throw OutputError(format.file, failureMessage(e));
     }

@@ -30,11 +30,10 @@ struct OutputSaving {
   const RunOptions& options;
   const MissingValues& missing;  // the options', or the applied model's
   OutputTarget* target;          // the claimed file; null for standard output
-  /// Called before every large write: a run's chance to stop, by raising.
-  const std::function<void()>& poll;
-  /// Called as the saver goes where it counts what it has written: `done` of
-  /// `total` units (also a chance to stop, as `poll`).
-  const std::function<void(std::int64_t done, std::int64_t total)>& progress;
+  /// Called before every large write with the cases written so far (0 up to
+  /// the case count; a saver that writes in one piece need not call it): the
+  /// progress of the save, and a run's chance to stop, by raising.
+  const std::function<void(std::int64_t casesWritten)>& poll;
   /// Where a saver's warnings go (RunHost::warning).
   const std::function<void(const RunWarning&)>& warn;
 };
@@ -108,14 +107,17 @@ class RunOutputs {
   /// Saves every file, in order, from a completed run's `results`. A file that
   /// cannot be written, and memory running out while one is written, are an
   /// OutputError naming it: the report is whole by then, and the files before
-  /// it are saved. `progress` is called with the file's stage words
-  /// (OutputFormat::stageWords) before each file and during its large writes,
-  /// with `done` of `total` units of it written where its saver counts them
-  /// (0 of 0 where not).
-  void save(
-      const ResultsModel& results, const RunOptions& options, const MissingValues& missing,
-      const std::function<void(const char* words, std::int64_t done, std::int64_t total)>& progress,
-      const std::function<void(const RunWarning&)>& warn);
+  /// it are saved. `poll` is called before each file and during the large
+  /// writes, with the file's stage words (OutputFormat::stageWords) and the
+  /// units of work done of saveUnits():
+  /// each file counts the results' cases and one more for its being in
+  /// place, so that only the last file's being in place completes them.
+  void save(const ResultsModel& results, const RunOptions& options, const MissingValues& missing,
+            const std::function<void(const char* words, std::int64_t done)>& poll,
+            const std::function<void(const RunWarning&)>& warn);
+  /// The units of work of saving every file of results of `cases` cases: the
+  /// cases and one more, for each file.
+  std::int64_t saveUnits(std::int64_t cases) const;
 
  private:
   struct Claimed {

@@ -72,8 +72,8 @@ class Run {
   RunStop stopAt(int k, analysis::CodingOutcome coding, const std::vector<std::int32_t>& X,
                  std::int32_t p) const;
   void progress(RunStage stage, std::int64_t done, std::int64_t total, int k = -1);
-  // RunStage::ResultsSaved at 0 of 1, saving the file of stage `words`, `done`
-  // of its `total` units written.
+  // RunStage::ResultsSaved at `done` of `total`, saving the file of stage
+  // `words`.
   void savingProgress(const char* words, std::int64_t done, std::int64_t total);
 
   RunHost& host_;

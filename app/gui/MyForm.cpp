@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -11,19 +13,21 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSize>
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <exception>
 #include <string>
 #include <utility>
 
 #include "app/core/RunOutputs.h"
-#include "app/core/frontend/WindowOptions.h"
+#include "app/core/frontend/OptionTable.h"
 #include "app/core/messages/ProgressText.h"
 #include "app/core/messages/RunMessages.h"
 #include "app/core/platform/FileOutput.h"
@@ -38,6 +42,7 @@ namespace {
 const char* const kInputTitle = "入力データファイル名 ?";
 const char* const kReportTitle = "出力データファイル名 ?";
 const char* const kTextFileFilter = "Text File (*.txt)";
+const char* const kContext = "Dravik::MyForm";
 
 // Design sizes, at a font whose average character cell is 6 x 12 pixels.
 constexpr int kDesignCharWidth = 6;
@@ -66,9 +71,29 @@ QString fromPath(const std::filesystem::path& path) {
   return QString::fromStdU16String(path.u16string());
 }
 
+// A text of the window's own in its language; safe from the run's thread.
+QString translated(const char* english) { return QCoreApplication::translate(kContext, english); }
+
+// The text of the control that sets option `id`, from the option's row.
+QString controlText(dravik::Option id) { return translated(dravik::optionRow(id).windowControl); }
+
+// The open dialog's list of file types: "Data files (*.txt *.csv *.tsv)", ...
+QStringList inputFilters() {
+  QStringList filters;
+  for (const dravik::FileFilter& filter : dravik::inputFileFilters()) {
+    QStringList patterns;
+    for (const char* pattern : filter.patterns) patterns << QString::fromLatin1(pattern);
+    filters << translated(filter.description) + QStringLiteral(" (") +
+                   patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+  }
+  return filters;
+}
+
 }  // namespace
 
-MyForm::MyForm(QWidget* parent) : QDialog(parent) {
+MyForm::MyForm(QWidget* parent)
+    : QDialog(parent),
+      adviceWording_([](const char* english) { return translated(english).toStdString(); }) {
   // Should a control fail to build, the QDialog base deletes the children made so far.
   InitializeComponent();
 }
@@ -106,22 +131,22 @@ void MyForm::InitializeComponent() {
 
   checkBoxCsv = new QCheckBox(this);
   checkBoxCsv->setObjectName(QStringLiteral("checkBoxCsv"));
-  checkBoxCsv->setText(tr("Also save the results table as CSV"));
+  checkBoxCsv->setText(controlText(dravik::Option::Csv));
   checkBoxCsv->setChecked(false);
 
   checkBoxModel = new QCheckBox(this);
   checkBoxModel->setObjectName(QStringLiteral("checkBoxModel"));
-  checkBoxModel->setText(tr("Also save the conversion as a model"));
+  checkBoxModel->setText(controlText(dravik::Option::SaveModel));
   checkBoxModel->setChecked(false);
 
   checkBoxXlsx = new QCheckBox(this);
   checkBoxXlsx->setObjectName(QStringLiteral("checkBoxXlsx"));
-  checkBoxXlsx->setText(tr("Also save the results as an Excel workbook"));
+  checkBoxXlsx->setText(controlText(dravik::Option::Xlsx));
   checkBoxXlsx->setChecked(false);
 
   labelMissing = new QLabel(this);
   labelMissing->setObjectName(QStringLiteral("labelMissing"));
-  labelMissing->setText(tr("Missing values:"));
+  labelMissing->setText(controlText(dravik::Option::NaValues));
   textBoxMissing = new QLineEdit(this);
   textBoxMissing->setObjectName(QStringLiteral("textBoxMissing"));
   textBoxMissing->setToolTip(
@@ -135,6 +160,7 @@ void MyForm::InitializeComponent() {
   labelStage = new QLabel(this);
   labelStage->setObjectName(QStringLiteral("labelStage"));
   labelStage->hide();
+  setAcceptDrops(true);
 
   // The margins and gaps of the design: at the design size GO and Close stand
   // at (39, 97) and (177, 97), the first check box at (39, 135), the other
@@ -221,6 +247,39 @@ void MyForm::buttonGO_Click() {
   });
   connect(runThread_, &QThread::finished, this, &MyForm::finishRun);
   runThread_->start();
+}
+
+void MyForm::openWith(const QString& path) {
+  if (runThread_ != nullptr || !buttonGO->isEnabled()) return;
+  // The run takes full paths; a name given on the command line is relative to
+  // the folder the program was started in.
+  givenInput_ = QFileInfo(path).absoluteFilePath();
+  buttonGO_Click();
+}
+
+namespace {
+
+// The one local file of a drag, or nothing.
+std::optional<QString> droppedFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls()) return std::nullopt;
+  const QList<QUrl> urls = data->urls();
+  if (urls.size() != 1 || !urls.front().isLocalFile()) return std::nullopt;
+  return urls.front().toLocalFile();
+}
+
+}  // namespace
+
+void MyForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (runThread_ == nullptr && buttonGO->isEnabled() && droppedFile(event->mimeData()))
+    event->acceptProposedAction();
+}
+
+void MyForm::dropEvent(QDropEvent* event) {
+  const std::optional<QString> file = droppedFile(event->mimeData());
+  if (!file) return;
+  event->acceptProposedAction();
+  // After the drop has returned to its source: the run's report dialog is modal.
+  QTimer::singleShot(0, this, [this, path = *file] { openWith(path); });
 }
 
 void MyForm::finishRun() {
@@ -343,7 +402,7 @@ bool MyForm::showFileDialog(FileDialog& settings) {
   QFileDialog dialog(this, settings.title);
   dialog.setObjectName(settings.mode == FileDialog::Mode::Open ? "openFileDialog1"
                                                                : "saveFileDialog1");
-  dialog.setNameFilter(settings.filter);
+  dialog.setNameFilters(settings.filters);
   if (settings.mode == FileDialog::Mode::Open) {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -377,8 +436,14 @@ void MyForm::showWarning(const QString& text) {
 std::optional<std::filesystem::path> MyForm::chooseInputFile() {
   std::optional<std::filesystem::path> path;
   onWindowThread([this, &path] {
+    if (givenInput_) {
+      // A file given to the window answers the dialog, for this run only.
+      openFileDialog1.fileName = *std::exchange(givenInput_, std::nullopt);
+      path = toPath(openFileDialog1.fileName);
+      return;
+    }
     openFileDialog1.title = QString::fromUtf8(kInputTitle);
-    openFileDialog1.filter = QString::fromUtf8(kTextFileFilter);
+    openFileDialog1.filters = inputFilters();
     openFileDialog1.fileName.clear();
     if (showFileDialog(openFileDialog1)) path = toPath(openFileDialog1.fileName);
   });
@@ -389,7 +454,7 @@ std::optional<std::filesystem::path> MyForm::chooseReportFile() {
   std::optional<std::filesystem::path> path;
   onWindowThread([this, &path] {
     saveFileDialog1.title = QString::fromUtf8(kReportTitle);
-    saveFileDialog1.filter = QString::fromUtf8(kTextFileFilter);
+    saveFileDialog1.filters = QStringList{QString::fromUtf8(kTextFileFilter)};
     saveFileDialog1.fileName.clear();
     if (showFileDialog(saveFileDialog1)) path = toPath(saveFileDialog1.fileName);
   });
@@ -415,7 +480,7 @@ void MyForm::progress(const dravik::RunProgress& where) {
     throw dravik::RunInterrupted(0, "the run was stopped before it ended");
   // The stage's words in the window's language (translations are looked up
   // safely from the run's thread).
-  const QString words = QCoreApplication::translate("Dravik::MyForm", dravik::stageWords(where));
+  const QString words = translated(dravik::stageWords(where));
   const QString text = QString::fromStdString(dravik::progressText(where, words.toStdString()));
   const std::lock_guard<std::mutex> lock(progressMutex_);
   progressText_ = text;
@@ -431,6 +496,8 @@ dravik::RunOptions MyForm::runOptions() const {
   for (std::size_t b = 0; b < std::size(boxes); ++b)
     if (boxes[b]->isChecked()) asked.push_back(kBoxFormats[b]);
   dravik::saveBesideReport(options, asked);
+  // A window has no --kinds: a CSV file's kinds come from the kinds file beside it.
+  options.input.kindsBesideInput = true;
   return options;
 }
 

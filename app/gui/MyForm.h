@@ -18,8 +18,12 @@
 #include "app/core/RunOptions.h"
 #include "app/core/frontend/RecordingHost.h"
 #include "app/core/frontend/RunAccount.h"
+#include "app/core/frontend/WindowOptions.h"
+#include "app/core/text/Advice.h"
 
 class QCheckBox;
+class QDragEnterEvent;
+class QDropEvent;
 class QFileDialog;
 class QLabel;
 class QLineEdit;
@@ -44,8 +48,8 @@ struct FileDialog {
 
   Mode mode;
   QString title;
-  QString filter;    // Qt's form: "Text File (*.txt)" lists the files ending in .txt
-  QString fileName;  // the initial name before a showing, the chosen full path after it
+  QStringList filters;  // Qt's form: "Text File (*.txt)" lists the files ending in .txt
+  QString fileName;     // the initial name before a showing, the chosen full path after it
 };
 
 /// The tool's one window, shown modally by `main`. GO performs one conversion
@@ -64,7 +68,13 @@ struct FileDialog {
 /// model file (.model.json) and the results as an Excel workbook (.xlsx), as
 /// the batch command's --csv, --save-model and --xlsx do. The field under them,
 /// empty at first, takes the comma-separated texts that mark a missing value,
-/// as --na-values does; empty, no field is read as missing.
+/// as --na-values does; empty, no field is read as missing. Advice in a
+/// message that names one of those options names the control instead, in the
+/// window's language (WindowAdviceWording), while the window exists.
+///
+/// A file given to the window (openWith: on the command line, or dropped on
+/// the window) is the input of a run started as GO starts one, whose input
+/// dialog it answers: the report's dialog comes first.
 ///
 /// Every way the window closes (Close, Esc, the frame's close button, the run)
 /// passes through done() and so through MyForm_FormClosing, which closes the
@@ -90,12 +100,22 @@ class MyForm : public QDialog, private dravik::RecordingHost {
   /// Whether a run is under way (from GO until runEnded).
   bool running() const { return runThread_ != nullptr; }
 
+  /// Starts a run as GO does, with `path` as its input file instead of the
+  /// input dialog's answer: the report's dialog is the first shown. Does
+  /// nothing while GO is disabled (a run under way, a report written).
+  void openWith(const QString& path);
+
  signals:
   /// A run started by GO has ended, however it ended (a dialog cancelled
   /// included), and the window has done what follows it.
   void runEnded();
 
  protected:
+  /// A single local file dragged over the window is taken while GO is enabled;
+  /// dropped, it is the input of a run (openWith).
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
   /// Shows the configured Qt dialog modally and returns the chosen full path,
   /// or nullopt when the user cancelled. Tests override it to script the answer
   /// (and to look at the dialog the window built).
@@ -163,6 +183,9 @@ class MyForm : public QDialog, private dravik::RecordingHost {
   QProgressBar* progressBar = nullptr;
   QLabel* labelStage = nullptr;
   FileDialog openFileDialog1{FileDialog::Mode::Open};
+  /// The input given to the window for the next run (openWith), taken by its
+  /// chooseInputFile instead of the dialog.
+  std::optional<QString> givenInput_;
   FileDialog saveFileDialog1{FileDialog::Mode::Save};
   /// The options of the run under way, set at GO. The run reads them by
   /// reference; the files the check boxes ask for go beside the report, whose
@@ -187,6 +210,9 @@ class MyForm : public QDialog, private dravik::RecordingHost {
   int progressPercent_ = 0;
   QElapsedTimer runClock_;
   QTimer* progressTimer_ = nullptr;
+  /// Advice in the run's messages worded with this window's controls.
+  dravik::WindowAdviceWording adviceWording_;
+  dravik::UseAdviceWording useAdviceWording_{adviceWording_};
 };
 
 }  // namespace Dravik

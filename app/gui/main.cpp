@@ -1,7 +1,11 @@
 // The window program: shows the main window modally and ends when it closes.
+//   dravik [FILE]   FILE, when given, is the input: the window goes straight to
+//                   the report's dialog (MyForm::openWith)
 #include <QApplication>
 #include <QByteArray>
 #include <QLocale>
+#include <QStringList>
+#include <QTimer>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -41,10 +45,20 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   QApplication app(argc, argv);
+  // What Qt's own options left (QApplication took them out): the program, FILE.
+  const QStringList operands = QApplication::arguments().mid(1);
+  if (operands.size() > 1) {
+    std::cerr << "dravik: one input FILE at most (" << operands.size() << ")\n"
+              << "Usage: dravik [FILE]\n";
+    return 2;
+  }
   // The window's texts and Qt's dialogs in the language of the system.
   Dravik::installTranslations(app, QLocale::system());
   // Released when the window has closed, and also should an error escape exec().
   const auto form = std::make_unique<Dravik::MyForm>();
+  // Once the window is shown: exec() starts the event loop.
+  if (!operands.isEmpty())
+    QTimer::singleShot(0, form.get(), [&form, &operands] { form->openWith(operands.front()); });
   form->exec();
   return 0;
 }

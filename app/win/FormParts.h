@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/core/RunOutputs.h"
+#include "app/core/frontend/OptionTable.h"
 #include "app/core/text/MessageText.h"
 #include "app/win/WindowTexts.h"
 
@@ -39,6 +40,8 @@ enum ControlId : int {
 // std::function to call), and the end of the run's thread.
 constexpr UINT kCallMessage = WM_APP + 1;
 constexpr UINT kRunEndedMessage = WM_APP + 2;
+// The file given on the command line, once the window is shown: a run with it as the input.
+constexpr UINT kOpenGivenMessage = WM_APP + 3;
 constexpr UINT_PTR kProgressTimer = 1;
 
 // Design sizes, at a font whose average character cell is 6 x 12 pixels.
@@ -56,6 +59,11 @@ inline const dravik::OutputFormat* const kBoxFormats[] = {
     &dravik::kCsvOutput, &dravik::kModelOutput, &dravik::kWorkbookOutput};
 
 inline std::wstring shown(const std::string& utf8) { return widen(dravik::visibleText(utf8)); }
+
+// The text of the control that sets option `id`, from the option's row.
+inline std::wstring controlText(dravik::Option id) {
+  return tr(dravik::optionRow(id).windowControl);
+}
 
 inline std::wstring textOf(HWND control) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');

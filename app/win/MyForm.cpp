@@ -23,6 +23,30 @@ namespace Dravik {
 
 using namespace form;
 
+namespace {
+
+// The open dialog's list of file types in the common dialogs' form: each
+// description with its patterns, "Data files (*.txt;*.csv;*.tsv)", NUL, the
+// patterns, NUL; a NUL more at the end.
+std::wstring inputFilter() {
+  std::wstring filter;
+  for (const dravik::FileFilter& type : dravik::inputFileFilters()) {
+    std::wstring patterns;
+    for (const char* pattern : type.patterns) {
+      if (!patterns.empty()) patterns += L';';
+      patterns += widen(pattern);
+    }
+    filter += tr(type.description) + L" (" + patterns + L")";
+    filter += L'\0';
+    filter += patterns;
+    filter += L'\0';
+  }
+  filter += L'\0';
+  return filter;
+}
+
+}  // namespace
+
 MyForm::~MyForm() {
   // A window released during a run stops the run first: the run uses the
   // window as its host.
@@ -69,6 +93,16 @@ void MyForm::buttonGO_Click() {
     }
     PostMessageW(window_, kRunEndedMessage, 0, 0);
   });
+}
+
+void MyForm::openWith(std::filesystem::path path) {
+  if (runThread_.joinable() || !IsWindowEnabled(buttonGO)) return;
+  // The run takes full paths; a name given on the command line is relative to
+  // the folder the program was started in.
+  std::error_code error;
+  std::filesystem::path full = std::filesystem::absolute(path, error);
+  givenInput_ = error ? std::move(path) : std::move(full);
+  buttonGO_Click();
 }
 
 void MyForm::finishRun() {
@@ -176,8 +210,14 @@ void MyForm::MyForm_FormClosing() {
 std::optional<std::filesystem::path> MyForm::chooseInputFile() {
   std::optional<std::filesystem::path> path;
   onWindowThread([this, &path] {
+    if (givenInput_) {
+      // A file given to the window answers the dialog, for this run only.
+      path = *std::exchange(givenInput_, std::nullopt);
+      openFileDialog1.fileName = path->wstring();
+      return;
+    }
     openFileDialog1.title = widen(kInputTitle);
-    openFileDialog1.filter.assign(kTextFileFilter, std::size(kTextFileFilter));
+    openFileDialog1.filter = inputFilter();
     openFileDialog1.fileName.clear();
     if (showFileDialog(openFileDialog1)) path = std::filesystem::path(openFileDialog1.fileName);
   });
@@ -229,6 +269,8 @@ dravik::RunOptions MyForm::runOptions() const {
   for (std::size_t b = 0; b < std::size(boxes); ++b)
     if (SendMessageW(boxes[b], BM_GETCHECK, 0, 0) == BST_CHECKED) asked.push_back(kBoxFormats[b]);
   dravik::saveBesideReport(options, asked);
+  // A window has no --kinds: a CSV file's kinds come from the kinds file beside it.
+  options.input.kindsBesideInput = true;
   return options;
 }
 

@@ -20,6 +20,9 @@
 #include "app/core/RunOptions.h"
 #include "app/core/frontend/RecordingHost.h"
 #include "app/core/frontend/RunAccount.h"
+#include "app/core/frontend/WindowOptions.h"
+#include "app/core/text/Advice.h"
+#include "app/win/WindowTexts.h"
 
 namespace Dravik {
 
@@ -54,7 +57,10 @@ struct FileDialog {
 /// the fitted conversion as a model file (.model.json) and the results as an
 /// Excel workbook (.xlsx). The field under them, empty at first, takes the
 /// comma-separated texts that mark a missing value, as the batch command's
-/// --na-values does; empty, no field is read as missing.
+/// --na-values does; empty, no field is read as missing. Advice in a message
+/// that names one of those options names the control instead, in the
+/// window's language. A file given on the command line or dropped on the
+/// window is the input of a run whose first dialog is the report's.
 ///
 /// Every way the window closes passes through done() and so through
 /// MyForm_FormClosing, which closes the report, if one was created, and says
@@ -74,14 +80,21 @@ class MyForm : private dravik::RecordingHost {
   MyForm& operator=(const MyForm&) = delete;
 
   /// Creates and shows the window, and handles its messages until it has
-  /// closed.
-  void exec(HINSTANCE instance);
+  /// closed. `input`, when given, is the input of a run started once the
+  /// window is shown (openWith).
+  void exec(HINSTANCE instance, std::optional<std::filesystem::path> input = std::nullopt);
 
  private:
   static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
 
   void InitializeComponent();
+  /// Starts a run as GO does, with `path` as its input file instead of the
+  /// input dialog's answer: the report's dialog is the first shown. Does
+  /// nothing while GO is disabled (a run under way, a report written). A
+  /// file given on the command line and a single file dropped on the window
+  /// come here.
+  void openWith(std::filesystem::path path);
   void buttonGO_Click();
   void buttonClose_Click();
   /// Runs MyForm_FormClosing, then closes the window. During a run it asks
@@ -136,6 +149,11 @@ class MyForm : private dravik::RecordingHost {
   HWND progressBar = nullptr;
   HWND labelStage = nullptr;
   FileDialog openFileDialog1{FileDialog::Mode::Open};
+  /// The input given to the window for the next run (openWith), taken by its
+  /// chooseInputFile instead of the dialog; and the one given on the command
+  /// line, until the window is shown.
+  std::optional<std::filesystem::path> givenInput_;
+  std::optional<std::filesystem::path> commandLineInput_;
   FileDialog saveFileDialog1{FileDialog::Mode::Save};
   /// The options of the run under way, set at GO. The run reads them by
   /// reference; the files the check boxes ask for go beside the report, whose
@@ -159,6 +177,10 @@ class MyForm : private dravik::RecordingHost {
   std::wstring progressText_;
   int progressPercent_ = 0;
   std::optional<std::chrono::steady_clock::time_point> runStart_;
+  /// Advice in the run's messages worded with this window's controls.
+  dravik::WindowAdviceWording adviceWording_{
+      [](const char* english) { return narrow(tr(english)); }};
+  dravik::UseAdviceWording useAdviceWording_{adviceWording_};
 };
 
 }  // namespace Dravik

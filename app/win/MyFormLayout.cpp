@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,8 +18,9 @@ namespace Dravik {
 
 using namespace form;
 
-void MyForm::exec(HINSTANCE instance) {
+void MyForm::exec(HINSTANCE instance, std::optional<std::filesystem::path> input) {
   instance_ = instance;
+  commandLineInput_ = std::move(input);
   windowThread_ = GetCurrentThreadId();
   INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
                                 ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_TAB_CLASSES};
@@ -43,6 +45,8 @@ void MyForm::exec(HINSTANCE instance) {
   ShowWindow(window_, SW_SHOWNORMAL);
   UpdateWindow(window_);
   SetFocus(buttonGO);  // GO has the focus when the window opens
+  DragAcceptFiles(window_, TRUE);
+  if (commandLineInput_) PostMessageW(window_, kOpenGivenMessage, 0, 0);
 
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -102,6 +106,22 @@ LRESULT MyForm::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case kRunEndedMessage:
       finishRun();
       return 0;
+    case kOpenGivenMessage:
+      if (commandLineInput_) openWith(*std::exchange(commandLineInput_, std::nullopt));
+      return 0;
+    case WM_DROPFILES: {
+      // One file is an input; more are none.
+      const auto drop = reinterpret_cast<HDROP>(wParam);
+      std::optional<std::filesystem::path> dropped;
+      if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
+        std::wstring name(DragQueryFileW(drop, 0, nullptr, 0), L'\0');
+        DragQueryFileW(drop, 0, name.data(), static_cast<UINT>(name.size() + 1));
+        dropped = std::filesystem::path(name);
+      }
+      DragFinish(drop);
+      if (dropped) openWith(*dropped);
+      return 0;
+    }
     default:
       break;
   }
@@ -128,12 +148,11 @@ void MyForm::InitializeComponent() {
   buttonGO = control(WC_BUTTONW, L"GO", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, kGo);
   buttonClose = control(WC_BUTTONW, L"Close", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, kClose);
   const DWORD checkBox = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
-  checkBoxCsv = control(WC_BUTTONW, tr("Also save the results table as CSV"), checkBox, kCsv);
-  checkBoxModel = control(WC_BUTTONW, tr("Also save the conversion as a model"), checkBox, kModel);
-  checkBoxXlsx =
-      control(WC_BUTTONW, tr("Also save the results as an Excel workbook"), checkBox, kXlsx);
-  labelMissing =
-      control(WC_STATICW, tr("Missing values:"), WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kMissingLabel);
+  checkBoxCsv = control(WC_BUTTONW, controlText(dravik::Option::Csv), checkBox, kCsv);
+  checkBoxModel = control(WC_BUTTONW, controlText(dravik::Option::SaveModel), checkBox, kModel);
+  checkBoxXlsx = control(WC_BUTTONW, controlText(dravik::Option::Xlsx), checkBox, kXlsx);
+  labelMissing = control(WC_STATICW, controlText(dravik::Option::NaValues),
+                         WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kMissingLabel);
   textBoxMissing = control(WC_EDITW, L"", WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, kMissingField,
                            WS_EX_CLIENTEDGE);
   // The field's tip, shown when the mouse rests on it.

@@ -186,7 +186,7 @@ std::vector<OptionRow> makeRows() {
        "case, numbers in full precision, an empty field for\n"
        "not-a-number; FILE is replaced only once the table is\n"
        "complete; - writes it to standard output",
-       &kCsvOutput, setOutputFile},
+       &kCsvOutput, setOutputFile, "Also save the results table as CSV"},
       {Option::CsvEncoding, nullptr, kCsvEncoding, "ENC",
        "the table's encoding: utf-8 (the default, no byte-order\n"
        "mark), utf-8-bom (for Excel) or cp932",
@@ -195,7 +195,7 @@ std::vector<OptionRow> makeRows() {
        "after a completed run, also save the fitted conversion\n"
        "(each variable's mean and spread, or its counts,\n"
        "eigenvalues, weights and scores) as a JSON model file",
-       &kModelOutput, setOutputFile},
+       &kModelOutput, setOutputFile, "Also save the conversion as a model"},
       {Option::Apply, nullptr, kApply, "MODEL",
        "convert INPUT with the model file MODEL instead of\n"
        "fitting: INPUT must have the model's variables (labels,\n"
@@ -216,12 +216,12 @@ std::vector<OptionRow> makeRows() {
        "was fitted with; FILE is replaced only once\n"
        "the workbook is complete; a run whose table has more\n"
        "than 1,048,575 cases or 16,384 columns is refused",
-       &kWorkbookOutput, setOutputFile},
+       &kWorkbookOutput, setOutputFile, "Also save the results as an Excel workbook"},
       {Option::NaValues, nullptr, kNaValues, "LIST",
        "comma-separated field texts that mark a missing value,\n"
        "compared exactly (such as NA,.,-999); such a field is\n"
        "no number and no code, and a copied variable keeps it",
-       nullptr, setNaValues},
+       nullptr, setNaValues, "Missing values:"},
       {Option::NaNumeric, nullptr, kNaNumeric, "POLICY",
        "a numeric variable's missing cases: missing (the\n"
        "default: NA in the report, an empty CSV field) or mean\n"
@@ -298,6 +298,12 @@ const OptionRow* optionOf(std::string_view arg) {
         arg[name.size()] == '=')
       return &row;
   }
+  return nullptr;
+}
+
+const OptionRow* optionNamed(std::string_view name) {
+  for (const OptionRow& row : optionRows())
+    if (name == row.name) return &row;
   return nullptr;
 }
 

@@ -72,6 +72,10 @@ struct OptionRow {
   /// -h and -V, which only ask for the help and the version.
   std::optional<std::string> (*set)(const OptionRow& row, CommandOptions& options,
                                     const std::optional<std::string>& value) = nullptr;
+  /// The text of a window's control that sets the same value, in English
+  /// ("Missing values:"), which the windows show (translated) and name in
+  /// advice (frontend/WindowOptions.h); null for an option no window has.
+  const char* windowControl = nullptr;
 };
 
 /// Every option, in the order --help lists them.
@@ -83,6 +87,9 @@ const OptionRow& optionRow(Option id);
 /// The row whose option the argument `arg` is ("-q", "--csv", "--csv=t.csv"),
 /// or null.
 const OptionRow* optionOf(std::string_view arg);
+
+/// The row of the option whose long name is `name` ("--csv"), or null.
+const OptionRow* optionNamed(std::string_view name);
 
 /// The row of the file option that asks for `format`, or null.
 const OptionRow* optionFor(const OutputFormat& format);

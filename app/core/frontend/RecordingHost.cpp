@@ -19,10 +19,8 @@ void RecordingHost::startRecording() {
 
 void RecordingHost::progress(const RunProgress& where) {
   if (where.stage != RunStage::ResultsSaved) return;
-  if (where.done == 0)
-    reportComplete_ = true;
-  else
-    filesSaved_ = true;
+  if (where.done == 0) reportComplete_ = true;
+  if (where.done == where.total) filesSaved_ = true;
 }
 
 }  // namespace dravik

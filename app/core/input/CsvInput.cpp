@@ -6,9 +6,9 @@
 
 #include "app/core/cost/Limits.h"
 #include "app/core/input/InputError.h"
+#include "app/core/text/Advice.h"
 #include "app/core/text/MessageText.h"
 #include "app/core/text/Numbers.h"
-#include "app/core/text/OptionNames.h"
 
 namespace dravik {
 
@@ -246,9 +246,8 @@ void CsvInput::makeKinds() {
           throw InputError(file_.path(), headerLine_,
                            variableName(static_cast<int>(k)) + " is categorical with " +
                                countText(p, "level", "levels") +
-                               "; a categorical variable needs two levels or more (declare it "
-                               "copied or numeric with " +
-                               option::kKinds + ")");
+                               "; a categorical variable needs two levels or more (" +
+                               advice(Advice::DeclareKind) + ")");
         if (p > kMaxCategories)
           throw InputError(file_.path(), headerLine_,
                            variableName(static_cast<int>(k)) + " has " + std::to_string(p) +
@@ -280,7 +279,7 @@ void CsvInput::makeKinds() {
                    "categorical for their few whole numbers: " +
                        listText(wholeNumbers.size(),
                                 [&](std::size_t j) { return quotedText(wholeNumbers[j]); }) +
-                       "; to read them as numbers, give " + option::kKinds + " \"" + list + "\""));
+                       "; " + advice(Advice::ReadAsNumbers, list)));
   }
   if (!copied.empty())
     warnings_.push_back(runWarning(
@@ -345,7 +344,7 @@ void CsvInput::rejectField(int k, const StoredVariable& var) const {
     problem += quotedText(field) + " is not a number (declared numeric)";
   for (const std::string_view mark : {"NA", "N/A", "NaN", ".", "-", "?", "NULL"})
     if (field == mark) {
-      problem += std::string("; mark missing values with ") + option::kNaValues;
+      problem += "; " + advice(Advice::MarkMissingValues);
       break;
     }
   throw InputError(file_.path(), dataLineNumber(var.firstBad), problem);

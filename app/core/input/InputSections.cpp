@@ -8,9 +8,9 @@
 #include "app/core/cost/Limits.h"
 #include "app/core/cost/RunCost.h"
 #include "app/core/input/InputError.h"
+#include "app/core/text/Advice.h"
 #include "app/core/text/MessageText.h"
 #include "app/core/text/Numbers.h"
-#include "app/core/text/OptionNames.h"
 
 namespace dravik {
 
@@ -94,8 +94,8 @@ void InputSections::skipToMarker(LineCursor& cursor, int ordinal) const {
         head.find_first_not_of(" ,\t;/") != std::string_view::npos)
       problem += std::string(
                      "; the file looks like a CSV file (a header of labels, then one "
-                     "record per case): name it .csv, or give ") +
-                 option::kInputFormat + " csv";
+                     "record per case): ") +
+                 advice(Advice::ReadAsCsv);
   }
   throw InputError(input_.path(), cursor.lineNumber(), problem);
 }
@@ -344,7 +344,7 @@ void InputSections::rejectField(int k, const StoredVariable& var) const {
   // A text that statistics packages write for a missing value.
   for (const std::string_view mark : {"NA", "N/A", "NaN", ".", "-", "?", "NULL", "\"\""})
     if (field == mark) {
-      problem += std::string("; mark missing values with ") + option::kNaValues;
+      problem += "; " + advice(Advice::MarkMissingValues);
       break;
     }
   // A line with too few or too many fields: the likely cause is there.

@@ -155,13 +155,14 @@ void InputSections::readCases(Sink& sink) {
     const char* const lineStart = text.data() + cursor.offset();
     int fieldCount = 0;
     // Counted by the first pass.
-    static_cast<void>(cursor.nextSplit(line, fieldsSought, [&](std::size_t begin, std::size_t end) {
-      if (fieldCount == variables) {
-        ++fieldCount;  // a field beyond the variables: not read
-        return;
-      }
-      sink.field(i, fieldCount++, std::string_view(lineStart + begin, end - begin));
-    }));
+    static_cast<void>(cursor.nextSplit(
+        line, fieldsSought, [&](std::size_t begin, std::size_t end) __attribute__((always_inline)) {
+          if (fieldCount == variables) {
+            ++fieldCount;  // a field beyond the variables: not read
+            return;
+          }
+          sink.field(i, fieldCount++, std::string_view(lineStart + begin, end - begin));
+        }));
     if (fieldCount > variables) {
       if (longLines++ == 0) firstLongLine = i;
       fieldCount = variables;

@@ -86,7 +86,9 @@ inline ssize_t ioRead(void* buffer, size_t bytes, void* context) {
   return static_cast<ssize_t>(done);
 }
 
-inline readstat_error_t ioUpdate(long, readstat_progress_handler, void*, void*) { return READSTAT_OK; }
+inline readstat_error_t ioUpdate(long, readstat_progress_handler, void*, void*) {
+  return READSTAT_OK;
+}
 
 struct ParserFree {
   void operator()(readstat_parser_t* parser) const { readstat_parser_free(parser); }
@@ -194,7 +196,8 @@ inline int onVariable(int, readstat_variable_t* variable, const char* labelSet, 
   return READSTAT_HANDLER_OK;
 }
 
-inline int onValueLabel(const char* labelSet, readstat_value_t value, const char* label, void* context) {
+inline int onValueLabel(const char* labelSet, readstat_value_t value, const char* label,
+                        void* context) {
   auto& pass = *static_cast<DeclarationPass*>(context);
   try {
     StatValueLabel entry;
@@ -242,7 +245,8 @@ struct ValuePass : PassBase {
   int lastVariable = -1;           // the variable of the last value read in the current case
 };
 
-inline int onValue(int caseIndex, readstat_variable_t* variable, readstat_value_t value, void* context) {
+inline int onValue(int caseIndex, readstat_variable_t* variable, readstat_value_t value,
+                   void* context) {
   auto& pass = *static_cast<ValuePass*>(context);
   try {
     const int k = readstat_variable_get_index(variable);
@@ -305,7 +309,8 @@ inline std::string encodingAdvice() { return "; give the file's encoding with --
 // A .sav without the machine record that names its code page has its texts
 // passed on by ReadStat as they are, unless an encoding is forced; they need
 // not be UTF-8.
-inline constexpr const char* kNoEncodingNamed = " and the file does not name its encoding; give it with --encoding";
+inline constexpr const char* kNoEncodingNamed =
+    " and the file does not name its encoding; give it with --encoding";
 
 inline bool declarationsAreUtf8(const std::vector<StatVariable>& variables) {
   for (const StatVariable& v : variables) {
@@ -320,8 +325,8 @@ inline bool declarationsAreUtf8(const std::vector<StatVariable>& variables) {
 
 // The message of a failed pass (not an encoding fault of a value).
 [[noreturn]] inline void raiseParseError(const std::filesystem::path& path, StatFormat format,
-                                  readstat_error_t error, const PassBase& pass,
-                                  const std::string& encoding) {
+                                         readstat_error_t error, const PassBase& pass,
+                                         const std::string& encoding) {
   if (pass.failure) std::rethrow_exception(pass.failure);
   const std::string detail = pass.lastError.empty() ? "" : " (" + visibleText(pass.lastError) + ")";
   // ReadStat refuses to allocate more than 16 MB at once (or nothing), which

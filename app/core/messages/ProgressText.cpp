@@ -3,8 +3,6 @@
 namespace dravik {
 
 std::int64_t progressPercent(const RunProgress& where) {
-  if (where.saving != nullptr)
-    return where.savingTotal > 0 ? where.savingDone * 100 / where.savingTotal : 0;
   return where.total > 0 ? where.done * 100 / where.total : 100;
 }
 

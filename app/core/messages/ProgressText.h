@@ -27,9 +27,7 @@ const char* stageWords(const RunProgress& where);
 /// stageWords), whose "%1" and "%2" take the variable's number and count.
 std::string progressText(const RunProgress& where, std::string_view words);
 
-/// The share of the stage `where` done, 0 to 100 (100 for a stage of no work);
-/// while a file is saved, the share of that file written (0 where its saver
-/// counts nothing).
+/// The share of the stage `where` done, 0 to 100 (100 for a stage of no work).
 std::int64_t progressPercent(const RunProgress& where);
 
 }  // namespace dravik

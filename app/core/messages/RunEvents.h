@@ -19,13 +19,15 @@ enum class RunStage {
   Variable,      // one variable converted and its section written
   Results,       // the results table written
   ResultsSaved,  // the tables and the model saved besides the report (RunOptions): the
-                 // report is whole at its start (0 of 1), the run complete at its end
-                 // (1 of 1); in between, RunProgress::saving names the file being saved
+                 // report is whole at its start (0 done), the run complete at its end
+                 // (all done), never before; in between, RunProgress::saving names the
+                 // file being saved
 };
 
 /// Where a run stands: `done` of the `total` units of work of the stage (cases
-/// for the data lines, a variable and the results table; one unit for the
-/// others). For RunStage::Variable also which variable it is.
+/// for the data lines, a variable and the results table; the cases and one
+/// more for each file saved beside the report; one unit for the others). For RunStage::Variable
+/// also which variable it is.
 struct RunProgress {
   RunStage stage = RunStage::ReadingInput;
   std::int64_t done = 0;
@@ -34,14 +36,11 @@ struct RunProgress {
   int variableCount = 0;   // NCatVar, once it is known
   int categories = 0;      // the variable's category count
   std::string_view label;  // the variable's label (UTF-8), valid during the call
-  /// While RunStage::ResultsSaved stands at 0 of 1 and a file is being saved:
-  /// the English words of that file's stage ("saving the workbook"), which
-  /// stageWords(const RunProgress&) gives, and how much of it is written,
-  /// `savingDone` of `savingTotal` units (rows of the workbook; 0 of 0 where
-  /// the saver counts none). Null between the files.
+  /// While RunStage::ResultsSaved saves a file: the English words of that
+  /// file's stage ("saving the workbook"), which stageWords(const
+  /// RunProgress&) gives. Null before the first file and once the last is in
+  /// place.
   const char* saving = nullptr;
-  std::int64_t savingDone = 0;
-  std::int64_t savingTotal = 0;
 };
 
 /// How a run ended when it did not fail.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/core/text/Advice.h"
 #include "app/core/text/MessageText.h"
 
 namespace dravik {
@@ -93,8 +94,8 @@ RunWarning formulaTextWarning(const std::filesystem::path& file, std::int64_t li
   return runWarning(WarningKind::FormulaText, file, line,
                     variable + ": the text " + quotedText(text) +
                         " is in the CSV table as it is, and a spreadsheet that opens the table "
-                        "takes it for a formula; save the results with --xlsx for a workbook "
-                        "that keeps it as text");
+                        "takes it for a formula; " +
+                        advice(Advice::KeepTextsAsText));
 }
 
 RunWarning noCodePage932FormWarning(const std::filesystem::path& file, std::int64_t line,

@@ -81,13 +81,13 @@ class DataEcho {
   DataEcho(const DataEcho&) = delete;
   DataEcho& operator=(const DataEcho&) = delete;
 
-  void beginCase(std::int32_t i) {
+  [[gnu::always_inline]] void beginCase(std::int32_t i) {
     row_.number(i, 5);
     row_.ascii(": ");
   }
-  void field(std::string_view utf8) { row_.field(utf8, 7); }
-  void missingField() { row_.blanks(8); }
-  void endCase() { row_.endRow(); }
+  [[gnu::always_inline]] void field(std::string_view utf8) { row_.field(utf8, 7); }
+  [[gnu::always_inline]] void missingField() { row_.blanks(8); }
+  [[gnu::always_inline]] void endCase() { row_.endRow(); }
   /// Gives the writer the cases composed so far.
   void handOver() { row_.handOver(); }
   /// Ends the echo with an empty line and the separator.

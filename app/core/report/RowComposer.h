@@ -61,7 +61,7 @@ class RowComposer {
 
   /// A blank, then `utf8` right-aligned in `width` characters (at most 15): a
   /// field of the data echo, a cell of the results table.
-  void field(std::string_view utf8, std::size_t width) {
+  [[gnu::always_inline]] void field(std::string_view utf8, std::size_t width) {
     room(kFieldRoom + utf8.size());
     char* p = p_;
     std::memcpy(p, "                ", kFieldRoom);

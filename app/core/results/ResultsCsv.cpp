@@ -30,13 +30,16 @@ namespace fs = std::filesystem;
 /// BufferedOutput: room(n) makes sure n bytes can be written at p.
 class TableOut {
  public:
-  TableOut(int fd, const fs::path& name, const std::function<void()>& poll) : out_(kTableFile) {
+  TableOut(int fd, const fs::path& name, const std::function<void(std::int64_t)>& poll)
+      : out_(kTableFile) {
     out_.start(fd, name);
-    if (poll) out_.onFlush(poll);
+    if (poll) out_.onFlush([this, &poll] { poll(casesComposed); });
     p = out_.room(0);
   }
 
   char* p;
+  /// The cases whose rows are composed, for the progress of the writes.
+  std::int64_t casesComposed = 0;
 
   void room(std::size_t bytes) {
     if (static_cast<std::size_t>(out_.limit() - p) < bytes) {
@@ -212,7 +215,7 @@ std::optional<TextPlace> firstFormulaText(const ResultsModel& results) {
 }
 
 void writeResultsCsv(int fd, const fs::path& name, const ResultsModel& results,
-                     CsvEncoding encoding, const std::function<void()>& poll) {
+                     CsvEncoding encoding, const std::function<void(std::int64_t)>& poll) {
   TableOut out(fd, name, poll);
   FieldComposer fields(encoding, results);
   if (encoding == CsvEncoding::Utf8WithBom) out.append("\xEF\xBB\xBF");
@@ -272,12 +275,13 @@ void writeResultsCsv(int fd, const fs::path& name, const ResultsModel& results,
     out.room(2);
     *out.p++ = '\r';
     *out.p++ = '\n';
+    ++out.casesComposed;
   }
   out.flush();
 }
 
 void saveResultsCsv(const ResultsModel& results, OutputTarget& target, CsvEncoding encoding,
-                    const std::function<void()>& poll) {
+                    const std::function<void(std::int64_t)>& poll) {
   const int fd = target.open();
   writeResultsCsv(fd, target.path(), results, encoding, poll);
   target.place();

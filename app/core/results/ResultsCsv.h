@@ -59,17 +59,19 @@ std::optional<TextPlace> firstFormulaText(const ResultsModel& results);
 /// 1 MiB, 10 MiB for the texts of numbers already written (each distinct
 /// number is formatted once, mostly), and the fields of every category of
 /// each categorical variable. `poll`, when given, is called before every
-/// write of the buffer (every MiB): a run's chance to stop an interrupted
-/// write, by raising.
+/// write of the buffer (every MiB) with the number of cases whose rows are
+/// composed so far (0 up to the case count): the progress of the table, and a
+/// run's chance to stop an interrupted write, by raising.
 void writeResultsCsv(int fd, const std::filesystem::path& name, const ResultsModel& results,
-                     CsvEncoding encoding, const std::function<void()>& poll = {});
+                     CsvEncoding encoding,
+                     const std::function<void(std::int64_t casesComposed)>& poll = {});
 
 /// Writes the table to the claimed `target` (OutputTarget: a temporary file
 /// beside the file it replaces, renamed over it once it is complete, so that
 /// a failure leaves no half table and an existing file of that name intact;
 /// a device written in place), polling as writeResultsCsv does.
 void saveResultsCsv(const ResultsModel& results, OutputTarget& target, CsvEncoding encoding,
-                    const std::function<void()>& poll);
+                    const std::function<void(std::int64_t casesComposed)>& poll);
 
 }  // namespace dravik
 

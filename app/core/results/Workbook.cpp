@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/core/platform/PlatformFile.h"
+#include "app/core/text/Advice.h"
 #include "app/core/text/MessageText.h"
 #include "app/core/text/Utf8.h"
 
@@ -241,8 +242,8 @@ std::optional<std::string> workbookSizeProblem(std::int64_t dataRows, std::int64
   if (dataRows <= kWorkbookMaxRows - 1 && columns <= kWorkbookMaxColumns) return std::nullopt;
   return "the results have " + std::to_string(dataRows) + " cases and " + std::to_string(columns) +
          " columns; an Excel worksheet holds at most " + std::to_string(kWorkbookMaxRows - 1) +
-         " cases below its header row and " + std::to_string(kWorkbookMaxColumns) +
-         " columns. Save the table with --csv instead, which has no such limit.";
+         " cases below its header row and " + std::to_string(kWorkbookMaxColumns) + " columns. " +
+         advice(Advice::SaveTableAsCsv);
 }
 
 WorkbookTable::WorkbookTable(std::vector<std::vector<WorkbookValue>> rows)

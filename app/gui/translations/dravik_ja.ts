@@ -83,5 +83,49 @@
         <source>saving the files beside the report</source>
         <translation>レポートと一緒に保存するファイルを保存中</translation>
     </message>
+    <message>
+        <source>Data files</source>
+        <translation>データファイル</translation>
+    </message>
+    <message>
+        <source>Text files</source>
+        <translation>テキストファイル</translation>
+    </message>
+    <message>
+        <source>CSV files</source>
+        <translation>CSV ファイル</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>すべてのファイル</translation>
+    </message>
+    <message>
+        <source>enter the texts that mark a missing value under &quot;%1&quot;</source>
+        <translation>欠損値を表す文字列を「%1」に入力してください</translation>
+    </message>
+    <message>
+        <source>Check &quot;%1&quot; instead: a CSV table has no such limit.</source>
+        <translation>代わりに「%1」をオンにしてください (CSV の表にはこの制限がありません)。</translation>
+    </message>
+    <message>
+        <source>check &quot;%1&quot; for a workbook that keeps it as text</source>
+        <translation>文字列のまま保つ Excel ブックには「%1」をオンにしてください</translation>
+    </message>
+    <message>
+        <source>one input FILE at most</source>
+        <translation>入力ファイル (FILE) は 1 つまでです</translation>
+    </message>
+    <message>
+        <source>declare it copied or numeric in the kinds file beside the input (NAME.kinds.csv, rows variable,kind,level)</source>
+        <translation>入力ファイルと同じフォルダーの種類ファイル (NAME.kinds.csv、各行 variable,kind,level) でコピーまたは数値と宣言してください</translation>
+    </message>
+    <message>
+        <source>to read them as numbers, declare them numeric in the kinds file beside the input (NAME.kinds.csv, rows variable,kind,level)</source>
+        <translation>数値として読むには、入力ファイルと同じフォルダーの種類ファイル (NAME.kinds.csv、各行 variable,kind,level) で数値と宣言してください</translation>
+    </message>
+    <message>
+        <source>name it .csv (or .tsv) and choose it again</source>
+        <translation>名前を .csv (または .tsv) にして、もう一度選んでください</translation>
+    </message>
 </context>
 </TS>

@@ -43,21 +43,21 @@ TEST(ProgressText, NamesTheStageAndThePercentDone) {
       {at(RunStage::ResultsSaved, 0, 1), "saving the files beside the report 0%"},
   };
   // Each file saved beside the report is named, with the share of it written.
-  RunProgress saving = at(RunStage::ResultsSaved, 0, 1);
+  RunProgress saving = at(RunStage::ResultsSaved, 0, 60000);
   const struct {
     const char* words;
     std::int64_t done, total;
     const char* text;
   } files[] = {
-      {"saving the results table as CSV", 0, 0, "saving the results table as CSV 0%"},
+      {"saving the results table as CSV", 0, 60000, "saving the results table as CSV 0%"},
       {"saving the workbook", 4096, 60000, "saving the workbook 6%"},
-      {"saving the model file", 0, 0, "saving the model file 0%"},
+      {"saving the model file", 40000, 60000, "saving the model file 66%"},
   };
   for (const auto& f : files) {
     SCOPED_TRACE(f.text);
     saving.saving = f.words;
-    saving.savingDone = f.done;
-    saving.savingTotal = f.total;
+    saving.done = f.done;
+    saving.total = f.total;
     EXPECT_EQ(dravik::progressText(saving), f.text);
   }
   for (const auto& c : cases) {

@@ -11,6 +11,8 @@
 #include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
@@ -20,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -28,6 +31,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+#include <QUrl>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -514,7 +518,7 @@ TEST(MyFormRun, CancelledDialogsWriteNothingAndKeepGoEnabled) {
   }
 }
 
-TEST(MyFormRun, DialogsAreSetUpForTextFiles) {
+TEST(MyFormRun, DialogsAreSetUpForTheInputFormsAndTextReports) {
   Scratch scratch("sample_age_sex.txt");
   ScriptedForm form;
   form.answers = {scratch.input, std::nullopt};
@@ -524,8 +528,11 @@ TEST(MyFormRun, DialogsAreSetUpForTextFiles) {
   const SeenDialog& report = form.dialogs[1];
   EXPECT_EQ(input.title, kInputTitle);
   EXPECT_EQ(report.title, kReportTitle);
+  // The open dialog lists every input form, together first, and all files.
+  EXPECT_EQ(input.nameFilters, QStringList({"Data files (*.txt *.csv *.tsv)", "Text files (*.txt)",
+                                            "CSV files (*.csv *.tsv)", "All files (*)"}));
+  EXPECT_EQ(report.nameFilters, QStringList{"Text File (*.txt)"});
   for (const SeenDialog* d : {&input, &report}) {
-    EXPECT_EQ(d->nameFilters, QStringList{"Text File (*.txt)"});
     EXPECT_EQ(d->initialName, "");
     EXPECT_TRUE(d->goEnabled) << "GO is disabled only once the report exists";
   }
@@ -814,13 +821,20 @@ TEST(MyFormRun, FailedOrStoppedRunsSaveAndNameNoOtherFile) {
       closeBy("Close button", form);
       // A run refused before its report was created has nothing to say on closing.
       ASSERT_EQ(form.messages.size(), refusedBeforeTheReport ? 1u : 2u);
-      // The batch command, asked for the same files, fails with the same words.
+      // The batch command, asked for the same files, fails with the same
+      // words, but for advice that names its option where the window names
+      // its check box.
       const testsupport::CommandResult batch =
           convertCommand(batchOptions(scratch.report, true, true, true, QStringLiteral("NA")),
                          scratch.input, scratch.report);
       EXPECT_EQ(batch.status, 2);
       ASSERT_FALSE(commandLines(batch.err).isEmpty()) << batch.err;
-      EXPECT_EQ(failure.toStdString(), commandLines(batch.err).front().toStdString());
+      QString batchWords = commandLines(batch.err).front();
+      batchWords.replace(
+          QStringLiteral("Save the table with --csv instead, which has no such limit."),
+          QStringLiteral("Check \"Also save the results table as CSV\" instead: a CSV table has "
+                         "no such limit."));
+      EXPECT_EQ(failure.toStdString(), batchWords.toStdString());
     }
     EXPECT_FALSE(form.isVisible());
     const QString closing = form.messages.back().text;
@@ -830,6 +844,133 @@ TEST(MyFormRun, FailedOrStoppedRunsSaveAndNameNoOtherFile) {
       EXPECT_TRUE(closing.startsWith(scratch.report + " was saved.\n")) << closing.toStdString();
     }
   }
+}
+
+// Advice that names an option in the batch command's words names the window's
+// control instead, in the window's language: a field that looks like a
+// missing-value mark points to the "Missing values:" field, a text that a
+// spreadsheet takes for a formula to the workbook's check box. The rest of
+// the message is the batch command's.
+TEST(MyFormRun, AdviceNamesTheWindowsControlsInItsLanguage) {
+  QTemporaryDir dir;
+  const QString formulas = dir.filePath(QStringLiteral("formulas.txt"));
+  {
+    QFile file(formulas);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("/\n1\n/\nid\n/\n0\n/\n=1+1\nA2\n/\n");
+  }
+  const struct {
+    QLocale locale;
+    const char* missingAdvice;
+    const char* formulaAdvice;
+  } cases[] = {
+      {QLocale(QLocale::English, QLocale::UnitedStates),
+       "; enter the texts that mark a missing value under \"Missing values:\"",
+       "; check \"Also save the results as an Excel workbook\" for a workbook that keeps it as "
+       "text"},
+      {QLocale(QLocale::Japanese, QLocale::Japan),
+       "; 欠損値を表す文字列を「欠損値:」に入力してください",
+       "; 文字列のまま保つ Excel ブックには「結果を Excel "
+       "ブックでも保存する」をオンにしてください"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale.name().toStdString());
+    const Translated translated(c.locale);
+    {
+      // "NA" in a numeric field, with no marks given.
+      Scratch scratch("missing_values_marked.txt");
+      ScriptedForm form;
+      showForm(form);
+      form.answers = {scratch.input, scratch.report};
+      form.clickGo();
+      ASSERT_GE(form.messages.size(), 1u);
+      const testsupport::CommandResult batch =
+          convertCommand({}, scratch.input, scratch.dir.filePath(QStringLiteral("batch.txt")));
+      ASSERT_FALSE(commandLines(batch.err).isEmpty()) << batch.err;
+      const QString batchLine = commandLines(batch.err).front();
+      const QString batchAdvice = QStringLiteral("; mark missing values with --na-values");
+      ASSERT_TRUE(batchLine.endsWith(batchAdvice)) << batchLine.toStdString();
+      EXPECT_EQ(form.messages[0].text.toStdString(),
+                batchLine.chopped(batchAdvice.size()).toStdString() + c.missingAdvice);
+      closeBy("Close button", form);
+    }
+    {
+      QTemporaryDir out;
+      ScriptedForm form;
+      showForm(form);
+      chooseOptions(form, true, false, false, QString());
+      form.answers = {formulas, out.filePath(QStringLiteral("report.txt"))};
+      form.clickGo();
+      ASSERT_EQ(form.messages.size(), 1u);
+      const QStringList lines = form.messages[0].text.split(QLatin1Char('\n'));
+      ASSERT_EQ(lines.size(), 3) << form.messages[0].text.toStdString();
+      EXPECT_EQ(lines[2].toStdString(),
+                std::string("warning: formulas.txt:8: variable 1 (id): the text \"=1+1\" is in "
+                            "the CSV table as it is, and a spreadsheet that opens the table takes "
+                            "it for a formula") +
+                    c.formulaAdvice);
+    }
+  }
+}
+
+// A file given to the window (on the command line, or dropped on it) is the
+// input of a run that goes straight to the report's dialog, as GO's run with
+// the input dialog answered by it; the next GO asks for the input again. A
+// name with Japanese characters is read as any other.
+TEST(MyFormRun, AGivenFileIsTheInputAndTheReportDialogComesFirst) {
+  for (const char* how : {"given", "dropped"}) {
+    SCOPED_TRACE(how);
+    Scratch scratch("sample_age_sex.txt");
+    const QString input = scratch.dir.filePath(QString::fromUtf8("調査 データ.txt"));
+    ASSERT_TRUE(QFile::rename(scratch.input, input));
+    ScriptedForm form;
+    form.report = scratch.report;
+    showForm(form);
+    QSignalSpy ended(&form, &Dravik::MyForm::runEnded);
+    // The report's dialog cancelled first: GO is enabled again, and asks for the input.
+    form.answers = {std::nullopt};
+    if (std::string(how) == "given") {
+      form.openWith(input);
+    } else {
+      QMimeData data;
+      data.setUrls({QUrl::fromLocalFile(input)});
+      QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&form, &enter);
+      EXPECT_TRUE(enter.isAccepted()) << "one local file is taken";
+      QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&form, &drop);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0; }, 60000));
+    ASSERT_EQ(form.dialogs.size(), 1u);
+    EXPECT_EQ(form.dialogs[0].title, kReportTitle);
+    EXPECT_TRUE(button(form, "buttonGO")->isEnabled());
+    form.answers = {std::nullopt};
+    form.clickGo();
+    ASSERT_EQ(form.dialogs.size(), 2u);
+    EXPECT_EQ(form.dialogs[1].title, kInputTitle);
+
+    // Given again, and the report chosen: the run converts the file given.
+    form.answers = {scratch.report};
+    form.openWith(input);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() > 2; }, 60000));
+    EXPECT_FALSE(form.isVisible());
+    ASSERT_EQ(form.messages.size(), 1u);
+    EXPECT_EQ(form.messages[0].text, scratch.report + " was saved.");
+    // The batch command's report of the same file, its name (in code page 932) included.
+    const QString batchReport = scratch.dir.filePath(QStringLiteral("batch.txt"));
+    EXPECT_EQ(convertCommand({}, input, batchReport).status, 0);
+    EXPECT_EQ(contents(scratch.report), contents(batchReport));
+  }
+  // Two files, or a run under way, are not taken.
+  Scratch scratch("sample_age_sex.txt");
+  ScriptedForm form;
+  showForm(form);
+  QMimeData two;
+  two.setUrls({QUrl::fromLocalFile(scratch.input), QUrl::fromLocalFile(scratch.report)});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &two, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&form, &enter);
+  EXPECT_FALSE(enter.isAccepted());
+  EXPECT_TRUE(form.dialogs.empty());
 }
 
 // A table that cannot replace what stands at its name is refused before the

@@ -15,8 +15,12 @@
 # keyboard: the report, the table, the model and the workbook beside it must be
 # what the batch command writes with the same options (the workbook compared
 # cell by cell: it stores its creation time).
+# With "given" the input, under a name with Japanese characters and a blank,
+# is given on the command line (dravik FILE): the first dialog must be the
+# report's, no GO pressed and no input dialog shown, and the report must name
+# that input.
 #   dravik_under_xvfb.sh PATH_TO_DRAVIK INPUT_FILE
-#       [table | stop PATH_TO_GUI_TESTS | options PATH_TO_DRAVIK_CONVERT]
+#       [table | stop PATH_TO_GUI_TESTS | options PATH_TO_DRAVIK_CONVERT | given]
 # Exits 77 (skipped) when Xvfb or xdotool is not installed.
 set -u
 dravik="$1"
@@ -77,10 +81,15 @@ if [ "$mode" = "stop" ]; then
     printf '/\n'
   } >"$input"
 else
+  [ "$mode" = "given" ] && input="$work/調査 データ.txt"
   cp "$fixture" "$input"
 fi
 
-"$dravik" >"$work/dravik.log" 2>&1 &
+if [ "$mode" = "given" ]; then
+  "$dravik" "$input" >"$work/dravik.log" 2>&1 &
+else
+  "$dravik" >"$work/dravik.log" 2>&1 &
+fi
 dravik_pid=$!
 
 # Prints the id of the program's visible window titled exactly $1, waiting for
@@ -136,9 +145,17 @@ elif [ "$mode" = "options" ]; then
   xdotool type --delay 10 "NA,-999"
   xdotool key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
 fi
-xdotool key space  # GO
-
-answer_file_dialog "入力データファイル名 ?" "$input"
+if [ "$mode" = "given" ]; then
+  # The report's dialog comes by itself; the input dialog never shows.
+  report_dialog="$(window_titled "出力データファイル名 ?")" || exit 1
+  for w in $(xdotool search --onlyvisible --pid "$dravik_pid" 2>/dev/null); do
+    [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "入力データファイル名 ?" ] &&
+      fail "the input dialog was shown though a FILE was given"
+  done
+else
+  xdotool key space  # GO
+  answer_file_dialog "入力データファイル名 ?" "$input"
+fi
 answer_file_dialog "出力データファイル名 ?" "$report"
 
 if [ "$mode" = "stop" ]; then
@@ -221,7 +238,9 @@ fi
 tail_expected="$(printf '  -0.44721         M\r\n' | od -An -c)"
 tail_actual="$(tail -c 22 "$report" | od -An -c)"
 [ "$tail_actual" = "$tail_expected" ] || fail "the report is not complete when the message is shown"
-head -n 1 "$report" | grep -qF "Data file...$input" || fail "the report does not name the input file"
+# The report is code page 932: the input's name in it too.
+head -n 1 "$report" | iconv -f CP932 -t UTF-8 | grep -qF "Data file...$input" ||
+  fail "the report does not name the input file"
 table="$work/report.csv"
 if [ "$mode" = "table" ]; then
   [ -f "$table" ] || fail "no results table at $table while the saved message is shown"
@@ -242,4 +261,8 @@ wait "$dravik_pid"
 status=$?
 dravik_pid=""
 [ "$status" -eq 0 ] || fail "exit status $status"
-echo "PASS: report${mode:+ and table} written through the real dialogs, saved message shown, exit status 0"
+case "$mode" in
+  table) echo "PASS: report and table written through the real dialogs, saved message shown, exit status 0" ;;
+  given) echo "PASS: the FILE given was the input, the report's dialog came first, exit status 0" ;;
+  *) echo "PASS: report written through the real dialogs, saved message shown, exit status 0" ;;
+esac

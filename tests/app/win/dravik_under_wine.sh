@@ -13,7 +13,8 @@
 # program had, which may be another test's Xvfb or none (a console program's).
 #   run    the input converted; the report must equal EXPECTED_REPORT after its
 #          first line (which names the input), and the closing message must
-#          name it as saved; no results table
+#          name it as saved; no results table; the open dialog's first file
+#          type is the data files (in Japanese in the mode table)
 #   table  the same under a Japanese locale: the check boxes and the field's
 #          label must carry the Japanese texts of the Qt window's translation,
 #          and once the table's box is checked the results table is saved
@@ -31,6 +32,10 @@
 #          closing message must name the four files and then say what the
 #          command says on standard error (the summary of the missing values)
 #          (EXPECTED_REPORT: -)
+#   given  as run, but the input, under a name with Japanese characters and a
+#          blank, is given on the command line (dravik.exe FILE): the report's
+#          dialog must come first, with no GO clicked and no input dialog
+#          shown, and the report must name that input
 #   stop   a long input written here: while it runs the window must answer
 #          within two seconds and show its progress; Close asks whether to stop,
 #          Yes stops it, and the closing message must say the report is
@@ -161,10 +166,15 @@ if [ "$mode" = stop ]; then
     printf '/\r\n'
   } >"$input"
 elif [ "$fixture" != - ]; then
+  [ "$mode" = given ] && input="$work/調査 データ.txt"
   cp "$fixture" "$input"
 fi
 
-"${runner[@]}" "$dravik" >"$work/dravik.log" 2>&1 &
+if [ "$mode" = given ]; then
+  "${runner[@]}" "$dravik" "$(windows_path "$input")" >"$work/dravik.log" 2>&1 &
+else
+  "${runner[@]}" "$dravik" >"$work/dravik.log" 2>&1 &
+fi
 dravik_pid=$!
 
 # probe TITLE: the probe's lines for the windows titled TITLE (in $work/probe.out).
@@ -317,9 +327,22 @@ if [ "$mode" = options ]; then
   done
   [ "$order" = " 101 102 103 106 107 109" ] || fail "the tab order is$order"
 fi
-click 101  # GO
-
-answer_file_dialog "入力データファイル名 ?" "$input"
+if [ "$mode" = given ]; then
+  # The report's dialog comes by itself; the input dialog never shows.
+  wait_for "出力データファイル名 ?"
+  probe "入力データファイル名 ?" && fail "the input dialog was shown though a FILE was given"
+else
+  click 101  # GO
+  if [ "$mode" = run ] || [ "$mode" = table ]; then
+    # The open dialog lists the data files first, in the window's language.
+    wait_for "入力データファイル名 ?"
+    types="Data files (*.txt;*.csv;*.tsv)"
+    [ "$mode" = table ] && types="データファイル (*.txt;*.csv;*.tsv)"
+    [ "$(field 1136 12)" = "$types" ] ||
+      fail "the open dialog's file types begin with \"$(field 1136 12)\", not \"$types\""
+  fi
+  answer_file_dialog "入力データファイル名 ?" "$input"
+fi
 if [ "$mode" = table ]; then
   # A name without an extension: the report gets .txt, the table .csv.
   answer_file_dialog "出力データファイル名 ?" "${report%.txt}"
@@ -422,8 +445,9 @@ case "$(message_text)" in
   *) fail "unexpected closing message: $(message_text)" ;;
 esac
 [ -f "$report" ] || fail "no report at $report while the closing message is shown"
-head -n 1 "$report" | grep -qF "Data file...$(windows_path "$input")" ||
-  fail "the report does not name the input file: $(head -n 1 "$report")"
+# The report is code page 932: the input's name in it too.
+head -n 1 "$report" | iconv -f CP932 -t UTF-8 | grep -qF "Data file...$(windows_path "$input")" ||
+  fail "the report does not name the input file: $(head -n 1 "$report" | iconv -f CP932 -t UTF-8)"
 cmp <(tail -n +2 "$report") <(tail -n +2 "$expected") ||
   fail "the report differs from $expected after the first line"
 shot -message MyForm Dravik
@@ -437,6 +461,7 @@ click 1  # OK
 ends_with_status_0
 extra=""
 [ "$mode" = table ] && extra=", the Japanese check box saved the table"
+[ "$mode" = given ] && extra=", its input the FILE given, the report's dialog first"
 [ "$mode" = options ] &&
   extra=", the table and model equal to the Linux command's, the workbook's cells too, the missing values summed up"
 echo "PASS: report written through the real dialogs, equal to $(basename "$expected") after its first line$extra, closing message shown, exit status 0"

@@ -168,10 +168,61 @@ TEST(RunOptions, ACompletedRunSavesTheTableWhereAndHowTheOptionsSay) {
     const std::string table = readBytes(dir / c.saved);
     EXPECT_EQ(table.substr(0, c.opening.size()), c.opening);
     ASSERT_GE(host.stages.size(), 2u);
+    // The saving's units: the 4 cases and one for the table being in place.
     EXPECT_EQ(host.stages[host.stages.size() - 2],
-              std::make_pair(dravik::RunStage::ResultsSaved, std::int64_t{0}));
-    EXPECT_EQ(host.stages.back(), std::make_pair(dravik::RunStage::ResultsSaved, std::int64_t{1}));
+              std::make_pair(dravik::RunStage::ResultsSaved, std::int64_t{4}));
+    EXPECT_EQ(host.stages.back(), std::make_pair(dravik::RunStage::ResultsSaved, std::int64_t{5}));
+    const auto saving = std::find(host.stages.begin(), host.stages.end(),
+                                  std::make_pair(dravik::RunStage::ResultsSaved, std::int64_t{0}));
+    EXPECT_NE(saving, host.stages.end()) << "the saving starts at 0, the report whole";
   }
+}
+
+// The saving moves as the table is written: at each MiB of it the cases
+// written so far, of the cases and one more for each file (the table, the
+// model), the whole only once the last file is in place, and the files in
+// place in between. The host notes the report whole at the start and every
+// file in place only at the end.
+TEST(RunOptions, TheSavingReportsTheCasesWrittenOfEveryFile) {
+  TempDir dir;
+  constexpr int kCases = 60000;  // a table of about 1.3 MB: the buffer is written more than once
+  std::string input = "/\n2\n/\nid x\n/\n0 1\n/\n";
+  for (int i = 0; i < kCases; ++i)
+    input += "c" + std::to_string(i) + " " + std::to_string(i % 977) + ".25\n";
+  input += "/\n";
+  testsupport::writeBytes(dir / "in.txt", input);
+  dravik::RunOptions options = tableAt(dir / "table.csv");
+  options.save(dravik::kModelOutput, dravik::OutputPlace::file(dir / "model.json"));
+  struct SavingHost : FakeHost {
+    using FakeHost::FakeHost;
+    std::vector<dravik::RunProgress> saving;
+    bool completeBeforeLast = false;
+    void progress(const dravik::RunProgress& where) override {
+      if (filesSaved()) completeBeforeLast = true;  // a report after the end
+      FakeHost::progress(where);
+      if (where.stage == dravik::RunStage::ResultsSaved) saving.push_back(where);
+    }
+  } host(dir / "in.txt", dir / "report.txt");
+  ASSERT_EQ(dravik::runConversion(host, options), dravik::RunOutcome::Completed);
+  ASSERT_GE(host.saving.size(), 3u);
+  const std::int64_t units = 2 * (kCases + 1);
+  std::int64_t last = 0;
+  bool moved = false;  // a report between the start and the table in place
+  for (const dravik::RunProgress& where : host.saving) {
+    EXPECT_EQ(where.total, units);
+    EXPECT_GE(where.done, last) << "never back";
+    if (&where != &host.saving.back()) {
+      EXPECT_LT(where.done, units);
+    }
+    if (where.done > 0 && where.done < kCases) moved = true;
+    last = where.done;
+  }
+  EXPECT_TRUE(moved) << "the table's writes report the cases written";
+  EXPECT_EQ(host.saving.front().done, 0);
+  EXPECT_EQ(host.saving.back().done, units);
+  EXPECT_FALSE(host.completeBeforeLast);
+  EXPECT_TRUE(host.filesSaved());
+  EXPECT_TRUE(host.reportComplete());
 }
 
 // A table that cannot be written fails the run with a TableError once the
@@ -215,7 +266,8 @@ TEST(RunOptions, AStopAskedForWhileTheTableIsWrittenLeavesTheOldTable) {
     int savingReports = 0;
     void progress(const dravik::RunProgress& where) override {
       // The first report starts the saving, the next comes from the table's writer.
-      if (where.stage == dravik::RunStage::ResultsSaved && where.done == 0 && ++savingReports == 2)
+      if (where.stage == dravik::RunStage::ResultsSaved && where.done < where.total &&
+          ++savingReports == 2)
         throw Stop();
     }
   };
