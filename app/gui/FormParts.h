@@ -33,8 +33,8 @@ inline constexpr int kProgressRefreshMs = 100;
 
 // The formats of the check boxes that save a file beside the report, in the
 // order the boxes stand and the closing message names the files.
-inline const dravik::OutputFormat* const kBoxFormats[] = {&dravik::kCsvOutput, &dravik::kModelOutput,
-                                                   &dravik::kWorkbookOutput};
+inline const dravik::OutputFormat* const kBoxFormats[] = {
+    &dravik::kCsvOutput, &dravik::kModelOutput, &dravik::kWorkbookOutput};
 
 // Through UTF-16, never the local 8-bit code page: on Windows that is the ANSI
 // code page, which cannot hold every name; on Linux the path gets the UTF-8
@@ -43,17 +43,23 @@ inline std::filesystem::path toPath(const QString& path) {
   return std::filesystem::path(path.toStdU16String());
 }
 
-inline QString shown(const std::string& utf8) { return QString::fromStdString(dravik::visibleText(utf8)); }
+inline QString shown(const std::string& utf8) {
+  return QString::fromStdString(dravik::visibleText(utf8));
+}
 
 inline QString fromPath(const std::filesystem::path& path) {
   return QString::fromStdU16String(path.u16string());
 }
 
 // A text of the window's own in its language; safe from the run's thread.
-inline QString translated(const char* english) { return QCoreApplication::translate(kContext, english); }
+inline QString translated(const char* english) {
+  return QCoreApplication::translate(kContext, english);
+}
 
 // The text of the control that sets option `id`, from the option's row.
-inline QString controlText(dravik::Option id) { return translated(dravik::optionRow(id).windowControl); }
+inline QString controlText(dravik::Option id) {
+  return translated(dravik::optionRow(id).windowControl);
+}
 
 // The open dialog's list of file types: "Data files (*.txt *.csv *.tsv)", ...
 inline QStringList inputFilters() {

@@ -11,37 +11,11 @@
 #include "app/core/input/InputError.h"
 #include "app/core/platform/LargeMemory.h"
 #include "app/core/platform/PlatformFile.h"
+#include "app/core/text/MessageText.h"
 
 namespace dravik {
 
 namespace {
-
-std::string hexBytes(std::string_view bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string text;
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (!text.empty()) text += ' ';
-    text += digits[b >> 4];
-    text += digits[b & 0x0F];
-  }
-  return text;
-}
-
-// Number of the line that holds the byte after `text`: one more than the line
-// ends in it (CR LF counts once).
-std::int64_t lineAfter(std::string_view text) {
-  std::int64_t line = 1;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-    } else if (text[i] == '\r') {
-      ++line;
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    }
-  }
-  return line;
-}
 
 std::string tooLargeProblem(std::uint64_t maxBytes) {
   const std::string bound = maxBytes % (std::uint64_t{1} << 30) == 0

@@ -34,28 +34,6 @@ std::string lowerAscii(std::string_view text) {
 
 const char* const kKindWords = "the kinds are copy (or copied), numeric and categorical";
 
-std::string hexBytes(std::string_view bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string text;
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (!text.empty()) text += ' ';
-    text += digits[b >> 4];
-    text += digits[b & 0x0F];
-  }
-  return text;
-}
-
-// The line of the byte after `text`.
-std::int64_t lineAfter(std::string_view text) {
-  std::int64_t line = 1;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')))
-      ++line;
-  }
-  return line;
-}
-
 [[noreturn]] void rejectEncoding(const std::filesystem::path& path, const DecodedText& decoded) {
   const char* name = encodingName(decoded.encoding);
   const bool one = decoded.invalidBytes.size() == 1;

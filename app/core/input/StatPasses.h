@@ -39,18 +39,6 @@ inline std::string upper(std::string_view text) {
   return out;
 }
 
-inline std::string hexBytes(std::string_view bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i > 0) out += ' ';
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    out += kDigits[b >> 4];
-    out += kDigits[b & 0xF];
-  }
-  return out;
-}
-
 // ReadStat's input and output: the reader's open descriptor, read from its
 // start at each pass. ReadStat reads whole records and takes a short read for
 // the end of the file, so a read here returns fewer bytes only there.

@@ -190,6 +190,31 @@ std::string lineEndsWrittenOut(std::string_view text) {
   return shown;
 }
 
+std::string hexBytes(std::string_view bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (!text.empty()) text += ' ';
+    text += digits[b >> 4];
+    text += digits[b & 0x0F];
+  }
+  return text;
+}
+
+std::int64_t lineAfter(std::string_view text) {
+  std::int64_t line = 1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+    } else if (text[i] == '\r') {
+      ++line;
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+  }
+  return line;
+}
+
 const char* const kSeparatorsText = "a blank, tab, comma, slash or ideographic space";
 
 }  // namespace dravik

@@ -78,6 +78,14 @@ extern const char* const kShiftedFieldsHint;
 /// The field separators, in words, for messages that say why a text split.
 extern const char* const kSeparatorsText;
 
+/// The bytes as hexadecimal pairs separated by blanks ("81 00"), for a message
+/// about bytes that are no text.
+std::string hexBytes(std::string_view bytes);
+
+/// The 1-based number of the line that holds the byte after `text`: one more
+/// than the line ends in it (CR LF counts once).
+std::int64_t lineAfter(std::string_view text);
+
 /// `text` with each CR written "\x0D" and each LF "\x0A": how a report line
 /// shows a text whose line ends (which only a quoted CSV field holds) would
 /// break it.
