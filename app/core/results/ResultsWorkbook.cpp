@@ -102,14 +102,33 @@ std::vector<std::vector<WorkbookValue>> variableRows(const ResultsModel& results
   return rows;
 }
 
+// Whether the input names its categorical variables' levels (a CSV file's
+// texts): the category sheet then has a column of them.
+bool levelsNamed(const ResultsModel& results) {
+  for (const VariableFit& fit : results.fits())
+    if (fit.kind == VariableKind::Categorical && results.input().levels(fit.variable) != nullptr)
+      return true;
+  return false;
+}
+
 std::vector<std::vector<WorkbookValue>> categoryRows(const ResultsModel& results) {
+  const bool named = levelsNamed(results);
   std::vector<std::vector<WorkbookValue>> rows;
   for (const VariableFit& fit : results.fits()) {
     if (fit.kind != VariableKind::Categorical) continue;
     const std::vector<std::int64_t>& counts = fit.categorical.counts;
-    for (std::size_t c = 0; c < counts.size(); ++c)
+    const std::vector<std::string>* levels = results.input().levels(fit.variable);
+    for (std::size_t c = 0; c < counts.size(); ++c) {
+      if (!named) {
+        rows.push_back(rowOf(number(std::int64_t{fit.variable}), fit.label,
+                             number(static_cast<std::int64_t>(c + 1)), number(counts[c])));
+        continue;
+      }
+      // The missing values' own category, after the levels, has no text.
+      const std::string level = levels != nullptr && c < levels->size() ? (*levels)[c] : "";
       rows.push_back(rowOf(number(std::int64_t{fit.variable}), fit.label,
-                           number(static_cast<std::int64_t>(c + 1)), number(counts[c])));
+                           number(static_cast<std::int64_t>(c + 1)), level, number(counts[c])));
+    }
   }
   return rows;
 }
@@ -224,7 +243,10 @@ void saveResultsWorkbook(const ResultsModel& results, OutputTarget& target,
         "standard deviation"},
        variables,
        static_cast<std::int64_t>(results.fits().size())},
-      {"Categories", {"k", "label", "code", "cases"}, categories, 0},
+      {"Categories",
+       levelsNamed(results) ? std::vector<std::string>{"k", "label", "code", "level", "cases"}
+                            : std::vector<std::string>{"k", "label", "code", "cases"},
+       categories, 0},
       {"Components", {"k", "label", "component", "column", "eigenvalue"}, components, 0}};
   const std::int64_t weights = weightCount(results);
   std::optional<WorkbookTable> weightTable;

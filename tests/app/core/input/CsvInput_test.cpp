@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "app/core/ConversionRun.h"
+#include "app/core/RunOutputs.h"
 #include "app/core/input/KindDeclarations.h"
+#include "app/core/input/XlsxReader.h"
 #include "app/core/text/TextCodec.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempDir.h"
@@ -79,6 +81,35 @@ TEST(CsvInput, ADeclaredLevelWithoutCasesStopsTheRun) {
   EXPECT_EQ(dravik::runConversion(host, options), dravik::RunOutcome::StoppedEmptyCategory);
   ASSERT_TRUE(host.stop.has_value());
   EXPECT_EQ(host.stop->emptyCategories, std::vector<std::int32_t>{2});
+}
+
+// The workbook's category sheet gains a column of the level texts for an
+// input that names them (a workbook of the sectioned file keeps its columns).
+TEST(CsvInput, TheWorkbooksCategorySheetNamesTheLevels) {
+  TempDir dir;
+  writeBytes(dir / "survey.csv", kSurvey);
+  FakeHost host(dir / "survey.csv", dir / "report.txt");
+  dravik::RunOptions options;
+  options.save(dravik::kWorkbookOutput, dravik::OutputPlace::file(dir / "results.xlsx"));
+  ASSERT_EQ(dravik::runConversion(host, options), dravik::RunOutcome::Completed);
+  host.writer().close();
+  dravik::XlsxReader sheet(dir / "results.xlsx", "Categories");
+  std::vector<std::vector<std::string>> rows;
+  while (sheet.next()) {
+    std::vector<std::string> row;
+    for (int c = 0; c < sheet.columnCount(); ++c) {
+      const dravik::XlsxCell& cell = sheet.cell(c);
+      row.push_back(cell.kind == dravik::XlsxCellKind::Number
+                        ? std::to_string(static_cast<int>(cell.number))
+                        : std::string(cell.text));
+    }
+    rows.push_back(row);
+  }
+  const std::vector<std::vector<std::string>> expected{
+      {"k", "label", "code", "level", "cases"}, {"1", "visits", "1", "1", "3"},
+      {"1", "visits", "2", "2", "2"},           {"1", "visits", "3", "3", "1"},
+      {"2", "smoker", "1", "Heavy", "3"},       {"2", "smoker", "2", "Never", "3"}};
+  EXPECT_EQ(rows, expected);
 }
 
 }  // namespace
