@@ -12,31 +12,13 @@ endif()
 if(CMAKE_CROSSCOMPILING AND WIN32)
   set(DRAVIK_EXPAT_MINIZIP_PREFIX "${PROJECT_BINARY_DIR}/expat-minizip"
       CACHE PATH "Where scripts/build-expat-minizip installs expat and minizip")
-  # The prefix records the script that built it; a changed script rebuilds it.
-  set(_dravik_em_script "${PROJECT_SOURCE_DIR}/scripts/build-expat-minizip")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_dravik_em_script}")
-  file(SHA256 "${_dravik_em_script}" _dravik_em_script_hash)
-  set(_dravik_em_stamp "${DRAVIK_EXPAT_MINIZIP_PREFIX}/built-by-script.sha256")
-  set(_dravik_em_built "")
-  if(EXISTS "${_dravik_em_stamp}")
-    file(READ "${_dravik_em_stamp}" _dravik_em_built)
-  endif()
-  if(NOT EXISTS "${DRAVIK_EXPAT_MINIZIP_PREFIX}/lib/libexpat.a"
-     OR NOT EXISTS "${DRAVIK_EXPAT_MINIZIP_PREFIX}/lib/libminizip.a"
-     OR NOT _dravik_em_built STREQUAL _dravik_em_script_hash)
-    message(STATUS "Building expat and minizip (windows) into ${DRAVIK_EXPAT_MINIZIP_PREFIX}")
-    # minizip's sources come with libxlsxwriter's, which cmake/XlsxWriter.cmake
-    # has unpacked beside its prefix (the script fetches them when not).
-    execute_process(
-      COMMAND "${_dravik_em_script}" --rebuild windows "${DRAVIK_EXPAT_MINIZIP_PREFIX}"
-              "${DRAVIK_XLSXWRITER_PREFIX}.work/source"
-      RESULT_VARIABLE _dravik_em_status)
-    if(NOT _dravik_em_status EQUAL 0)
-      message(FATAL_ERROR "scripts/build-expat-minizip failed (${_dravik_em_status}); "
-                          "its logs are in ${DRAVIK_EXPAT_MINIZIP_PREFIX}.work")
-    endif()
-    file(WRITE "${_dravik_em_stamp}" "${_dravik_em_script_hash}")
-  endif()
+  # minizip's sources come with libxlsxwriter's, which cmake/XlsxWriter.cmake
+  # has unpacked beside its prefix (the script fetches them when not).
+  include(${PROJECT_SOURCE_DIR}/cmake/BuiltByScript.cmake)
+  dravik_build_by_script(SCRIPT build-expat-minizip PLATFORM windows
+                         PREFIX "${DRAVIK_EXPAT_MINIZIP_PREFIX}" WHAT "expat and minizip"
+                         PRODUCTS lib/libexpat.a lib/libminizip.a
+                         ARGS "${DRAVIK_XLSXWRITER_PREFIX}.work/source")
   set(_dravik_em_paths PATHS "${DRAVIK_EXPAT_MINIZIP_PREFIX}/lib" NO_DEFAULT_PATH
                        NO_CMAKE_FIND_ROOT_PATH)
   set(_dravik_em_include_paths PATHS "${DRAVIK_EXPAT_MINIZIP_PREFIX}/include" NO_DEFAULT_PATH

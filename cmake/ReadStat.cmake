@@ -13,29 +13,10 @@ else()
   set(_dravik_readstat_platform linux)
 endif()
 
-# The prefix records the script that built it; a changed script rebuilds it.
-set(_dravik_readstat_script "${PROJECT_SOURCE_DIR}/scripts/build-readstat")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_dravik_readstat_script}")
-file(SHA256 "${_dravik_readstat_script}" _dravik_readstat_script_hash)
-set(_dravik_readstat_stamp "${DRAVIK_READSTAT_PREFIX}/built-by-script.sha256")
-set(_dravik_readstat_built "")
-if(EXISTS "${_dravik_readstat_stamp}")
-  file(READ "${_dravik_readstat_stamp}" _dravik_readstat_built)
-endif()
-
-if(NOT EXISTS "${DRAVIK_READSTAT_PREFIX}/lib/libreadstat.a"
-   OR NOT _dravik_readstat_built STREQUAL _dravik_readstat_script_hash)
-  message(STATUS "Building ReadStat (${_dravik_readstat_platform}) into ${DRAVIK_READSTAT_PREFIX}")
-  execute_process(
-    COMMAND "${_dravik_readstat_script}" --rebuild ${_dravik_readstat_platform}
-            "${DRAVIK_READSTAT_PREFIX}"
-    RESULT_VARIABLE _dravik_readstat_status)
-  if(NOT _dravik_readstat_status EQUAL 0)
-    message(FATAL_ERROR "scripts/build-readstat failed (${_dravik_readstat_status}); "
-                        "its logs are in ${DRAVIK_READSTAT_PREFIX}.work")
-  endif()
-  file(WRITE "${_dravik_readstat_stamp}" "${_dravik_readstat_script_hash}")
-endif()
+include(${PROJECT_SOURCE_DIR}/cmake/BuiltByScript.cmake)
+dravik_build_by_script(SCRIPT build-readstat PLATFORM ${_dravik_readstat_platform}
+                       PREFIX "${DRAVIK_READSTAT_PREFIX}" WHAT ReadStat
+                       PRODUCTS lib/libreadstat.a)
 
 find_library(DRAVIK_READSTAT_LIBRARY NAMES libreadstat.a
              PATHS "${DRAVIK_READSTAT_PREFIX}/lib" NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)

@@ -12,29 +12,10 @@ else()
   set(_dravik_xlsxwriter_platform linux)
 endif()
 
-# The prefix records the script that built it; a changed script rebuilds it.
-set(_dravik_xlsxwriter_script "${PROJECT_SOURCE_DIR}/scripts/build-xlsxwriter")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_dravik_xlsxwriter_script}")
-file(SHA256 "${_dravik_xlsxwriter_script}" _dravik_xlsxwriter_script_hash)
-set(_dravik_xlsxwriter_stamp "${DRAVIK_XLSXWRITER_PREFIX}/built-by-script.sha256")
-set(_dravik_xlsxwriter_built "")
-if(EXISTS "${_dravik_xlsxwriter_stamp}")
-  file(READ "${_dravik_xlsxwriter_stamp}" _dravik_xlsxwriter_built)
-endif()
-
-if(NOT EXISTS "${DRAVIK_XLSXWRITER_PREFIX}/lib/libxlsxwriter.a"
-   OR NOT _dravik_xlsxwriter_built STREQUAL _dravik_xlsxwriter_script_hash)
-  message(STATUS "Building libxlsxwriter (${_dravik_xlsxwriter_platform}) into ${DRAVIK_XLSXWRITER_PREFIX}")
-  execute_process(
-    COMMAND "${_dravik_xlsxwriter_script}" --rebuild ${_dravik_xlsxwriter_platform}
-            "${DRAVIK_XLSXWRITER_PREFIX}"
-    RESULT_VARIABLE _dravik_xlsxwriter_status)
-  if(NOT _dravik_xlsxwriter_status EQUAL 0)
-    message(FATAL_ERROR "scripts/build-xlsxwriter failed (${_dravik_xlsxwriter_status}); "
-                        "its logs are in ${DRAVIK_XLSXWRITER_PREFIX}.work")
-  endif()
-  file(WRITE "${_dravik_xlsxwriter_stamp}" "${_dravik_xlsxwriter_script_hash}")
-endif()
+include(${PROJECT_SOURCE_DIR}/cmake/BuiltByScript.cmake)
+dravik_build_by_script(SCRIPT build-xlsxwriter PLATFORM ${_dravik_xlsxwriter_platform}
+                       PREFIX "${DRAVIK_XLSXWRITER_PREFIX}" WHAT libxlsxwriter
+                       PRODUCTS lib/libxlsxwriter.a)
 
 # Only the prefix: never the system's libxlsxwriter, whose numbers lose bits.
 find_library(DRAVIK_XLSXWRITER_LIBRARY NAMES libxlsxwriter.a
