@@ -215,31 +215,26 @@ KindDeclarations parseKindsFile(std::string bytes, const std::filesystem::path& 
     }
     KindDeclaration& declared = declarations.variables[at->second];
     Rows& seen = rows[at->second];
+    // Levels are either all listed or all inferred: a row of the other form
+    // than an earlier one is refused, naming both lines.
+    const auto mixedRows = [&](const char* here, const char* there, std::int64_t thereLine) {
+      return InputError(path, line,
+                        variableText(name) + " has a row " + here + " a level here and one " +
+                            there + " a level on line " + std::to_string(thereLine) +
+                            ": list every level, or give one row without a level to have them "
+                            "inferred");
+    };
     if (declared.kind != kind)
       throw InputError(path, line,
                        variableText(name) + " is " + kindName(declared.kind) + " on line " +
                            std::to_string(declared.line) + " but " + kindName(kind) + " here");
     if (kind != VariableKind::Categorical) continue;
     if (level.empty()) {
-      if (seen.withLevel != 0)
-        throw InputError(path, line,
-                         variableText(name) +
-                             " has a row without a level here and one with a "
-                             "level on line " +
-                             std::to_string(seen.withLevel) +
-                             ": list every level, or give one row without a level to have them "
-                             "inferred");
+      if (seen.withLevel != 0) throw mixedRows("without", "with", seen.withLevel);
       if (seen.withoutLevel == 0) seen.withoutLevel = line;
       continue;
     }
-    if (seen.withoutLevel != 0)
-      throw InputError(path, line,
-                       variableText(name) +
-                           " has a row with a level here and one without a "
-                           "level on line " +
-                           std::to_string(seen.withoutLevel) +
-                           ": list every level, or give one row without a level to have them "
-                           "inferred");
+    if (seen.withoutLevel != 0) throw mixedRows("with", "without", seen.withoutLevel);
     if (seen.withLevel == 0) seen.withLevel = line;
     const auto [levelAt, newLevel] = seen.levelLines.try_emplace(level, line);
     if (!newLevel)
