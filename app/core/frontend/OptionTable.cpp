@@ -1,6 +1,7 @@
 #include "app/core/frontend/OptionTable.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,20 @@ using std::string;
 // mean, not 'x'".
 string choiceProblem(const OptionRow& row, const char* choices, const optional<string>& value) {
   return string(row.name) + " needs " + choices + (value ? ", not '" + *value + "'" : string());
+}
+
+// Sets `target` to the value of the choice named `value`; false when `value`
+// is missing or names none of `choices`.
+template <typename T>
+bool pickChoice(const optional<string>& value,
+                std::initializer_list<std::pair<const char*, T>> choices, T& target) {
+  if (!value) return false;
+  for (const auto& [name, choice] : choices)
+    if (*value == name) {
+      target = choice;
+      return true;
+    }
+  return false;
 }
 
 // A file option: the path as given, or standard output for "-" where the
@@ -64,11 +79,8 @@ optional<string> setApply(const OptionRow& row, CommandOptions& options,
 
 optional<string> setUnknown(const OptionRow& row, CommandOptions& options,
                             const optional<string>& value) {
-  if (value && *value == "stop")
-    options.run.unknownCodes = UnknownCodes::Stop;
-  else if (value && *value == "mean")
-    options.run.unknownCodes = UnknownCodes::Mean;
-  else
+  if (!pickChoice(value, {{"stop", UnknownCodes::Stop}, {"mean", UnknownCodes::Mean}},
+                  options.run.unknownCodes))
     return choiceProblem(row, "stop or mean", value);
   options.unknownGiven = true;
   return std::nullopt;
@@ -88,24 +100,19 @@ optional<string> setNaValues(const OptionRow& row, CommandOptions& options,
 
 optional<string> setNaNumeric(const OptionRow& row, CommandOptions& options,
                               const optional<string>& value) {
-  if (value && *value == "missing")
-    options.run.missing.numeric = MissingNumeric::Missing;
-  else if (value && *value == "mean")
-    options.run.missing.numeric = MissingNumeric::Mean;
-  else
+  if (!pickChoice(value, {{"missing", MissingNumeric::Missing}, {"mean", MissingNumeric::Mean}},
+                  options.run.missing.numeric))
     return choiceProblem(row, "one of missing, mean", value);
   return std::nullopt;
 }
 
 optional<string> setNaCategorical(const OptionRow& row, CommandOptions& options,
                                   const optional<string>& value) {
-  if (value && *value == "missing")
-    options.run.missing.categorical = MissingCategorical::Missing;
-  else if (value && *value == "mean")
-    options.run.missing.categorical = MissingCategorical::Mean;
-  else if (value && *value == "category")
-    options.run.missing.categorical = MissingCategorical::Category;
-  else
+  if (!pickChoice(value,
+                  {{"missing", MissingCategorical::Missing},
+                   {"mean", MissingCategorical::Mean},
+                   {"category", MissingCategorical::Category}},
+                  options.run.missing.categorical))
     return choiceProblem(row, "one of missing, mean, category", value);
   return std::nullopt;
 }
