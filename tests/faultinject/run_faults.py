@@ -69,6 +69,9 @@ def workbook_members(data):
 
 # The model file an --apply run converts with, fitted before the runs.
 FITTED_MODEL = "fitted.json"
+# The input's copy in the work folder, under the input's own extension (a
+# .csv file is read as CSV); set from the command line.
+INPUT_NAME = "in.txt"
 
 
 def names_in(work):
@@ -110,7 +113,7 @@ def run(convert, inject, work, fault, csv, model=False, xlsx=False, apply=False)
         table += ["--save-model", "model.json"]
     if apply:
         table += ["--apply", FITTED_MODEL]
-    p = subprocess.run([convert] + table + ["in.txt", "out.txt"], cwd=work, env=env,
+    p = subprocess.run([convert] + table + [INPUT_NAME, "out.txt"], cwd=work, env=env,
                        capture_output=True, timeout=120)
     return {
         "table": read_or_none(os.path.join(work, "table.csv")),
@@ -157,8 +160,8 @@ def problems(kind, r, clean):
             found.append("a %s failure, but the %s is not the clean run's" % (failed[0], what))
         if what not in before and r[what] is not None:
             found.append("a %s was left by a failed run" % what)
-    kept = sorted(["in.txt", "out.txt"] + [FILE_NAMES[w] for w in before if clean[w] is not None])
-    if r["names"] not in (kept, ["in.txt", "out.txt"], ["in.txt"]):
+    kept = sorted([INPUT_NAME, "out.txt"] + [FILE_NAMES[w] for w in before if clean[w] is not None])
+    if r["names"] not in (kept, [INPUT_NAME, "out.txt"], [INPUT_NAME]):
         found.append("files left behind: %r" % r["names"])
     if any(line in err for line in NOT_SAVED):
         # The table failed after the report was whole and saved.
@@ -193,13 +196,15 @@ def main():
     apply = "--apply" in rest
     kinds = [k for k in rest if k not in ("--csv", "--model", "--xlsx", "--apply")] or \
         ["open", "read", "write", "alloc"]
+    global INPUT_NAME
+    INPUT_NAME = "in" + (os.path.splitext(source)[1] or ".txt")
     work = tempfile.mkdtemp(prefix="dravik-faults-")
     failures = 0
     try:
-        shutil.copyfile(source, os.path.join(work, "in.txt"))
-        before = digest(os.path.join(work, "in.txt"))
+        shutil.copyfile(source, os.path.join(work, INPUT_NAME))
+        before = digest(os.path.join(work, INPUT_NAME))
         if apply:
-            fitting = subprocess.run([convert, "--save-model", FITTED_MODEL, "in.txt", "fit.txt"],
+            fitting = subprocess.run([convert, "--save-model", FITTED_MODEL, INPUT_NAME, "fit.txt"],
                                      cwd=work, capture_output=True, timeout=120)
             os.remove(os.path.join(work, "fit.txt"))
             if fitting.returncode != 0:
@@ -218,9 +223,9 @@ def main():
                 n += 1
                 r = run(convert, inject, work, "%s:%d" % (kind, n), csv, model, xlsx, apply)
                 found = problems(kind, r, clean)
-                if digest(os.path.join(work, "in.txt")) != before:
+                if digest(os.path.join(work, INPUT_NAME)) != before:
                     found.append("the input changed")
-                    shutil.copyfile(source, os.path.join(work, "in.txt"))
+                    shutil.copyfile(source, os.path.join(work, INPUT_NAME))
                 for f in found:
                     failures += 1
                     print("%s #%d: %s (status %d)\n  %s" % (kind, n, f, r["status"],
