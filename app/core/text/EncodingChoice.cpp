@@ -37,13 +37,8 @@ DecodedText decodeUtf8(std::string bytes) {
     }
     const std::size_t len = utf8SequenceLength(body.substr(i));
     if (len == 0) {
-      // Truncated: a lead byte followed only by continuation bytes, fewer than
-      // it needs, up to the end of the file.
-      const auto lead = static_cast<unsigned char>(body[i]);
-      const std::size_t want = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-      bool truncated = lead >= 0xC2 && lead <= 0xF4 && body.size() - i < want;
-      for (std::size_t k = i + 1; truncated && k < body.size(); ++k)
-        truncated = (static_cast<unsigned char>(body[k]) & 0xC0) == 0x80;
+      // Truncated: a text cut short at the end of the file, not a wrong byte.
+      const bool truncated = utf8TruncatedAt(body, i);
       result.valid = false;
       result.errorOffset = i;
       result.truncated = truncated;

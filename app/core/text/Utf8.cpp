@@ -23,6 +23,15 @@ std::size_t utf8SequenceLength(std::string_view text) {
   return 0;
 }
 
+bool utf8TruncatedAt(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const std::size_t want = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  bool truncated = lead >= 0xC2 && lead <= 0xF4 && text.size() - at < want;
+  for (std::size_t k = at + 1; truncated && k < text.size(); ++k)
+    truncated = (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80;
+  return truncated;
+}
+
 bool isValidUtf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {

@@ -18,6 +18,12 @@ namespace dravik {
 /// overlong form, a surrogate, a value above U+10FFFF, or `text` is empty).
 std::size_t utf8SequenceLength(std::string_view text);
 
+/// True when the ill-formed sequence at `at` of `text` (utf8SequenceLength
+/// gives 0 there) is a valid lead byte followed only by continuation bytes,
+/// fewer than it needs, up to the end of `text`: a text cut short rather than
+/// a wrong byte.
+bool utf8TruncatedAt(std::string_view text, std::size_t at);
+
 /// True when all of `text` is well-formed UTF-8.
 bool isValidUtf8(std::string_view text);
 
