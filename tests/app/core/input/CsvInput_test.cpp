@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/core/ConversionRun.h"
 #include "app/core/RunOutputs.h"
+#include "app/core/cost/Limits.h"
 #include "app/core/input/KindDeclarations.h"
 #include "app/core/input/XlsxReader.h"
 #include "app/core/text/TextCodec.h"
@@ -113,3 +115,51 @@ TEST(CsvInput, TheWorkbooksCategorySheetNamesTheLevels) {
 }
 
 }  // namespace
+
+// A categorical column's level count is bounded as the sectioned file's
+// category count is: one level, or one more than the bound, stops the run at
+// the header with the variable named. Exactly the bound passes that check:
+// declared, with cases for two of the levels only, the run then stops at the
+// levels without cases (as the sectioned file's bound test does).
+TEST(CsvInput, ALevelCountOutsideItsBoundsStopsTheRunAtTheHeader) {
+  const auto levelNames = [](int levels) {
+    std::vector<std::string> names;
+    for (int i = 0; i < levels; ++i) names.push_back("L" + std::to_string(i));
+    return names;
+  };
+  const struct {
+    int levels;  // declared; the data hold the first two of them
+    const char* message;
+  } cases[] = {
+      {1,
+       "in.csv:1: variable 1 (g) is categorical with 1 level; a categorical variable needs "
+       "two levels or more"},
+      {dravik::kMaxCategories + 1,
+       "in.csv:1: variable 1 (g) has 10001 levels, more than the 10000 one run decomposes"},
+  };
+  const auto run = [&](int levels, std::string& message) {
+    TempDir dir;
+    writeBytes(dir / "in.csv", levels == 1 ? "g\r\nL0\r\nL0\r\n" : "g\r\nL0\r\nL1\r\n");
+    FakeHost host(dir / "in.csv", dir / "report.txt");
+    dravik::RunOptions options;
+    dravik::KindDeclarations kinds;
+    EXPECT_EQ(dravik::parseKindsList("g=categorical", kinds), "");
+    kinds.variables.front().levels = levelNames(levels);
+    options.input.kinds = kinds;
+    try {
+      return dravik::runConversion(host, options);
+    } catch (const std::exception& e) {
+      message = e.what();
+    }
+    return dravik::RunOutcome::Completed;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.levels);
+    std::string message;
+    static_cast<void>(run(c.levels, message));
+    EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
+  }
+  std::string message;
+  EXPECT_EQ(run(dravik::kMaxCategories, message), dravik::RunOutcome::StoppedEmptyCategory)
+      << message;
+}
