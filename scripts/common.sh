@@ -4,6 +4,20 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
+# Wine maps file names and arguments to and from UTF-16 by the locale's
+# character set, and Python reads the fixtures by it: without a UTF-8 locale
+# (a machine whose environment sets none, as CI's may) a Japanese file name
+# does not reach the Windows programs. C.UTF-8 is on every Debian system.
+case "${LC_ALL:-${LC_CTYPE:-${LANG:-}}}" in
+  *UTF-8* | *utf8* | *UTF8* | *utf-8*) ;;
+  *)
+    # LANG, so that a test's own LANG (ja_JP.UTF-8) still takes effect.
+    [ -z "${LC_ALL:-}" ] || export LC_ALL=C.UTF-8
+    unset LC_CTYPE
+    export LANG=C.UTF-8
+    ;;
+esac
+
 # What scripts/build-xlsxwriter needs to build libxlsxwriter from Debian's source
 # package: dpkg-dev unpacks it, zlib compresses the workbook; for Windows the
 # MinGW-w64 compilers and Debian's zlib for MinGW-w64.
