@@ -147,6 +147,23 @@ optional<string> setEncoding(const OptionRow& row, CommandOptions& options,
   return std::nullopt;
 }
 
+optional<string> setSheet(const OptionRow& row, CommandOptions& options,
+                          const optional<string>& value) {
+  if (!value || value->empty()) return string(row.name) + " needs a " + row.value;
+  options.run.input.sheet = *value;
+  return std::nullopt;
+}
+
+optional<string> setUserMissing(const OptionRow& row, CommandOptions& options,
+                                const optional<string>& value) {
+  if (!pickChoice(
+          value,
+          {{"missing", UserMissingLevels::Missing}, {"category", UserMissingLevels::Category}},
+          options.run.input.userMissing))
+    return choiceProblem(row, "one of missing, category", value);
+  return std::nullopt;
+}
+
 optional<string> setKinds(const OptionRow& row, CommandOptions& options,
                           const optional<string>& value) {
   if (!value || value->empty())
@@ -242,8 +259,10 @@ std::vector<OptionRow> makeRows() {
        nullptr, setNaCategorical},
       {Option::InputFormat, nullptr, kInputFormat, "FORMAT",
        "read INPUT as FORMAT: csv (a header of labels, then one\n"
-       "record per case) or sectioned (the marker lines); by\n"
-       "default a file ending in .csv or .tsv is CSV",
+       "record per case), xlsx (an Excel workbook), sav, zsav or\n"
+       "dta (SPSS and Stata files) or sectioned (the marker\n"
+       "lines); by default a workbook, SPSS or Stata file by its\n"
+       "content, a file ending in .csv or .tsv as CSV",
        nullptr, setInputFormat},
       {Option::Delimiter, nullptr, kDelimiter, "CHAR",
        "a CSV file's field delimiter: one character, or tab\n"
@@ -259,6 +278,15 @@ std::vector<OptionRow> makeRows() {
        "categorical,... or a FILE of rows variable,kind,level\n"
        "(one per level, in code order); the others are inferred",
        nullptr, setKinds},
+      {Option::Sheet, nullptr, kSheet, "NAME",
+       "the sheet of an Excel workbook to read (by default the\n"
+       "first)",
+       nullptr, setSheet},
+      {Option::UserMissing, nullptr, kUserMissing, "POLICY",
+       "an SPSS or Stata file's user-missing codes of a\n"
+       "categorical variable: missing (the default), or category:\n"
+       "each code a level of its own, named by its label",
+       nullptr, setUserMissing},
       {Option::WriteKinds, nullptr, kWriteKinds, "FILE",
        "after a completed run, also save the kinds and levels it\n"
        "read with, as a FILE for " +

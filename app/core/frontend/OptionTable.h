@@ -48,6 +48,8 @@ enum class Option {
   Delimiter,
   Encoding,
   Kinds,
+  Sheet,
+  UserMissing,
   WriteKinds,
   Threads,
   Quiet,

@@ -92,6 +92,13 @@ void CsvInput::convertWith(std::vector<KindDeclaration> modelVariables) {
   model_ = std::move(modelVariables);
 }
 
+void CsvInput::readAs(TableOrigin origin) {
+  warnings_.insert(warnings_.end(), std::make_move_iterator(origin.warnings.begin()),
+                   std::make_move_iterator(origin.warnings.end()));
+  origin.warnings.clear();
+  origin_ = std::move(origin);
+}
+
 bool CsvInput::readAhead() {
   if (readAhead_) return !fault_;
   readAhead_ = true;
@@ -116,7 +123,7 @@ void CsvInput::readAll() {
   text_ = file_.text();
   CsvReader reader(text_, delimiter_, file_.path());
   header_ = reader.readHeader();
-  headerLine_ = reader.recordLine();
+  headerLine_ = origin_ ? origin_->headerLine : reader.recordLine();
   firstRecord_ = reader.position();
   index_ = std::make_unique<CsvRecordIndex>(text_);
   const std::int64_t records = reader.countRecords(index_.get());
@@ -185,8 +192,13 @@ void CsvInput::makeKinds() {
       declared[k] = model_ ? &kinds_->variables[k] : kinds_->find(labels_[k]);
   std::vector<KindAccumulator> seen;
   seen.reserve(n);
-  for (std::size_t k = 0; k < n; ++k)
-    seen.emplace_back(declared[k] != nullptr && declared[k]->kind == VariableKind::Categorical);
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto column = static_cast<std::size_t>(columnOf_[k]);
+    const bool texts =
+        origin_ && column < origin_->textColumns.size() && origin_->textColumns[column] != 0;
+    seen.emplace_back(declared[k] != nullptr && declared[k]->kind == VariableKind::Categorical,
+                      texts);
+  }
   std::vector<bool> inferred(n);
   for (std::size_t k = 0; k < n; ++k)
     inferred[k] = declared[k] == nullptr ||
@@ -215,15 +227,23 @@ void CsvInput::makeKinds() {
   std::vector<std::string> copied;        // inferred copied for one text or none
   for (std::size_t k = 0; k < n; ++k) {
     const KindDeclaration* d = declared[k];
+    // A kind the file itself declared (a statistics file's measure level)
+    // says so; one the user declared, or the model's, as for a CSV file.
+    const auto column = static_cast<std::size_t>(columnOf_[k]);
+    const std::string* fileNote = !model_ && origin_ && column < origin_->declaredNotes.size() &&
+                                          !origin_->declaredNotes[column].empty()
+                                      ? &origin_->declaredNotes[column]
+                                      : nullptr;
     if (d != nullptr && d->kind != VariableKind::Categorical) {
       kinds2_[k] = d->kind;
-      notes_[k] = model_ ? "the model's" : "declared";
+      notes_[k] = model_ ? "the model's" : fileNote != nullptr ? *fileNote : "declared";
     } else if (d != nullptr) {
       kinds2_[k] = VariableKind::Categorical;
       levels_[k] = d->levels.empty() ? seen[k].levels() : d->levels;
-      notes_[k] = model_              ? "the model's"
-                  : d->levels.empty() ? "declared, levels from the data"
-                                      : "declared";
+      notes_[k] = model_                ? "the model's"
+                  : fileNote != nullptr ? *fileNote
+                  : d->levels.empty()   ? "declared, levels from the data"
+                                        : "declared";
     } else {
       InferredKind kind = seen[k].result();
       kinds2_[k] = kind.kind;
@@ -295,7 +315,9 @@ std::string_view CsvInput::label(int k) const {
              : std::string_view();
 }
 
-std::int64_t CsvInput::dataLineNumber(std::int32_t i) const { return index_->position(i).line; }
+std::int64_t CsvInput::dataLineNumber(std::int32_t i) const {
+  return origin_ ? origin_->firstCaseLine + i : index_->position(i).line;
+}
 
 std::int64_t CsvInput::fieldCount(std::int32_t i) const {
   static_cast<void>(i);
@@ -318,9 +340,13 @@ std::string CsvInput::kindNote(int k) const {
   return at < notes_.size() ? notes_[at] : std::string();
 }
 
-InputForm CsvInput::form() const { return InputForm{"csv", delimiter_, file_.encodingText()}; }
+InputForm CsvInput::form() const {
+  if (origin_) return origin_->form;
+  return InputForm{"csv", delimiter_, file_.encodingText()};
+}
 
 std::string CsvInput::formatText() const {
+  if (origin_) return origin_->formatText;
   return "CSV, " + csvDelimiterName(delimiter_) + ", " + file_.encodingText();
 }
 

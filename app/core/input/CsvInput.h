@@ -23,6 +23,30 @@
 
 namespace dravik {
 
+/// A table that the reader of another format (a workbook's sheet, a
+/// statistics file) made into CSV text (UTF-8, comma-separated, the labels
+/// first), read by CsvInput as a CSV file is: what tells it apart.
+struct TableOrigin {
+  /// The report's line on the input's format ("Excel workbook, sheet ...").
+  std::string formatText;
+  /// What a model keeps of the input's form.
+  InputForm form;
+  /// Where messages place the header and case i: the header at headerLine
+  /// (0: nowhere), case i at firstCaseLine + i (a sheet's rows, a statistics
+  /// file's case numbers), instead of the CSV text's own lines.
+  std::int64_t headerLine = 0;
+  std::int64_t firstCaseLine = 1;
+  /// Per column: every value is a text, also one that reads as a number (a
+  /// workbook's column holding text cells), so that its kind is inferred
+  /// from texts.
+  std::vector<char> textColumns;
+  /// Per column: how the file declared the kind it was given as declared
+  /// ("SPSS measure level: nominal"); empty where it declared none.
+  std::vector<std::string> declaredNotes;
+  /// The reader's warnings, given with the run's.
+  std::vector<RunWarning> warnings;
+};
+
 /// One CSV input. readAhead() reads the header, checks and counts every
 /// record (remembering where each starts, about 4.5 bytes a case) and makes
 /// each variable's kind and levels in one pass over the fields; readCases()
@@ -43,6 +67,8 @@ class CsvInput final : public RunInput {
   /// Counts, in one warning, the variables whose kind was inferred, and names
   /// the kinds file `beside` the input that would declare them.
   void countInferredKinds(std::filesystem::path beside) { kindsBeside_ = std::move(beside); }
+  /// Reads the file's text as the table another format's reader made of it.
+  void readAs(TableOrigin origin);
 
   bool readAhead() override;
   void readDeclarations() override;
@@ -91,6 +117,7 @@ class CsvInput final : public RunInput {
   std::vector<int> columnOf_;
   std::optional<std::vector<KindDeclaration>> model_;
   std::optional<std::filesystem::path> kindsBeside_;
+  std::optional<TableOrigin> origin_;
   std::int64_t headerLine_ = 1;
   CsvPosition firstRecord_;
   std::unique_ptr<CsvRecordIndex> index_;
@@ -138,7 +165,7 @@ void CsvInput::readCases(Sink& sink) {
         sink.field(i, k, field);
       }
     }));
-    sink.endCase(i, reader.recordLine());
+    sink.endCase(i, origin_ ? origin_->firstCaseLine + i : reader.recordLine());
   }
 }
 

@@ -156,6 +156,18 @@ void InputFile::chooseEncoding(EncodingRequest request, bool utf8WithoutMark) {
   utf8WithoutMark_ = utf8WithoutMark;
 }
 
+void InputFile::takeText(std::string text) {
+  read();
+  decodeDone_ = true;
+  bytes_ = std::string();
+  decoded_ = DecodedText();
+  decoded_.encoding = TextEncoding::Utf8;
+  decoded_.text = std::move(text);
+  chosenText_ = ChosenText();
+  chosenText_.decoded.encoding = TextEncoding::Utf8;
+  chosenText_.forced = true;
+}
+
 std::string InputFile::encodingText() const { return chosenEncodingName(chosenText_); }
 
 void InputFile::load() {

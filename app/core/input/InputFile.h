@@ -54,6 +54,9 @@ class InputFile {
   /// UTF-8 without a byte-order mark when the file is well-formed UTF-8.
   void load();
 
+  /// The bytes read, before decode() (which drops them): what a format is
+  /// known by.
+  std::string_view bytes() const { return bytes_; }
   /// The decoded text (valid after load()).
   std::string_view text() const { return decoded_.text; }
   /// Decodes with `request` (EncodingChoice.h) instead of the sectioned
@@ -61,6 +64,11 @@ class InputFile {
   /// byte-order mark is UTF-8 (a CSV file) rather than code page 932. Before
   /// decode().
   void chooseEncoding(EncodingRequest request, bool utf8WithoutMark);
+  /// Takes `text` (UTF-8) as the decoded text: the table a reader of another
+  /// format (a workbook, a statistics file) made of the file, which the run
+  /// then reads as a CSV text. The bytes read are dropped, the file stays
+  /// open; decode() is true from here on. After read(), before decode().
+  void takeText(std::string text);
   /// The encoding the text was read in, for the report ("UTF-8", "code page
   /// 932 (Shift-JIS)"); after decode().
   std::string encodingText() const;

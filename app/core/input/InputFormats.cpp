@@ -1,8 +1,15 @@
 #include "app/core/input/InputFormats.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <utility>
+
+#include "app/core/cost/Limits.h"
+#include "app/core/input/StatFileReader.h"
+#include "app/core/input/StatTable.h"
+#include "app/core/input/WorkbookTable.h"
+#include "app/core/input/XlsxReader.h"
 
 namespace dravik {
 
@@ -13,14 +20,28 @@ bool isCsvName(const std::filesystem::path& path) {
   return extension == ".csv" || extension == ".CSV" || extension == ".tsv" || extension == ".TSV";
 }
 
-bool anyName(const std::filesystem::path&) { return true; }
+bool isCsv(const InputFile& file) { return isCsvName(file.path()); }
 
-std::unique_ptr<RunInput> openCsv(InputFile& file, const InputOptions& options,
-                                  const std::vector<std::string>& marks) {
-  file.chooseEncoding(options.encoding, /*utf8WithoutMark=*/true);
-  const char delimiter =
-      options.delimiter != 0 ? options.delimiter : csvDelimiterForPath(file.path());
-  std::optional<KindDeclarations> kinds = options.kinds;
+bool anyFile(const InputFile&) { return true; }
+
+// A zip archive that holds a workbook's part, whatever its name; only a
+// regular file is opened again to look (a pipe has been read to its end).
+bool isWorkbook(const InputFile& file) {
+  if (file.bytes().rfind("PK\x03\x04", 0) != 0) return false;
+  std::error_code error;
+  return std::filesystem::is_regular_file(file.path(), error) && isXlsxWorkbook(file.path());
+}
+
+template <StatFormat Format>
+bool isStatFile(const InputFile& file) {
+  return statFormatOfBytes(file.bytes().substr(0, 16)) == Format;
+}
+
+// The kinds a CSV text's variables are declared (--kinds, or the kinds file
+// beside the input for the windows), and its reader.
+std::unique_ptr<CsvInput> csvReader(InputFile& file, char delimiter, const InputOptions& options,
+                                    const std::vector<std::string>& marks,
+                                    std::optional<KindDeclarations> kinds) {
   std::filesystem::path beside;
   if (options.kindsBesideInput && !kinds && !options.modelVariables) {
     beside = file.path();
@@ -34,6 +55,44 @@ std::unique_ptr<RunInput> openCsv(InputFile& file, const InputOptions& options,
   return csv;
 }
 
+std::unique_ptr<RunInput> openCsv(InputFile& file, const InputOptions& options,
+                                  const std::vector<std::string>& marks) {
+  file.chooseEncoding(options.encoding, /*utf8WithoutMark=*/true);
+  const char delimiter =
+      options.delimiter != 0 ? options.delimiter : csvDelimiterForPath(file.path());
+  return csvReader(file, delimiter, options, marks, options.kinds);
+}
+
+// A workbook's sheet, made into a CSV text that is read as a CSV file is.
+std::unique_ptr<RunInput> openWorkbook(InputFile& file, const InputOptions& options,
+                                       const std::vector<std::string>& marks) {
+  MadeTable table = workbookTable(file.path(), options.sheet, kMaxInputBytes);
+  file.takeText(std::move(table.text));
+  std::unique_ptr<CsvInput> csv = csvReader(file, ',', options, marks, options.kinds);
+  csv->readAs(std::move(table.origin));
+  return csv;
+}
+
+// An SPSS or Stata file, made into a CSV text with the kinds and levels its
+// declarations give.
+std::unique_ptr<RunInput> openStatFile(InputFile& file, const InputOptions& options,
+                                       const std::vector<std::string>& marks) {
+  StatTableOptions read;
+  if (options.encoding == EncodingRequest::Utf8) read.encoding = "UTF-8";
+  if (options.encoding == EncodingRequest::Cp932) read.encoding = "CP932";
+  read.userMissing = options.userMissing;
+  read.declared = options.kinds ? &*options.kinds : nullptr;
+  read.model = options.modelVariables ? &*options.modelVariables : nullptr;
+  read.maxBytes = kMaxInputBytes;
+  StatTable table = statTable(file.path(), read);
+  file.takeText(std::move(table.table.text));
+  std::optional<KindDeclarations> kinds;
+  if (!options.modelVariables) kinds = std::move(table.kinds);
+  std::unique_ptr<CsvInput> csv = csvReader(file, ',', options, marks, std::move(kinds));
+  csv->readAs(std::move(table.table.origin));
+  return csv;
+}
+
 std::unique_ptr<RunInput> openSectioned(InputFile& file, const InputOptions& options,
                                         const std::vector<std::string>&) {
   // Code page 932 unless a byte-order mark says otherwise, as ever; or the
@@ -44,8 +103,12 @@ std::unique_ptr<RunInput> openSectioned(InputFile& file, const InputOptions& opt
 }
 
 const InputFormatRow kFormats[] = {
-    {"csv", isCsvName, openCsv},
-    {"sectioned", anyName, openSectioned},
+    {"xlsx", isWorkbook, openWorkbook},
+    {"sav", isStatFile<StatFormat::Sav>, openStatFile},
+    {"zsav", isStatFile<StatFormat::Zsav>, openStatFile},
+    {"dta", isStatFile<StatFormat::Dta>, openStatFile},
+    {"csv", isCsv, openCsv},
+    {"sectioned", anyFile, openSectioned},
 };
 
 }  // namespace
@@ -63,7 +126,7 @@ std::unique_ptr<RunInput> openInput(InputFile& file, const InputOptions& options
   if (const InputFormatRow* row = inputFormatNamed(options.format))
     return row->open(file, options, marks);
   for (const InputFormatRow& row : kFormats)
-    if (row.byName(file.path())) return row.open(file, options, marks);
+    if (row.recognises(file)) return row.open(file, options, marks);
   return openSectioned(file, options, marks);
 }
 

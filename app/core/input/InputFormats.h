@@ -21,17 +21,19 @@ namespace dravik {
 
 /// One input format.
 struct InputFormatRow {
-  const char* name;  // "sectioned", "csv": how --input-format names it
-  /// Whether a file named `path` is in this format when none is asked for.
-  bool (*byName)(const std::filesystem::path& path);
+  const char* name;  // "sectioned", "csv", "xlsx": how --input-format names it
+  /// Whether `file` (read, not yet decoded) is in this format when none is
+  /// asked for, by its content or its name.
+  bool (*recognises)(const InputFile& file);
   /// The reader of `file` (read, not yet decoded) in this format.
   /// (`marks`: the missing-value marks, which no level of a variable is).
   std::unique_ptr<RunInput> (*open)(InputFile& file, const InputOptions& options,
                                     const std::vector<std::string>& marks);
 };
 
-/// The input formats, in the order a file's name is tried against them; the
-/// last (the sectioned file) takes every other name.
+/// The input formats, in the order a file is tried against them: the
+/// workbook and the statistics files by their content, CSV by its name; the
+/// last (the sectioned file) takes every other file.
 std::span<const InputFormatRow> inputFormats();
 
 /// The row of the format named `name`, or null.
@@ -43,6 +45,8 @@ std::unique_ptr<RunInput> openInput(InputFile& file, const InputOptions& options
 
 /// Calls f(reader) with the reader `input` is, as its own type, so that the
 /// run's loop over the cases is made once for each format, inlined.
+/// (A workbook or a statistics file is read as the CSV text it is made
+/// into: a CsvInput.)
 template <class F>
 void visitInput(RunInput& input, F&& f) {
   if (auto* csv = dynamic_cast<CsvInput*>(&input)) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/core/input/KindDeclarations.h"
+#include "app/core/input/StatKinds.h"
 #include "app/core/text/EncodingChoice.h"
 
 namespace dravik {
@@ -35,6 +36,11 @@ struct InputOptions {
   /// sectioned file). A CSV file's columns are then matched to them by label
   /// and its fields to their levels by text, whatever the file's order.
   std::optional<std::vector<KindDeclaration>> modelVariables;
+  /// An Excel workbook's sheet (--sheet); empty: its first worksheet.
+  std::string sheet;
+  /// What an SPSS or Stata file's user-missing codes of a categorical
+  /// variable become (--user-missing).
+  UserMissingLevels userMissing = UserMissingLevels::Missing;
 };
 
 }  // namespace dravik

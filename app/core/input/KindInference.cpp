@@ -92,7 +92,7 @@ std::int64_t KindAccumulator::addNew(std::string_view text) {
   double value = 0.0;
   std::int64_t numbered = -1;
   if (collecting_) {
-    const bool number = isInferenceNumber(text, value);
+    const bool number = !textsOnly_ && isInferenceNumber(text, value);
     numbered = texts_.add(text);
     values_.push_back(value);
     isNumber_.push_back(number ? 1 : 0);
@@ -113,8 +113,8 @@ std::int64_t KindAccumulator::addNew(std::string_view text) {
   } else {
     // Many distinct numbers: once they differ, their values no longer count,
     // only that they are numbers.
-    if (!sameValue_ && isPlainDecimal(text)) return -1;
-    if (!isInferenceNumber(text, value)) {
+    if (!textsOnly_ && !sameValue_ && isPlainDecimal(text)) return -1;
+    if (textsOnly_ || !isInferenceNumber(text, value)) {
       allNumbers_ = false;
       settled_ = true;
       return -1;

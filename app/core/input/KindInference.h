@@ -153,7 +153,10 @@ class KindAccumulator {
  public:
   /// `keepAllLevels`: collect every distinct text, however many, for a
   /// column declared categorical whose levels are to be inferred (levels()).
-  explicit KindAccumulator(bool keepAllLevels = false) : keepAll_(keepAllLevels) {}
+  /// `textsOnly`: every value is a text, also one that reads as a number
+  /// (a workbook's column that holds text cells).
+  explicit KindAccumulator(bool keepAllLevels = false, bool textsOnly = false)
+      : keepAll_(keepAllLevels), textsOnly_(textsOnly) {}
 
   /// One present value (an empty field is missing and not given).
   void add(std::string_view text) { static_cast<void>(addNumbered(text)); }
@@ -205,6 +208,7 @@ class KindAccumulator {
   void addNumber(double value);
 
   bool keepAll_;
+  bool textsOnly_;
   bool collecting_ = true;
   bool settled_ = false;  // copied for its many texts, whatever follows
   std::int64_t present_ = 0;

@@ -31,6 +31,9 @@ std::string moreText(WarningKind kind, std::int64_t more) {
     case WarningKind::WholeNumberCategories:
     case WarningKind::ColumnCopied:
     case WarningKind::InferredKinds:
+    case WarningKind::ErrorCells:
+    case WarningKind::UncachedFormulas:
+    case WarningKind::LabelsWithoutCases:
       break;
     case WarningKind::MissingCopiedTexts:
       return more == 1 ? "1 more data line has texts left empty"

@@ -31,6 +31,9 @@ enum class WarningKind {
   WholeNumberCategories,   // whole-number columns inferred categorical (CSV)
   ColumnCopied,            // columns inferred copied for having one text or no value (CSV)
   InferredKinds,           // variables whose kind was inferred, counted for a window (CSV)
+  ErrorCells,              // a workbook's cells of error values (#N/A), read as missing
+  UncachedFormulas,        // a workbook's formulas without a calculated value, read as missing
+  LabelsWithoutCases,      // value labels of a statistics file's values that no case has
 };
 
 /// One warning: where it applies and what it says.

@@ -1,6 +1,7 @@
 // Reading a model file: every field checked before a run converts with it.
 #include "app/core/model/ConversionModel.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -264,7 +265,10 @@ ConversionModel parseModel(std::string_view text, const fs::path& name) {
       return value.asText();
     };
     model.input.format = textOf("format");
-    if (model.input.format != "csv")
+    // A workbook's and a statistics file's tables are read as CSV texts.
+    static constexpr const char* kTableFormats[] = {"csv", "xlsx", "sav", "zsav", "dta"};
+    if (std::find(std::begin(kTableFormats), std::end(kTableFormats), model.input.format) ==
+        std::end(kTableFormats))
       read.refuse("its input's format \"" + model.input.format + "\" is none this program reads");
     const std::string delimiter = textOf("delimiter");
     if (delimiter.size() != 1 || delimiter == "\"" || delimiter == "\r" || delimiter == "\n")
