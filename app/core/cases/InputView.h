@@ -63,6 +63,12 @@ class InputView {
     static_cast<void>(k);
     return nullptr;
   }
+  /// The description a file gives variable k beside its name (an SPSS or
+  /// Stata file's variable label: "性別" for sex); empty where it gives none.
+  virtual std::string_view description(int k) const {
+    static_cast<void>(k);
+    return {};
+  }
   /// The input's form (empty for the sectioned file).
   virtual InputForm form() const { return {}; }
   /// How variable k's kind was decided ("declared", "inferred: ..."), for an

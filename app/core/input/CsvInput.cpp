@@ -335,6 +335,13 @@ const std::vector<std::string>* CsvInput::levels(int k) const {
   return &levels_[at];
 }
 
+std::string_view CsvInput::description(int k) const {
+  if (!origin_ || static_cast<std::size_t>(k) >= columnOf_.size()) return {};
+  const auto column = static_cast<std::size_t>(columnOf_[static_cast<std::size_t>(k)]);
+  return column < origin_->descriptions.size() ? std::string_view(origin_->descriptions[column])
+                                               : std::string_view();
+}
+
 std::string CsvInput::kindNote(int k) const {
   const auto at = static_cast<std::size_t>(k);
   return at < notes_.size() ? notes_[at] : std::string();

@@ -40,6 +40,9 @@ struct TableOrigin {
   /// workbook's column holding text cells), so that its kind is inferred
   /// from texts.
   std::vector<char> textColumns;
+  /// Per column: the description the file gives it (a variable label);
+  /// empty, or shorter than the columns, where it gives none.
+  std::vector<std::string> descriptions;
   /// Per column: how the file declared the kind it was given as declared
   /// ("SPSS measure level: nominal"); empty where it declared none.
   std::vector<std::string> declaredNotes;
@@ -92,6 +95,7 @@ class CsvInput final : public RunInput {
   std::unique_ptr<CaseFields> caseFields(int wanted, bool lineEndsShown) const override;
   const std::vector<std::string>* levels(int k) const override;
   std::string kindNote(int k) const override;
+  std::string_view description(int k) const override;
   InputForm form() const override;
 
   /// Reads every record for the run: each field handed to `sink` as its

@@ -90,6 +90,7 @@ StatTable statTable(const std::filesystem::path& path, const StatTableOptions& o
   StatTable result;
   TableOrigin& origin = result.table.origin;
   origin.declaredNotes.assign(n, std::string());
+  for (const StatVariable& variable : variables) origin.descriptions.push_back(variable.label);
   std::vector<StatKindDecision> decisions(n);
   std::vector<const KindDeclaration*> given(n, nullptr);
   for (std::size_t k = 0; k < n; ++k) {

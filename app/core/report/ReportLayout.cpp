@@ -118,6 +118,8 @@ void writeKindList(ReportWriter& fout, const InputView& input) {
     appendLeftAligned(line, lineEndsWrittenOut(input.label(k)), 15);
     line += kindName(kindOf(categories[static_cast<std::size_t>(k)]));
     line += " (" + input.kindNote(k) + ")";
+    if (const std::string_view description = input.description(k); !description.empty())
+      line += ": " + lineEndsWrittenOut(description);
     fout.writeLine(line);
   }
 }

@@ -76,12 +76,23 @@ std::pair<WorkbookValue, WorkbookValue> meanAndSpread(const analysis::Standardiz
   return {cell(std::ldexp(fit.mean, fit.scale)), cell(std::ldexp(fit.sd, fit.scale))};
 }
 
+// Whether the input describes any of its variables beside their names (a
+// statistics file's variable labels): the variable sheet then has a column
+// of them, after the label.
+bool variablesDescribed(const ResultsModel& results) {
+  for (const VariableFit& fit : results.fits())
+    if (!results.input().description(fit.variable).empty()) return true;
+  return false;
+}
+
 std::vector<std::vector<WorkbookValue>> variableRows(const ResultsModel& results) {
   const std::vector<std::string>& names = results.columnNames();
+  const bool described = variablesDescribed(results);
   std::vector<std::vector<WorkbookValue>> rows;
   for (const VariableFit& fit : results.fits()) {
-    std::vector<WorkbookValue> row =
-        rowOf(number(std::int64_t{fit.variable}), fit.label, std::string(kindName(fit.kind)));
+    std::vector<WorkbookValue> row = rowOf(number(std::int64_t{fit.variable}), fit.label);
+    if (described) row.emplace_back(std::string(results.input().description(fit.variable)));
+    row.push_back(std::string(kindName(fit.kind)));
     row.push_back(fit.kind == VariableKind::Categorical
                       ? number(std::int64_t{fit.categorical.categories()})
                       : WorkbookValue());
@@ -239,10 +250,12 @@ void saveResultsWorkbook(const ResultsModel& results, OutputTarget& target,
   std::vector<WorkbookSheet> sheets{
       {"Results", results.columnNames(), resultRows, results.caseCount()},
       {"Variables",
-       {"k", "label", "kind", "categories", "columns", "first column", "last column", "mean",
-        "standard deviation"},
-       variables,
-       static_cast<std::int64_t>(results.fits().size())},
+       variablesDescribed(results)
+           ? std::vector<std::string>{"k", "label", "description", "kind", "categories", "columns",
+                                      "first column", "last column", "mean", "standard deviation"}
+           : std::vector<std::string>{"k", "label", "kind", "categories", "columns", "first column",
+                                      "last column", "mean", "standard deviation"},
+       variables, static_cast<std::int64_t>(results.fits().size())},
       {"Categories",
        levelsNamed(results) ? std::vector<std::string>{"k", "label", "code", "level", "cases"}
                             : std::vector<std::string>{"k", "label", "code", "cases"},

@@ -43,7 +43,9 @@ double refuseWorkbookBeyondLimits(const std::filesystem::path& target, const Res
 ///    order: standardized values and scores as number cells holding the same
 ///    double as the CSV table, not-a-number as an empty cell, copied fields as
 ///    text cells exactly as the input has them;
-///  - "Variables": one row per input variable: its number k, label and kind,
+///  - "Variables": one row per input variable: its number k, label, the
+///    description its file gives it where any has one (a statistics file's
+///    variable label) and kind,
 ///    its result columns, for a numeric variable the mean and standard
 ///    deviation of its values, for a categorical one its category count;
 ///  - "Categories": one row per category of each categorical variable: its

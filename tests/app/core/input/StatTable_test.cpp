@@ -96,17 +96,16 @@ TEST(StatFileRun, TablesEqualTheCsvRoutesOfTheSameSurvey) {
     const char* kinds;
     std::vector<const char*> reportLines;  // the kinds as the file declared them
   } cases[] = {
-      {{"survey_utf8.sav", "survey_cp932.sav", "survey_utf8.zsav",
-        "survey_cp932_uncompressed.sav"},
+      {{"survey_utf8.sav", "survey_cp932.sav", "survey_utf8.zsav", "survey_cp932_uncompressed.sav"},
        kSurveyCsv,
        kSurveyKinds,
-       {"k = 1  sex            categorical (SPSS .", ": nominal)",
+       {"k = 1  sex            categorical (SPSS .", ": nominal): 性別",
         "k = 3  sat            categorical (SPSS .", ": ordinal, taken as nominal)",
         ": value labels)", ": scale)"}},
       {{"survey_haven.dta"},
        kHavenCsv,
        kHavenKinds,
-       {"k = 1  sex            categorical (Stata .dta: value labels)",
+       {"k = 1  sex            categorical (Stata .dta: value labels): 性別",
         "k = 2  age            categorical (inferred: whole numbers of at most 10 values)"}},
   };
   for (const auto& c : cases) {
@@ -128,8 +127,9 @@ TEST(StatFileRun, TablesEqualTheCsvRoutesOfTheSameSurvey) {
       // Its one labelled value without cases (sat's 3) named once.
       int withoutCases = 0;
       for (const std::string& warning : stat.warnings)
-        withoutCases += warning.find("labelled values without cases are no levels: "
-                                     "\"どちらでもない\" of \"sat\"") != std::string::npos;
+        withoutCases += warning.find(
+                            "labelled values without cases are no levels: "
+                            "\"どちらでもない\" of \"sat\"") != std::string::npos;
       EXPECT_EQ(withoutCases, 1);
     }
   }
@@ -190,6 +190,13 @@ TEST(StatFileRun, UserMissingCodesAreMissingOrLevelsOfTheirOwn) {
     // rules, not a level list this test is about.
     std::erase_if(levels, [](const std::string& line) { return line.rfind("age:", 0) == 0; });
     EXPECT_EQ(levels, c.levels);
+    // The variable sheet gives each variable's label as its description.
+    dravik::XlsxReader variables(dir / "run.xlsx", "Variables");
+    ASSERT_TRUE(variables.next());
+    EXPECT_EQ(variables.cell(2).text, "description");
+    ASSERT_TRUE(variables.next());
+    EXPECT_EQ(variables.cell(1).text, "id");
+    EXPECT_EQ(variables.cell(2).text, "調査票番号");
   }
 }
 
