@@ -158,6 +158,9 @@ void InputFile::chooseEncoding(EncodingRequest request, bool utf8WithoutMark) {
 
 void InputFile::takeText(std::string text) {
   read();
+  // A read that failed is refused now, before the report exists, as the
+  // reader that made the text would have refused it.
+  if (!readProblem_.empty()) throw InputError(path_, 0, readProblem_);
   decodeDone_ = true;
   bytes_ = std::string();
   decoded_ = DecodedText();

@@ -24,17 +24,23 @@ bool isCsv(const InputFile& file) { return isCsvName(file.path()); }
 
 bool anyFile(const InputFile&) { return true; }
 
-// A zip archive that holds a workbook's part, whatever its name; only a
-// regular file is opened again to look (a pipe has been read to its end).
+// A zip archive that holds a workbook's part, whatever its name (only a
+// regular file is opened again to look: a pipe has been read to its end), or
+// a file named .xlsx, which the workbook's reader refuses with its reason
+// when it is none.
 bool isWorkbook(const InputFile& file) {
+  const std::filesystem::path extension = file.path().extension();
+  if (extension == ".xlsx" || extension == ".XLSX") return true;
   if (file.bytes().rfind("PK\x03\x04", 0) != 0) return false;
   std::error_code error;
   return std::filesystem::is_regular_file(file.path(), error) && isXlsxWorkbook(file.path());
 }
 
+// A statistics file by its first bytes, whatever its name; else by its name.
 template <StatFormat Format>
 bool isStatFile(const InputFile& file) {
-  return statFormatOfBytes(file.bytes().substr(0, 16)) == Format;
+  const std::optional<StatFormat> shown = statFormatOfBytes(file.bytes().substr(0, 16));
+  return shown ? *shown == Format : statFormatOfName(file.path()) == Format;
 }
 
 // The kinds a CSV text's variables are declared (--kinds, or the kinds file

@@ -140,6 +140,7 @@ StatFileReader::StatFileReader(std::filesystem::path path, StatReadOptions optio
     readstat_set_value_label_handler(parser.get(), onValueLabel);
     errno = 0;
     const readstat_error_t error = parse(parser.get(), format_, &pass);
+    raiseReadFailure(path_, io, pass);
     encoding_ = !forced.empty()              ? forced
                 : !pass.encoding.empty()     ? upper(pass.encoding)
                 : format_ == StatFormat::Dta ? dtaEncoding(head)
@@ -161,6 +162,7 @@ StatFileReader::StatFileReader(std::filesystem::path path, StatReadOptions optio
           seekFile(fd_, static_cast<std::int64_t>(size - kClosing.size()), SeekFrom::Start) >= 0 &&
           ioRead(tail, sizeof tail, &io) == static_cast<ssize_t>(sizeof tail) &&
           std::string_view(tail, sizeof tail) == kClosing;
+      raiseReadFailure(path_, io, pass);
       if (!closed)
         throw InputError(path_, 0,
                          "the Stata .dta file is cut short: it does not end with its closing tag "

@@ -44,6 +44,7 @@ inline std::string upper(std::string_view text) {
 // the end of the file, so a read here returns fewer bytes only there.
 struct FileIo {
   int fd = -1;
+  int readError = 0;  // the errno of a read that failed, which ReadStat does not pass on
 };
 
 inline int ioOpen(const char*, void* context) {
@@ -62,12 +63,15 @@ inline readstat_off_t ioSeek(readstat_off_t offset, readstat_io_flags_t whence, 
 }
 
 inline ssize_t ioRead(void* buffer, size_t bytes, void* context) {
-  const auto* io = static_cast<FileIo*>(context);
+  auto* io = static_cast<FileIo*>(context);
   auto* out = static_cast<char*>(buffer);
   size_t done = 0;
   while (done < bytes) {
     const std::int64_t got = readFile(io->fd, out + done, bytes - done);
-    if (got < 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
+    if (got < 0) {
+      io->readError = errno;
+      return done > 0 ? static_cast<ssize_t>(done) : -1;
+    }
     if (got == 0) break;
     done += static_cast<size_t>(got);
   }
@@ -312,6 +316,15 @@ inline bool declarationsAreUtf8(const std::vector<StatVariable>& variables) {
 }
 
 // The message of a failed pass (not an encoding fault of a value).
+// A pass that a failed read ended is refused with the system's reason,
+// whatever ReadStat made of the bytes it did not get; an exception of a
+// handler (out of memory) goes first.
+inline void raiseReadFailure(const std::filesystem::path& path, const FileIo& io,
+                             const PassBase& pass) {
+  if (pass.failure) std::rethrow_exception(pass.failure);
+  if (io.readError != 0) throw InputError(path, 0, "cannot be read: " + errorText(io.readError));
+}
+
 [[noreturn]] inline void raiseParseError(const std::filesystem::path& path, StatFormat format,
                                          readstat_error_t error, const PassBase& pass,
                                          const std::string& encoding) {

@@ -26,6 +26,7 @@ std::int64_t StatFileReader::parseValues(const StatCaseHandler& onCase) const {
   readstat_set_value_handler(parser.get(), onValue);
   errno = 0;
   const readstat_error_t error = parse(parser.get(), format_, &pass);
+  raiseReadFailure(path_, io, pass);
   if (error == READSTAT_ERROR_CONVERT_BAD_STRING && !pass.failure) {
     // The value that could not be converted is the one after the last read.
     const std::size_t k = static_cast<std::size_t>(pass.lastVariable + 1);
