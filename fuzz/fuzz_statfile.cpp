@@ -5,7 +5,8 @@
 // never anything else and never a crash; a file that reads delivers one cell
 // per variable in every case, as many cases as it declares, each cell of a
 // kind its variable can have (no text of a numeric variable, no number of a
-// string one), and its levels can be counted. ReadStat itself is built by
+// string one), and its levels can be counted; and such a file converts, its
+// table saved, and its model applied to it gives the same table. ReadStat itself is built by
 // scripts/build-readstat without the fuzzer's coverage: the corpus (the
 // survey fixtures) and the crashes the sanitizers see guide it.
 #ifdef _WIN32
@@ -25,6 +26,7 @@
 #include "app/core/input/InputError.h"
 #include "app/core/input/StatFileReader.h"
 #include "app/core/input/StatKinds.h"
+#include "fuzz/TableRun.h"
 
 namespace {
 
@@ -47,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
+  bool read = false;
   try {
     const dravik::StatFileReader reader(path);
     const auto& variables = reader.variables();
@@ -69,9 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (cases != reader.caseCount()) fail("a case count other than the one declared");
     for (const dravik::StatLevelCounter& counter : counters)
       static_cast<void>(counter.levels(dravik::UserMissingLevels::Category));
+    read = true;
   } catch (const dravik::InputError& e) {
     if (std::string(e.what()).rfind(path.filename().string() + ": ", 0) != 0)
       fail("an input error that does not name the file");
   }
+  // A file the reader takes, through a whole run and its model.
+  if (read) fuzzsupport::checkTableRun(path);
   return 0;
 }

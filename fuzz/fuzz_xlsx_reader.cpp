@@ -14,7 +14,9 @@
 //  - a Missing cell has no text and only it can be an uncached formula; a
 //    Text, Bool, Error or Date cell has a text; Bool is "TRUE" or "FALSE";
 //  - a Date made from a number reads as ISO text (digits, "-", ":", "T", ".");
-//  - texts are well-formed UTF-8.
+//  - texts are well-formed UTF-8;
+// and a workbook it reads converts, its table saved, and its model applied
+// to it gives the same table.
 #include <zlib.h>
 
 #include <cstdint>
@@ -31,6 +33,7 @@
 #include "app/core/input/XlsxReader.h"
 #include "app/core/text/Utf8.h"
 #include "fuzz/MemoryRun.h"
+#include "fuzz/TableRun.h"
 
 namespace {
 
@@ -177,6 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string zip = zipOf(members, deflated);
     out.write(zip.data(), static_cast<std::streamsize>(zip.size()));
   }
+  bool read = false;
   try {
     dravik::XlsxReader reader(path);
     std::int32_t lastRow = 0;
@@ -205,8 +209,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
       }
     }
+    read = true;
   } catch (const dravik::InputError&) {
     // A malformed part: the message is the reader's answer.
   }
+  // A workbook the reader takes, through a whole run and its model.
+  if (read) fuzzsupport::checkTableRun(path);
   return 0;
 }
