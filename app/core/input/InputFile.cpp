@@ -156,11 +156,15 @@ void InputFile::chooseEncoding(EncodingRequest request, bool utf8WithoutMark) {
   utf8WithoutMark_ = utf8WithoutMark;
 }
 
+void InputFile::refuseReadProblem() const {
+  if (!readProblem_.empty()) throw InputError(path_, 0, readProblem_);
+}
+
 void InputFile::takeText(std::string text) {
   read();
   // A read that failed is refused now, before the report exists, as the
   // reader that made the text would have refused it.
-  if (!readProblem_.empty()) throw InputError(path_, 0, readProblem_);
+  refuseReadProblem();
   decodeDone_ = true;
   bytes_ = std::string();
   decoded_ = DecodedText();

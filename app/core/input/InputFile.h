@@ -69,6 +69,10 @@ class InputFile {
   /// then reads as a CSV text. The bytes read are dropped, the file stays
   /// open; decode() is true from here on. After read(), before decode().
   void takeText(std::string text);
+  /// Raises the failure of read() (an InputError naming the file's reason)
+  /// now, before the report exists: for a format whose report names what the
+  /// read found (a CSV file's encoding), which a failed read cannot say.
+  void refuseReadProblem() const;
   /// The encoding the text was read in, for the report ("UTF-8", "code page
   /// 932 (Shift-JIS)"); after decode().
   std::string encodingText() const;

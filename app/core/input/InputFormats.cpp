@@ -63,6 +63,9 @@ std::unique_ptr<CsvInput> csvReader(InputFile& file, char delimiter, const Input
 
 std::unique_ptr<RunInput> openCsv(InputFile& file, const InputOptions& options,
                                   const std::vector<std::string>& marks) {
+  // The report names the encoding the read bytes are in: a file that could
+  // not be read is refused before it.
+  file.refuseReadProblem();
   file.chooseEncoding(options.encoding, /*utf8WithoutMark=*/true);
   const char delimiter =
       options.delimiter != 0 ? options.delimiter : csvDelimiterForPath(file.path());
