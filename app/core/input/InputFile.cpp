@@ -160,6 +160,12 @@ void InputFile::refuseReadProblem() const {
   if (!readProblem_.empty()) throw InputError(path_, 0, readProblem_);
 }
 
+void InputFile::dropBytes() {
+  read();
+  refuseReadProblem();
+  bytes_ = std::string();
+}
+
 void InputFile::takeText(std::string text) {
   read();
   // A read that failed is refused now, before the report exists, as the

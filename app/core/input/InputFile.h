@@ -73,6 +73,10 @@ class InputFile {
   /// now, before the report exists: for a format whose report names what the
   /// read found (a CSV file's encoding), which a failed read cannot say.
   void refuseReadProblem() const;
+  /// Drops the bytes read, raising the failure of read() first: for a reader
+  /// of another format, which reads the file itself, so that the bytes and
+  /// the text it makes are not held at once.
+  void dropBytes();
   /// The encoding the text was read in, for the report ("UTF-8", "code page
   /// 932 (Shift-JIS)"); after decode().
   std::string encodingText() const;

@@ -75,6 +75,7 @@ std::unique_ptr<RunInput> openCsv(InputFile& file, const InputOptions& options,
 // A workbook's sheet, made into a CSV text that is read as a CSV file is.
 std::unique_ptr<RunInput> openWorkbook(InputFile& file, const InputOptions& options,
                                        const std::vector<std::string>& marks) {
+  file.dropBytes();
   MadeTable table = workbookTable(file.path(), options.sheet, kMaxInputBytes);
   file.takeText(std::move(table.text));
   std::unique_ptr<CsvInput> csv = csvReader(file, ',', options, marks, options.kinds);
@@ -93,6 +94,7 @@ std::unique_ptr<RunInput> openStatFile(InputFile& file, const InputOptions& opti
   read.declared = options.kinds ? &*options.kinds : nullptr;
   read.model = options.modelVariables ? &*options.modelVariables : nullptr;
   read.maxBytes = kMaxInputBytes;
+  file.dropBytes();
   StatTable table = statTable(file.path(), read);
   file.takeText(std::move(table.table.text));
   std::optional<KindDeclarations> kinds;
