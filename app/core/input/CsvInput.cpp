@@ -6,6 +6,7 @@
 
 #include "app/core/cost/Limits.h"
 #include "app/core/input/InputError.h"
+#include "app/core/input/XlsxReader.h"
 #include "app/core/text/Advice.h"
 #include "app/core/text/MessageText.h"
 #include "app/core/text/Numbers.h"
@@ -380,6 +381,17 @@ void CsvInput::rejectField(int k, const StoredVariable& var) const {
       problem += "; " + advice(Advice::MarkMissingValues);
       break;
     }
+  // A workbook's field is its cell, a statistics file's its case's value.
+  if (origin_) {
+    const int column = columnOf_[static_cast<std::size_t>(k)];
+    const std::string place =
+        origin_->sheetPlace.empty()
+            ? "case " + std::to_string(dataLineNumber(var.firstBad)) + ", "
+            : origin_->sheetPlace + "!" +
+                  cellReference(static_cast<std::int32_t>(dataLineNumber(var.firstBad)), column) +
+                  ": ";
+    throw InputError(file_.path(), 0, place + problem);
+  }
   throw InputError(file_.path(), dataLineNumber(var.firstBad), problem);
 }
 

@@ -36,6 +36,10 @@ struct TableOrigin {
   /// file's case numbers), instead of the CSV text's own lines.
   std::int64_t headerLine = 0;
   std::int64_t firstCaseLine = 1;
+  /// Where a message places a field: a workbook's sheet as a cell reference
+  /// gives it ("Sheet1": "survey.xlsx: Sheet1!C12: ..."); empty for a
+  /// statistics file ("survey.sav: case 5, variable "age": ...").
+  std::string sheetPlace;
   /// Per column: every value is a text, also one that reads as a number (a
   /// workbook's column holding text cells), so that its kind is inferred
   /// from texts.

@@ -80,6 +80,7 @@ MadeTable workbookTable(const std::filesystem::path& path, std::string_view shee
             " without a calculated value, read as missing; the first is " +
             placeInFile(path, reader.firstUncachedFormula()) +
             " (open and save the workbook in Excel or LibreOffice Calc to calculate them)"));
+  origin.sheetPlace = reader.sheetPlace();
   origin.formatText = "Excel workbook, sheet " + quotedText(reader.sheetName());
   origin.form = InputForm{"xlsx", ',', "UTF-8"};
   table.text = text.take();

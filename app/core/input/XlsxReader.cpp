@@ -134,6 +134,8 @@ std::string XlsxReader::cellPlace(int column) const {
          cellReference(state_->rowNumber, column);
 }
 
+const std::string& XlsxReader::sheetPlace() const { return state_->sheetPlace; }
+
 std::int64_t XlsxReader::uncachedFormulas() const { return state_->uncachedFormulas; }
 const std::string& XlsxReader::firstUncachedFormula() const { return state_->firstUncachedFormula; }
 

@@ -134,6 +134,8 @@ class XlsxReader {
   /// "survey.xlsx: Sheet1!C12" (the sheet's name quoted as Excel quotes it
   /// where it needs to be: 'My data'!C12).
   std::string cellPlace(int column) const;
+  /// The sheet's name as a cell reference gives it: Sheet1, 'My data'.
+  const std::string& sheetPlace() const;
 
   /// The cells of the sheet read so far that hold a formula without a cached
   /// value (counted also beyond the table's rows and columns), and where the

@@ -276,4 +276,36 @@ TEST(TableFileRun, AFileItsReaderRefusesLeavesTheReportAlone) {
   }
 }
 
+// A field that is no number of a variable declared numeric is named by its
+// cell in a workbook, by its case and variable in a statistics file.
+TEST(TableFileRun, AFieldThatIsNoNumberIsNamedByItsPlace) {
+  const struct {
+    std::string input;
+    const char* kinds;
+    const char* message;
+  } cases[] = {
+      {std::string(TEST_DATA_DIR) + "/xlsx/openpyxl_cells.xlsx", "text=numeric",
+       "openpyxl_cells.xlsx: Survey!B3: variable 2 (text): \"東京\" is not a number (declared "
+       "numeric)"},
+      {fixture("survey_cp932.sav").string(), "name=numeric",
+       "survey_cp932.sav: case 1, variable 6 (name): \"髙橋\" is not a number (declared "
+       "numeric)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    TempDir dir;
+    FakeHost host(c.input, dir / "report.txt");
+    dravik::RunOptions options;
+    dravik::KindDeclarations kinds;
+    ASSERT_EQ(dravik::parseKindsList(c.kinds, kinds), "");
+    options.input.kinds = kinds;
+    try {
+      static_cast<void>(dravik::runConversion(host, options));
+      ADD_FAILURE() << "no error";
+    } catch (const dravik::InputError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
 }  // namespace
