@@ -10,6 +10,9 @@ TableText::TableText(std::filesystem::path path, int columns, std::uint64_t maxB
     : path_(std::move(path)), columns_(columns), maxBytes_(maxBytes) {}
 
 void TableText::field(std::string_view text) {
+  // Refused before the text grows past the bound (quotes doubled at most), so
+  // that it never holds more than the bound.
+  if (text_.size() + 2 * text.size() + 4 > maxBytes_) refuse();
   if (fields_++ > 0) text_ += ',';
   // A record of one empty field would be an empty line: quoted, it is a field.
   const bool quoted =
@@ -27,12 +30,15 @@ void TableText::field(std::string_view text) {
 }
 
 void TableText::endRecord() {
+  if (text_.size() + 1 > maxBytes_) refuse();
   text_ += '\n';
   fields_ = 0;
-  if (text_.size() > maxBytes_)
-    throw InputError(path_, 0,
-                     "the file's table is more than the " + std::to_string(maxBytes_) +
-                         " bytes of text one run reads");
+}
+
+void TableText::refuse() const {
+  throw InputError(path_, 0,
+                   "the file's table is more than the " + std::to_string(maxBytes_) +
+                       " bytes of text one run reads");
 }
 
 }  // namespace dravik

@@ -22,11 +22,14 @@ class TableText {
 
   /// The next field of the record; an empty one is a missing value.
   void field(std::string_view text);
-  /// Ends the record; raises InputError once the text is beyond the bound.
+  /// Ends the record. Either raises InputError before the text would grow
+  /// beyond the bound.
   void endRecord();
   std::string take() { return std::move(text_); }
 
  private:
+  [[noreturn]] void refuse() const;
+
   std::filesystem::path path_;
   int columns_;
   std::uint64_t maxBytes_;
