@@ -47,7 +47,16 @@ class TableOut {
       p = out_.room(bytes);
     }
   }
+  /// A long text goes out in pieces of at most kPiece bytes, so that the
+  /// buffer never grows to a field's size (a copied text of 2 GB).
+  static constexpr std::size_t kPiece = std::size_t{1} << 20;
   void append(std::string_view bytes) {
+    while (bytes.size() > kPiece) {
+      room(kPiece);
+      copyBytes(p, bytes.data(), kPiece);
+      p += kPiece;
+      bytes.remove_prefix(kPiece);
+    }
     room(bytes.size());
     copyBytes(p, bytes.data(), bytes.size());
     p += bytes.size();
@@ -115,12 +124,19 @@ class FieldComposer {
       out.append(bytes);
       return;
     }
-    out.room(2 * bytes.size() + 2);
+    // In pieces, each with room for its quotes doubled.
+    out.room(1);
     *out.p++ = '"';
-    for (const char c : bytes) {
-      if (c == '"') *out.p++ = '"';
-      *out.p++ = c;
+    while (!bytes.empty()) {
+      const std::string_view piece = bytes.substr(0, TableOut::kPiece);
+      bytes.remove_prefix(piece.size());
+      out.room(2 * piece.size());
+      for (const char c : piece) {
+        if (c == '"') *out.p++ = '"';
+        *out.p++ = c;
+      }
     }
+    out.room(1);
     *out.p++ = '"';
   }
 
