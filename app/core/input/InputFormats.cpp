@@ -43,18 +43,25 @@ bool isStatFile(const InputFile& file) {
   return shown ? *shown == Format : statFormatOfName(file.path()) == Format;
 }
 
-// The kinds a CSV text's variables are declared (--kinds, or the kinds file
-// beside the input for the windows), and its reader.
-std::unique_ptr<CsvInput> csvReader(InputFile& file, char delimiter, const InputOptions& options,
-                                    const std::vector<std::string>& marks,
-                                    std::optional<KindDeclarations> kinds) {
-  std::filesystem::path beside;
+// The kinds the user declares: --kinds, or for the windows the kinds file
+// beside the input (survey.kinds.csv), whose name `beside` is then.
+std::optional<KindDeclarations> declaredKinds(const InputFile& file, const InputOptions& options,
+                                              std::filesystem::path& beside) {
+  std::optional<KindDeclarations> kinds = options.kinds;
   if (options.kindsBesideInput && !kinds && !options.modelVariables) {
     beside = file.path();
     beside.replace_extension(".kinds.csv");
     std::error_code error;
     if (std::filesystem::is_regular_file(beside, error)) kinds = readKindsFile(beside);
   }
+  return kinds;
+}
+
+// The reader of a CSV text whose variables are declared `kinds`.
+std::unique_ptr<CsvInput> csvReader(InputFile& file, char delimiter, const InputOptions& options,
+                                    const std::vector<std::string>& marks,
+                                    std::optional<KindDeclarations> kinds,
+                                    const std::filesystem::path& beside) {
   auto csv = std::make_unique<CsvInput>(file, delimiter, std::move(kinds), marks);
   if (options.kindsBesideInput && !options.modelVariables) csv->countInferredKinds(beside);
   if (options.modelVariables) csv->convertWith(*options.modelVariables);
@@ -69,7 +76,9 @@ std::unique_ptr<RunInput> openCsv(InputFile& file, const InputOptions& options,
   file.chooseEncoding(options.encoding, /*utf8WithoutMark=*/true);
   const char delimiter =
       options.delimiter != 0 ? options.delimiter : csvDelimiterForPath(file.path());
-  return csvReader(file, delimiter, options, marks, options.kinds);
+  std::filesystem::path beside;
+  std::optional<KindDeclarations> kinds = declaredKinds(file, options, beside);
+  return csvReader(file, delimiter, options, marks, std::move(kinds), beside);
 }
 
 // A workbook's sheet, made into a CSV text that is read as a CSV file is.
@@ -78,7 +87,9 @@ std::unique_ptr<RunInput> openWorkbook(InputFile& file, const InputOptions& opti
   file.dropBytes();
   MadeTable table = workbookTable(file.path(), options.sheet, kMaxInputBytes);
   file.takeText(std::move(table.text));
-  std::unique_ptr<CsvInput> csv = csvReader(file, ',', options, marks, options.kinds);
+  std::filesystem::path beside;
+  std::optional<KindDeclarations> kinds = declaredKinds(file, options, beside);
+  std::unique_ptr<CsvInput> csv = csvReader(file, ',', options, marks, std::move(kinds), beside);
   csv->readAs(std::move(table.origin));
   return csv;
 }
@@ -91,7 +102,9 @@ std::unique_ptr<RunInput> openStatFile(InputFile& file, const InputOptions& opti
   if (options.encoding == EncodingRequest::Utf8) read.encoding = "UTF-8";
   if (options.encoding == EncodingRequest::Cp932) read.encoding = "CP932";
   read.userMissing = options.userMissing;
-  read.declared = options.kinds ? &*options.kinds : nullptr;
+  std::filesystem::path beside;
+  const std::optional<KindDeclarations> declared = declaredKinds(file, options, beside);
+  read.declared = declared ? &*declared : nullptr;
   read.model = options.modelVariables ? &*options.modelVariables : nullptr;
   read.maxBytes = kMaxInputBytes;
   file.dropBytes();
@@ -99,7 +112,7 @@ std::unique_ptr<RunInput> openStatFile(InputFile& file, const InputOptions& opti
   file.takeText(std::move(table.table.text));
   std::optional<KindDeclarations> kinds;
   if (!options.modelVariables) kinds = std::move(table.kinds);
-  std::unique_ptr<CsvInput> csv = csvReader(file, ',', options, marks, std::move(kinds));
+  std::unique_ptr<CsvInput> csv = csvReader(file, ',', options, marks, std::move(kinds), beside);
   csv->readAs(std::move(table.table.origin));
   return csv;
 }

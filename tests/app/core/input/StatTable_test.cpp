@@ -308,4 +308,23 @@ TEST(TableFileRun, AFieldThatIsNoNumberIsNamedByItsPlace) {
   }
 }
 
+// The windows read a statistics file's kinds from the kinds file beside it,
+// which goes before the file's own declarations, and count the variables
+// that neither declares.
+TEST(StatFileRun, KindsBesideTheFileComeBeforeItsOwn) {
+  TempDir dir;
+  fs::copy_file(fixture("survey_utf8.sav"), dir / "survey.sav");
+  writeBytes(dir / "survey.kinds.csv", "variable,kind,level\nsex,numeric,\n");
+  dravik::RunOptions options;
+  options.input.kindsBesideInput = true;
+  const RunResult run = convert(dir, dir / "survey.sav", options);
+  ASSERT_EQ(run.outcome, dravik::RunOutcome::Completed) << run.report;
+  EXPECT_NE(run.report.find("k = 1  sex            numeric (declared): 性別"), std::string::npos)
+      << run.report;
+  bool counted = false;
+  for (const std::string& warning : run.warnings)
+    counted |= warning.find("2 of 8 variables had their kind inferred") != std::string::npos;
+  EXPECT_TRUE(counted);
+}
+
 }  // namespace
