@@ -142,8 +142,13 @@ optional<string> setEncoding(const OptionRow& row, CommandOptions& options,
                              const optional<string>& value) {
   if (!value) return choiceProblem(row, "one of utf-8, cp932", value);
   if (const string problem = parseEncodingRequest(*value, options.run.input.encoding);
-      !problem.empty())
-    return string(row.name) + ": " + problem;
+      !problem.empty()) {
+    // Any other name is an SPSS or Stata file's encoding, for iconv: whether
+    // it is one is known when such a file is read.
+    if (value->empty() || value->find_first_of(" \t\r\n\"") != string::npos)
+      return string(row.name) + ": " + problem;
+    options.run.input.otherEncoding = *value;
+  }
   return std::nullopt;
 }
 
@@ -271,7 +276,9 @@ std::vector<OptionRow> makeRows() {
       {Option::Encoding, nullptr, kEncoding, "ENC",
        "INPUT's encoding, utf-8 or cp932, when no byte-order\n"
        "mark says it (by default a CSV file that is valid UTF-8\n"
-       "is UTF-8, every other file code page 932)",
+       "is UTF-8, every other file code page 932); for an SPSS\n"
+       "or Stata file any iconv name (windows-1252), forcing the\n"
+       "one the file gives",
        nullptr, setEncoding},
       {Option::Kinds, nullptr, kKinds, "KINDS",
        "a CSV file's kinds of variable: name=copied|numeric|\n"

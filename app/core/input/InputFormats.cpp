@@ -6,10 +6,12 @@
 #include <utility>
 
 #include "app/core/cost/Limits.h"
+#include "app/core/input/InputError.h"
 #include "app/core/input/StatFileReader.h"
 #include "app/core/input/StatTable.h"
 #include "app/core/input/WorkbookTable.h"
 #include "app/core/input/XlsxReader.h"
+#include "app/core/text/MessageText.h"
 
 namespace dravik {
 
@@ -43,6 +45,14 @@ bool isStatFile(const InputFile& file) {
   return shown ? *shown == Format : statFormatOfName(file.path()) == Format;
 }
 
+// An encoding of --encoding that only a statistics file is read in.
+void refuseOtherEncoding(const InputFile& file, const InputOptions& options) {
+  if (!options.otherEncoding.empty())
+    throw InputError(file.path(), 0,
+                     "the encoding " + quotedText(options.otherEncoding) +
+                         " is read only for SPSS and Stata files; a text file is utf-8 or cp932");
+}
+
 // The kinds the user declares: --kinds, or for the windows the kinds file
 // beside the input (survey.kinds.csv), whose name `beside` is then.
 std::optional<KindDeclarations> declaredKinds(const InputFile& file, const InputOptions& options,
@@ -73,6 +83,7 @@ std::unique_ptr<RunInput> openCsv(InputFile& file, const InputOptions& options,
   // The report names the encoding the read bytes are in: a file that could
   // not be read is refused before it.
   file.refuseReadProblem();
+  refuseOtherEncoding(file, options);
   file.chooseEncoding(options.encoding, /*utf8WithoutMark=*/true);
   const char delimiter =
       options.delimiter != 0 ? options.delimiter : csvDelimiterForPath(file.path());
@@ -84,6 +95,7 @@ std::unique_ptr<RunInput> openCsv(InputFile& file, const InputOptions& options,
 // A workbook's sheet, made into a CSV text that is read as a CSV file is.
 std::unique_ptr<RunInput> openWorkbook(InputFile& file, const InputOptions& options,
                                        const std::vector<std::string>& marks) {
+  refuseOtherEncoding(file, options);
   file.dropBytes();
   MadeTable table = workbookTable(file.path(), options.sheet, kMaxInputBytes);
   file.takeText(std::move(table.text));
@@ -101,6 +113,7 @@ std::unique_ptr<RunInput> openStatFile(InputFile& file, const InputOptions& opti
   StatTableOptions read;
   if (options.encoding == EncodingRequest::Utf8) read.encoding = "UTF-8";
   if (options.encoding == EncodingRequest::Cp932) read.encoding = "CP932";
+  if (!options.otherEncoding.empty()) read.encoding = options.otherEncoding;
   read.userMissing = options.userMissing;
   std::filesystem::path beside;
   const std::optional<KindDeclarations> declared = declaredKinds(file, options, beside);
@@ -119,6 +132,7 @@ std::unique_ptr<RunInput> openStatFile(InputFile& file, const InputOptions& opti
 
 std::unique_ptr<RunInput> openSectioned(InputFile& file, const InputOptions& options,
                                         const std::vector<std::string>&) {
+  refuseOtherEncoding(file, options);
   // Code page 932 unless a byte-order mark says otherwise, as ever; or the
   // encoding asked for.
   if (options.encoding != EncodingRequest::Detect)

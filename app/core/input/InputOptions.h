@@ -23,6 +23,9 @@ struct InputOptions {
   /// The text's encoding: a byte-order mark decides, then the format's rule
   /// (valid UTF-8 for a CSV file), else code page 932; or the one asked for.
   EncodingRequest encoding = EncodingRequest::Detect;
+  /// Another encoding named with --encoding ("windows-1252"), as iconv names
+  /// it: taken for an SPSS or Stata file's texts only, refused for a text file.
+  std::string otherEncoding;
   /// The variables' kinds as declared (--kinds); the others are inferred
   /// from the data by formats whose files declare none (CSV).
   std::optional<KindDeclarations> kinds;

@@ -353,4 +353,59 @@ TEST(CommandLine, MissingValueOptionsAreReadAsGiven) {
   }
 }
 
+// The options of a workbook's and a statistics file's reading: --sheet a
+// name, --user-missing missing or category, --encoding any iconv name beside
+// utf-8 and cp932 (which a text file then refuses when it is read).
+TEST(CommandLine, TableFileOptionsAreReadAsGiven) {
+  const struct {
+    Args args;
+    std::string sheet;
+    dravik::UserMissingLevels userMissing;
+    dravik::EncodingRequest encoding;
+    std::string otherEncoding;
+  } cases[] = {
+      {{"in", "r"}, "", dravik::UserMissingLevels::Missing, dravik::EncodingRequest::Detect, ""},
+      {{"--sheet", "集計", "--user-missing=category", "in", "r"},
+       "集計",
+       dravik::UserMissingLevels::Category,
+       dravik::EncodingRequest::Detect,
+       ""},
+      {{"--encoding", "windows-1252", "in", "r"},
+       "",
+       dravik::UserMissingLevels::Missing,
+       dravik::EncodingRequest::Detect,
+       "windows-1252"},
+      {{"--encoding=Shift_JIS", "--user-missing", "missing", "in", "r"},
+       "",
+       dravik::UserMissingLevels::Missing,
+       dravik::EncodingRequest::Cp932,
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const CommandLine line = dravik::parseCommandLine(c.args);
+    ASSERT_EQ(line.action, Action::Run) << dravik::usageErrorText(line.error);
+    EXPECT_EQ(line.options.run.input.sheet, c.sheet);
+    EXPECT_EQ(line.options.run.input.userMissing, c.userMissing);
+    EXPECT_EQ(line.options.run.input.encoding, c.encoding);
+    EXPECT_EQ(line.options.run.input.otherEncoding, c.otherEncoding);
+  }
+  const struct {
+    Args args;
+    const char* err;
+  } refused[] = {
+      {{"--sheet=", "in", "r"}, "dravik-convert: --sheet needs a NAME\n"},
+      {{"--user-missing", "keep", "in", "r"},
+       "dravik-convert: --user-missing needs one of missing, category, not 'keep'\n"},
+      {{"--encoding", "a b", "in", "r"},
+       "dravik-convert: --encoding: the encoding is utf-8 or cp932, not \"a b\"\n"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const CommandLine line = dravik::parseCommandLine(c.args);
+    ASSERT_EQ(line.action, Action::Refused);
+    EXPECT_EQ(dravik::usageErrorText(line.error), c.err + kTryHelp);
+  }
+}
+
 }  // namespace

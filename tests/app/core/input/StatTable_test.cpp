@@ -327,4 +327,28 @@ TEST(StatFileRun, KindsBesideTheFileComeBeforeItsOwn) {
   EXPECT_TRUE(counted);
 }
 
+// An encoding other than utf-8 and cp932 is a statistics file's only: it
+// forces the file's own (code page 932 by another of its names reads the
+// same), and a text file is refused with it before its report.
+TEST(StatFileRun, AnEncodingOfAnyNameIsAStatisticsFilesOnly) {
+  TempDir dir;
+  const RunResult own = convert(dir, fixture("survey_cp932.sav"), {}, "own");
+  dravik::RunOptions named;
+  named.input.otherEncoding = "windows-31j";
+  const RunResult forced = convert(dir, fixture("survey_cp932.sav"), named, "forced");
+  ASSERT_EQ(forced.outcome, dravik::RunOutcome::Completed) << forced.report;
+  EXPECT_EQ(forced.table, own.table);
+  writeBytes(dir / "survey.csv", kSurveyCsv);
+  FakeHost host(dir / "survey.csv", dir / "report.txt");
+  try {
+    static_cast<void>(dravik::runConversion(host, named));
+    ADD_FAILURE() << "no error";
+  } catch (const dravik::InputError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "survey.csv: the encoding \"windows-31j\" is read only for SPSS and Stata files; a "
+              "text file is utf-8 or cp932");
+  }
+  EXPECT_FALSE(fs::exists(dir / "report.txt"));
+}
+
 }  // namespace
