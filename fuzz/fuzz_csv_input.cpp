@@ -21,6 +21,7 @@
 #include "app/core/RunOutputs.h"
 #include "app/core/frontend/RecordingHost.h"
 #include "fuzz/MemoryRun.h"
+#include "fuzz/TableRun.h"
 
 namespace {
 
@@ -36,21 +37,7 @@ using fuzzsupport::workDir;
 // One run of workDir()'s input.csv with `options`; its outcome, or nullopt
 // for one of the run's errors. The report is closed and checked.
 std::optional<dravik::RunOutcome> run(const dravik::RunOptions& options, const char* report) {
-  dravik::PathHost host(workDir() / "input.csv", workDir() / report);
-  std::optional<dravik::RunOutcome> outcome;
-  try {
-    outcome = dravik::runConversion(host, options);
-  } catch (const std::exception&) {
-    // A malformed input: the message is the front end's business.
-  }
-  try {
-    host.writer().close();
-  } catch (const std::exception&) {
-    fail("closing the report failed on a memory file system");
-  }
-  if (host.reportCreated())
-    if (const char* fault = fuzzsupport::reportFault(readAll(workDir() / report))) fail(fault);
-  return outcome;
+  return fuzzsupport::tableRun(workDir() / "input.csv", options, report);
 }
 
 }  // namespace
