@@ -26,16 +26,21 @@ bool isCsv(const InputFile& file) { return isCsvName(file.path()); }
 
 bool anyFile(const InputFile&) { return true; }
 
-// A zip archive that holds a workbook's part, whatever its name (only a
-// regular file is opened again to look: a pipe has been read to its end), or
-// a file named .xlsx, which the workbook's reader refuses with its reason
-// when it is none.
+// A workbook by its content, whatever its name: a zip archive (an .xlsx, or
+// an .ods, or another zip, which the workbook's reader refuses with what it
+// is), or an OLE compound file (an .xls, or a workbook protected by a
+// password); or by its name, .xlsx or .xls, in any case. The reader opens the
+// file again, so only a regular file is taken: a pipe has been read to its
+// end.
 bool isWorkbook(const InputFile& file) {
-  const std::filesystem::path extension = file.path().extension();
-  if (extension == ".xlsx" || extension == ".XLSX") return true;
-  if (file.bytes().rfind("PK\x03\x04", 0) != 0) return false;
   std::error_code error;
-  return std::filesystem::is_regular_file(file.path(), error) && isXlsxWorkbook(file.path());
+  if (!std::filesystem::is_regular_file(file.path(), error)) return false;
+  const std::string_view bytes = file.bytes();
+  if (bytes.rfind("PK\x03\x04", 0) == 0 || bytes.rfind("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 0) == 0)
+    return true;
+  std::string extension = file.path().extension().string();
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return extension == ".xlsx" || extension == ".xls";
 }
 
 // A statistics file by its first bytes, whatever its name; else by its name.

@@ -20,10 +20,6 @@ std::string cellReference(std::int32_t row, int column) {
   return columnLetters(column) + std::to_string(row);
 }
 
-bool isXlsxWorkbook(const std::filesystem::path& path) {
-  return zipHoldsMember(path, kWorkbookPart);
-}
-
 XlsxReader::State::State(std::filesystem::path file, std::string_view sheet, std::uint64_t maxBytes)
     : path(std::move(file)), archive(path, maxBytes) {
   readParts(sheet);

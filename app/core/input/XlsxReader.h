@@ -16,12 +16,6 @@
 
 namespace dravik {
 
-/// Whether the file at `path` is an Excel workbook by its content, whatever
-/// its name: a zip archive that holds the part xl/workbook.xml. False for
-/// anything else, also for a file that cannot be opened or read (XlsxReader
-/// then says why). Raises nothing.
-bool isXlsxWorkbook(const std::filesystem::path& path);
-
 /// What a cell holds, as a sheet's reader delivers it.
 enum class XlsxCellKind {
   Missing,  // an empty or absent cell, an empty text, a formula without a cached value

@@ -170,18 +170,6 @@ std::string byteCountText(std::uint64_t bytes) {
   return text + (bytes == 1 ? " byte" : " bytes");
 }
 
-bool zipHoldsMember(const std::filesystem::path& path, std::string_view member) {
-  Source source;
-  if (openSourceFile(path, UINT64_MAX, source) != 0) return false;
-  zlib_filefunc64_def functions = fileFunctions(source);
-  unzFile zip = unzOpen2_64("", &functions);
-  if (zip == nullptr) return false;
-  const std::string name(member);
-  const bool found = unzLocateFile(zip, name.c_str(), kCaseInsensitive) == UNZ_OK;
-  static_cast<void>(unzClose(zip));  // nothing was unpacked: nothing to check
-  return found;
-}
-
 ZipArchive::ZipArchive(std::filesystem::path path, std::uint64_t maxBytes)
     : path_(std::move(path)), maxBytes_(maxBytes), source_(std::make_unique<Source>()) {
   const int err = openSourceFile(path_, maxBytes_, *source_);

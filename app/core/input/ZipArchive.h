@@ -15,12 +15,6 @@
 
 namespace dravik {
 
-/// Whether the file at `path` is a zip archive that holds the member `member`
-/// (ASCII letters compared without regard to case, as the parts of an Office
-/// document are named). False for a file that cannot be opened or read, or is
-/// no zip archive; ZipArchive then says why. Raises nothing.
-bool zipHoldsMember(const std::filesystem::path& path, std::string_view member);
-
 /// An open zip archive. The file is opened from the UTF-16 form of its name on
 /// Windows (openFileForReading) and read through a table of file functions
 /// that minizip calls, so that minizip never opens a file by name. One member

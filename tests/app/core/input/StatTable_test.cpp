@@ -351,4 +351,44 @@ TEST(StatFileRun, AnEncodingOfAnyNameIsAStatisticsFilesOnly) {
   EXPECT_FALSE(fs::exists(dir / "report.txt"));
 }
 
+// A workbook and a statistics file are known by their content under any
+// name; a file named as a workbook that is none, or an .xls, is refused by
+// the workbook's reader with what it is.
+TEST(TableFileRun, FilesAreKnownByTheirContent) {
+  const std::string workbooks = std::string(TEST_DATA_DIR) + "/xlsx/";
+  const struct {
+    std::string from;
+    const char* name;
+    const char* found;  // in the report's format line, or the message
+  } cases[] = {
+      {workbooks + "openpyxl_cells.xlsx", "回答.dat", "Format...Excel workbook, sheet \"Survey\""},
+      {fixture("survey_utf8.zsav").string(), "survey.bin", "Format...SPSS .zsav, UTF-8"},
+      {fixture("survey_haven.dta").string(), "survey.sav", "Format...Stata .dta, UTF-8"},
+      {workbooks + "bad_compound_file.xlsx", "old.txt",
+       "old.txt: the file is an Excel 97-2003 workbook (.xls) or a workbook protected by a "
+       "password"},
+      {workbooks + "bad_no_workbook_part.xlsx", "archive.zip",
+       "archive.zip: the file is a zip archive but no Excel workbook (.xlsx)"},
+      {workbooks + "bad_not_a_zip.xlsx", "book.XLSX", "book.XLSX: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path input = dir / fs::path(reinterpret_cast<const char8_t*>(c.name));
+    fs::copy_file(c.from, input);
+    FakeHost host(input, dir / "report.txt");
+    std::string found;
+    try {
+      if (dravik::runConversion(host, {}) == dravik::RunOutcome::Completed) {
+        host.writer().close();
+        found = dravik::decodeInput(readBytes(dir / "report.txt")).text;
+      }
+    } catch (const dravik::InputError& e) {
+      found = e.what();
+      EXPECT_FALSE(fs::exists(dir / "report.txt"));
+    }
+    EXPECT_NE(found.find(c.found), std::string::npos) << found;
+  }
+}
+
 }  // namespace

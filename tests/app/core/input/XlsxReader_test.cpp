@@ -343,29 +343,17 @@ TEST(XlsxReader, RefusesDamagedFilesWithAMessage) {
             "5,544 bytes unpacked, more than the 4,096 bytes one run reads");
 }
 
-TEST(XlsxReader, RecognisesAWorkbookByItsContent) {
+TEST(XlsxReader, ReadsAWorkbookUnderAnyName) {
   testsupport::TempDir dir;
   // A workbook under another name, and in a folder and file of Japanese names.
   const std::filesystem::path folder = dir.path() / std::filesystem::path(u8"調査");
   std::filesystem::create_directories(folder);
   const std::filesystem::path renamed = folder / std::filesystem::path(u8"回答データ.dat");
   std::filesystem::copy_file(kDir / "openpyxl_cells.xlsx", renamed);
-  EXPECT_TRUE(dravik::isXlsxWorkbook(renamed));
   XlsxReader reader(renamed);
   ASSERT_TRUE(reader.next());
   EXPECT_EQ(reader.cell(0).text, "id");
   EXPECT_EQ(reader.cellPlace(4), "回答データ.dat: Survey!E1");
-
-  for (const char* name : {"handmade_cells.xlsx", "libreoffice_cells.xlsx", "bad_crc.xlsx"}) {
-    SCOPED_TRACE(name);
-    EXPECT_TRUE(dravik::isXlsxWorkbook(kDir / name));
-  }
-  for (const char* name : {"bad_not_a_zip.xlsx", "bad_compound_file.xlsx",
-                           "bad_no_workbook_part.xlsx", "no_such_file.xlsx", "make_workbooks.py"}) {
-    SCOPED_TRACE(name);
-    EXPECT_FALSE(dravik::isXlsxWorkbook(kDir / name));
-  }
-  EXPECT_FALSE(dravik::isXlsxWorkbook(dir.path()));
 }
 
 TEST(XlsxReader, CellReferences) {
