@@ -247,20 +247,23 @@ void saveResultsWorkbook(const ResultsModel& results, OutputTarget& target,
   WorkbookTable variables(variableRows(results));
   WorkbookTable categories(categoryRows(results));
   WorkbookTable components(componentRows(results));
-  std::vector<WorkbookSheet> sheets{
-      {"Results", results.columnNames(), resultRows, results.caseCount()},
-      {"Variables",
-       variablesDescribed(results)
-           ? std::vector<std::string>{"k", "label", "description", "kind", "categories", "columns",
-                                      "first column", "last column", "mean", "standard deviation"}
-           : std::vector<std::string>{"k", "label", "kind", "categories", "columns", "first column",
-                                      "last column", "mean", "standard deviation"},
-       variables, static_cast<std::int64_t>(results.fits().size())},
-      {"Categories",
-       levelsNamed(results) ? std::vector<std::string>{"k", "label", "code", "level", "cases"}
-                            : std::vector<std::string>{"k", "label", "code", "cases"},
-       categories, 0},
-      {"Components", {"k", "label", "component", "column", "eigenvalue"}, components, 0}};
+  // The column names made first, each sheet then added: an allocation that
+  // fails while one braced list makes them all would leave GCC 12 destroying
+  // a name of the list twice.
+  std::vector<std::string> variableColumns{"k",           "label",   "kind",
+                                           "categories",  "columns", "first column",
+                                           "last column", "mean",    "standard deviation"};
+  if (variablesDescribed(results))
+    variableColumns.insert(variableColumns.begin() + 2, "description");
+  std::vector<std::string> categoryColumns{"k", "label", "code", "cases"};
+  if (levelsNamed(results)) categoryColumns.insert(categoryColumns.begin() + 3, "level");
+  std::vector<WorkbookSheet> sheets;
+  sheets.push_back({"Results", results.columnNames(), resultRows, results.caseCount()});
+  sheets.push_back({"Variables", std::move(variableColumns), variables,
+                    static_cast<std::int64_t>(results.fits().size())});
+  sheets.push_back({"Categories", std::move(categoryColumns), categories, 0});
+  sheets.push_back(
+      {"Components", {"k", "label", "component", "column", "eigenvalue"}, components, 0});
   const std::int64_t weights = weightCount(results);
   std::optional<WorkbookTable> weightTable;
   if (weights > 0 && weights <= kWorkbookMaxWeights) {
