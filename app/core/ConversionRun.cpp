@@ -105,13 +105,14 @@ void Run::progress(RunStage stage, std::int64_t done, std::int64_t total, int k)
   host_.progress(where);
 }
 
-void Run::savingProgress(const char* words, std::int64_t done, std::int64_t total) {
+void Run::savingProgress(const char* words, std::int64_t done, std::int64_t total, int placed) {
   RunProgress where;
   where.stage = RunStage::ResultsSaved;
   where.done = done;
   where.total = total;
   where.variableCount = analysis::NCatVar;
   where.saving = words;
+  where.filesPlaced = placed;
   host_.progress(where);
 }
 
@@ -290,7 +291,9 @@ RunOutcome Run::end(RunOutcome outcome) {
     progress(RunStage::ResultsSaved, 0, units);
     outputs_.save(
         results_, options_, missing_,
-        [this, units](const char* words, std::int64_t done) { savingProgress(words, done, units); },
+        [this, units](const char* words, std::int64_t done, int placed) {
+          savingProgress(words, done, units, placed);
+        },
         [this](const RunWarning& warning) { host_.warning(warning); });
     progress(RunStage::ResultsSaved, units, units);
   }
@@ -428,7 +431,7 @@ RunOutcome runConversion(RunHost& host, const RunOptions& options,
   // The files saved after the report are claimed before it is created: one
   // that another run writes refuses this run now, with nothing written.
   RunOutputs outputs;
-  outputs.claim(options, *reportPath);
+  outputs.claim(options, input.descriptor(), *reportPath);
   // The input is in memory before the report is emptied, and the report is
   // compared with the still open input: nothing done to the report's name
   // meanwhile can make its emptying reach the input.
