@@ -22,6 +22,7 @@
 #include "app/core/input/InputError.h"
 #include "app/core/input/InputFile.h"
 #include "app/core/input/InputFormats.h"
+#include "app/core/input/KindDeclarations.h"
 #include "app/core/messages/RunMessages.h"
 #include "app/core/model/ConversionModel.h"
 #include "app/core/model/ModelApply.h"
@@ -376,6 +377,14 @@ void refuseReportOverModel(const RunOptions& options, const fs::path& reportPath
     throw ReportError(appliedModelRefusal(kReportFile, reportPath));
 }
 
+// Emptied, the report would end the kinds file the run reads its kinds from.
+void refuseReportOverKinds(const RunOptions& options, const fs::path& inputPath,
+                           const fs::path& reportPath) {
+  const fs::path kinds = kindsFileRead(options, inputPath);
+  if (!kinds.empty() && namesSameFile(reportPath, kinds))
+    throw ReportError(sameFileRefusal(kReportFile, reportPath, kKindsReadFile));
+}
+
 // A run beyond its bounds of work and memory is refused before the report is
 // created: the declarations and the count of the data lines are all the
 // estimates need. An input whose sections cannot be read that far is left to
@@ -422,6 +431,7 @@ RunOutcome runConversion(RunHost& host, const RunOptions& options,
   if (!reportPath) return RunOutcome::Cancelled;
   refuseReportOverInput(*inputPath, *reportPath);
   refuseReportOverModel(options, *reportPath);
+  refuseReportOverKinds(options, *inputPath, *reportPath);
   // The files saved beside the report must not replace the input, the report,
   // the model converted with or each other.
   refuseOutputsOverFiles(options, *inputPath, *reportPath);

@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "app/core/input/KindDeclarations.h"
 #include "app/core/messages/RunMessages.h"
@@ -147,12 +148,21 @@ std::span<const OutputFormat* const> outputFormats() {
   return formats;
 }
 
+fs::path kindsFileRead(const RunOptions& options, const fs::path& input) {
+  if (options.input.kinds) return options.input.kinds->file;
+  if (!options.input.kindsBesideInput || options.applyModel) return fs::path();
+  fs::path beside = input;
+  beside.replace_extension(".kinds.csv");
+  std::error_code error;
+  return fs::is_regular_file(beside, error) ? beside : fs::path();
+}
+
 void refuseOutputsOverFiles(const RunOptions& options, const fs::path& input,
                             const fs::path& report) {
   // Each file against the run's own files and every file saved before it.
   std::vector<std::pair<const RunFile*, fs::path>> others{{&kInputFile, input},
                                                           {&kReportFile, report}};
-  const fs::path kinds = options.input.kinds ? options.input.kinds->file : fs::path();
+  const fs::path kinds = kindsFileRead(options, input);
   for (const OutputRequest& request : options.outputs) {
     if (request.toStandardOutput()) continue;
     const fs::path file = request.fileFor(report);

@@ -81,6 +81,11 @@ extern const OutputFormat kKindsOutput;
 /// workbook, the model file, the kinds file.
 std::span<const OutputFormat* const> outputFormats();
 
+/// The kinds file a run of `options` on `input` reads: the one given
+/// (--kinds), else where the windows look for one, beside a CSV input
+/// (survey.kinds.csv beside survey.csv), when it exists; empty for none.
+std::filesystem::path kindsFileRead(const RunOptions& options, const std::filesystem::path& input);
+
 /// Refuses, before anything is read or written, a file `options` asks for that
 /// is the input, the report, the model converted with, the kinds file read
 /// (--kinds) or a file asked for before it (reachSameFile: by the file where

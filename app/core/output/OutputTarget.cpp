@@ -135,8 +135,9 @@ void OutputTarget::claim() {
 // words open() would use after it.
 void OutputTarget::refuseUnwritableFolder() const {
   const fs::path folder = resolved_.has_parent_path() ? resolved_.parent_path() : fs::path(".");
+  // Named apart from the temporary file of the new content (".NAME.XXXXXX").
   fs::path created;
-  const int fd = createTemporaryFile(folder, temporaryStem(resolved_), created);
+  const int fd = createTemporaryFile(folder, "dravik-folder-check", created);
   if (fd < 0)
     raiseFileError(*role_, fileFailureText(*role_, "create", path_,
                                            "a temporary file in its folder cannot be created: " +

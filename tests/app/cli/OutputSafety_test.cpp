@@ -82,8 +82,9 @@ TEST(OutputSafety, AFileAnotherRunHoldsIsRefusedBeforeTheRun) {
   }
 }
 
-// No file saved beside the report may be another file of the run, also where
-// a link leads to a name not yet created, or to the kinds file the run reads:
+// No file the run saves (the report included) may be another file of the
+// run, also where a link leads to a name not yet created, or the kinds file
+// the run reads:
 // each is refused before anything is written, naming both, and the file read
 // stays as it was (before, a link to the table's name was refused after the
 // run as "created by another run", and the kinds file was replaced).
@@ -119,6 +120,11 @@ TEST(OutputSafety, AFileThatIsAnotherOfTheRunsFilesIsRefusedBeforeTheRun) {
        "k.csv",
        "the kinds file",
        "kinds file",
+       "the kinds file given to --kinds"},
+      {{"--kinds", "k.csv", "in.csv", "k.csv"},
+       "k.csv",
+       "the report file",
+       "report",
        "the kinds file given to --kinds"},
   };
   for (const auto& c : cases) {
