@@ -1,5 +1,6 @@
 #include "app/cli/BatchHost.h"
 
+#include <limits>
 #include <string>
 
 #include "app/cli/PlatformProcess.h"
@@ -16,6 +17,7 @@ ReportWriter& BatchHost::createReport(const std::filesystem::path& path, int inp
 void BatchHost::progress(const RunProgress& where) {
   RecordingHost::progress(where);
   if (where.stage == RunStage::ResultsSaved) {
+    noteFilesPlaced(filesSaved() ? std::numeric_limits<int>::max() : filesPlaced());
     if (where.done == 0) {
       // The report is whole on the disk: it is never called incomplete now.
       noteReportComplete();

@@ -229,8 +229,16 @@ int runBatch(const CommandOptions& command) {
 
   // Progress only where someone watches it: on a terminal, unless quiet.
   const bool progressShown = !command.quiet && standardErrorIsTerminal();
+  // What the handler says of each file saved beside the report once it is in
+  // place, as the account's lines say it.
+  std::vector<std::string> placedTexts;
+  for (const OutputRequest& request : run->options.outputs)
+    placedTexts.push_back(
+        request.toStandardOutput()
+            ? std::string()
+            : errorLines({pathText(request.fileFor(run->report)) + " was saved."}));
   installInterruptHandlers(std::string(progressShown ? "\n" : "") + kProgram + ": interrupted by ",
-                           endings.incomplete, endings.complete);
+                           endings.incomplete, endings.complete, placedTexts);
   ProgressLine progressLine(std::cerr, progressShown);
   StageProfile stageProfile(host.writer());
   host.showProgress(&progressLine, command.profile ? &stageProfile : nullptr);

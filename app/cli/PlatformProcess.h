@@ -64,10 +64,14 @@ ProcessUsage processUsage();
 /// with a report cut mid-line. A signal ignored when the command started
 /// (nohup, a background job) stays ignored.
 /// `complete` takes the place of `incomplete` once the report is whole
-/// (noteReportComplete); the handler also removes the temporary files the run
-/// noted (removeNotedFiles), so that an ending by the handler leaves none.
+/// (noteReportComplete), after the first `placed` texts of `placedTexts` (one
+/// a file saved beside the report, in the order they are saved; empty for
+/// one on standard output) for the files in place (noteFilesPlaced); the
+/// handler also removes the temporary files the run noted (removeNotedFiles),
+/// so that an ending by the handler leaves none.
 void installInterruptHandlers(const std::string& interruptedBy, const std::string& incomplete,
-                              const std::string& complete);
+                              const std::string& complete,
+                              const std::vector<std::string>& placedTexts);
 /// The first ending signal that has come, or 0 for none.
 int interruptSignal();
 /// The run has created the report: an ending by the handler says it is incomplete.
@@ -75,6 +79,9 @@ void noteReportCreated();
 /// The report is whole and handed to the system: an ending by the handler
 /// says so, and that the files saved after it were not all saved.
 void noteReportComplete();
+/// `placed` of the files saved beside the report are in place: an ending by
+/// the handler names them.
+void noteFilesPlaced(int placed);
 /// The run is over: later ending signals wait until the command ends (on
 /// Windows they are ignored), and the grace period no longer runs.
 void holdInterrupts();

@@ -56,6 +56,8 @@ volatile std::sig_atomic_t gReportCreated = 0;
 std::array<std::string, 3> gInterruptedText;
 std::string gIncompleteText;
 std::string gCompleteText;
+std::vector<std::string> gPlacedTexts;
+volatile std::sig_atomic_t gFilesPlaced = 0;
 
 int signalIndex(int signal) {
   for (std::size_t k = 0; k < kEndingSignals.size(); ++k)
@@ -78,7 +80,11 @@ void writeAll(const std::string& text) {
   removeNotedFiles();
   writeAll(gInterruptedText[static_cast<std::size_t>(signalIndex(signal))]);
   if (gReportCreated == 1) writeAll(gIncompleteText);
-  if (gReportCreated == 2) writeAll(gCompleteText);
+  if (gReportCreated == 2) {
+    const std::size_t placed = static_cast<std::size_t>(gFilesPlaced);
+    for (std::size_t k = 0; k < placed && k < gPlacedTexts.size(); ++k) writeAll(gPlacedTexts[k]);
+    writeAll(gCompleteText);
+  }
   ::_exit(128 + signal);
 }
 
@@ -110,8 +116,10 @@ const char* signalName(int signal) {
 }
 
 void installInterruptHandlers(const std::string& interruptedBy, const std::string& incomplete,
-                              const std::string& complete) {
+                              const std::string& complete,
+                              const std::vector<std::string>& placedTexts) {
   gCompleteText = complete;
+  gPlacedTexts = placedTexts;
   for (std::size_t k = 0; k < kEndingSignals.size(); ++k)
     gInterruptedText[k] = interruptedBy + signalName(kEndingSignals[k]) + "\n";
   gIncompleteText = incomplete;
@@ -134,6 +142,8 @@ int interruptSignal() { return gSignal; }
 void noteReportCreated() { gReportCreated = 1; }
 
 void noteReportComplete() { gReportCreated = 2; }
+
+void noteFilesPlaced(int placed) { gFilesPlaced = placed; }
 
 void holdInterrupts() {
   sigset_t set;

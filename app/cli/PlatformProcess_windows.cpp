@@ -96,7 +96,8 @@ const char* signalName(int signal) {
   return "a signal";
 }
 
-void installInterruptHandlers(const std::string&, const std::string&, const std::string&) {
+void installInterruptHandlers(const std::string&, const std::string&, const std::string&,
+                              const std::vector<std::string>&) {
   for (const int signal : kEndingSignals) std::signal(signal, onEndingSignal);
 }
 
@@ -105,6 +106,8 @@ int interruptSignal() { return gSignal; }
 void noteReportCreated() {}
 
 void noteReportComplete() {}
+
+void noteFilesPlaced(int) {}
 
 void holdInterrupts() {
   for (const int signal : kEndingSignals) std::signal(signal, SIG_IGN);

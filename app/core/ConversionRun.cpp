@@ -22,6 +22,7 @@
 #include "app/core/input/InputError.h"
 #include "app/core/input/InputFile.h"
 #include "app/core/input/InputFormats.h"
+#include "app/core/input/KindDeclarations.h"
 #include "app/core/messages/RunMessages.h"
 #include "app/core/model/ConversionModel.h"
 #include "app/core/model/ModelApply.h"
@@ -105,13 +106,14 @@ void Run::progress(RunStage stage, std::int64_t done, std::int64_t total, int k)
   host_.progress(where);
 }
 
-void Run::savingProgress(const char* words, std::int64_t done, std::int64_t total) {
+void Run::savingProgress(const char* words, std::int64_t done, std::int64_t total, int placed) {
   RunProgress where;
   where.stage = RunStage::ResultsSaved;
   where.done = done;
   where.total = total;
   where.variableCount = analysis::NCatVar;
   where.saving = words;
+  where.filesPlaced = placed;
   host_.progress(where);
 }
 
@@ -290,7 +292,9 @@ RunOutcome Run::end(RunOutcome outcome) {
     progress(RunStage::ResultsSaved, 0, units);
     outputs_.save(
         results_, options_, missing_,
-        [this, units](const char* words, std::int64_t done) { savingProgress(words, done, units); },
+        [this, units](const char* words, std::int64_t done, int placed) {
+          savingProgress(words, done, units, placed);
+        },
         [this](const RunWarning& warning) { host_.warning(warning); });
     progress(RunStage::ResultsSaved, units, units);
   }
@@ -373,6 +377,14 @@ void refuseReportOverModel(const RunOptions& options, const fs::path& reportPath
     throw ReportError(appliedModelRefusal(kReportFile, reportPath));
 }
 
+// Emptied, the report would end the kinds file the run reads its kinds from.
+void refuseReportOverKinds(const RunOptions& options, const fs::path& inputPath,
+                           const fs::path& reportPath) {
+  const fs::path kinds = kindsFileRead(options, inputPath);
+  if (!kinds.empty() && namesSameFile(reportPath, kinds))
+    throw ReportError(sameFileRefusal(kReportFile, reportPath, kKindsReadFile));
+}
+
 // A run beyond its bounds of work and memory is refused before the report is
 // created: the declarations and the count of the data lines are all the
 // estimates need. An input whose sections cannot be read that far is left to
@@ -419,6 +431,7 @@ RunOutcome runConversion(RunHost& host, const RunOptions& options,
   if (!reportPath) return RunOutcome::Cancelled;
   refuseReportOverInput(*inputPath, *reportPath);
   refuseReportOverModel(options, *reportPath);
+  refuseReportOverKinds(options, *inputPath, *reportPath);
   // The files saved beside the report must not replace the input, the report,
   // the model converted with or each other.
   refuseOutputsOverFiles(options, *inputPath, *reportPath);
@@ -428,7 +441,7 @@ RunOutcome runConversion(RunHost& host, const RunOptions& options,
   // The files saved after the report are claimed before it is created: one
   // that another run writes refuses this run now, with nothing written.
   RunOutputs outputs;
-  outputs.claim(options, *reportPath);
+  outputs.claim(options, input.descriptor(), *reportPath);
   // The input is in memory before the report is emptied, and the report is
   // compared with the still open input: nothing done to the report's name
   // meanwhile can make its emptying reach the input.

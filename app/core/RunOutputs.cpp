@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "app/core/input/KindDeclarations.h"
 #include "app/core/messages/RunMessages.h"
@@ -52,8 +53,8 @@ void saveWorkbookFile(const OutputSaving& saving) {
 // the run converts with.
 void refuseModelOverRunFiles(const fs::path& file, const fs::path& input, const fs::path& report,
                              const fs::path& applied) {
-  if (namesSameFile(file, input) || namesSameFile(file, report) ||
-      (!applied.empty() && namesSameFile(file, applied)))
+  if (reachSameFile(file, input) || reachSameFile(file, report) ||
+      (!applied.empty() && reachSameFile(file, applied)))
     throw ModelError(
         "the model file to save \"" + pathText(file) +
         "\" is the input, the report or the model converted with; choose another name");
@@ -147,11 +148,21 @@ std::span<const OutputFormat* const> outputFormats() {
   return formats;
 }
 
+fs::path kindsFileRead(const RunOptions& options, const fs::path& input) {
+  if (options.input.kinds) return options.input.kinds->file;
+  if (!options.input.kindsBesideInput || options.applyModel) return fs::path();
+  fs::path beside = input;
+  beside.replace_extension(".kinds.csv");
+  std::error_code error;
+  return fs::is_regular_file(beside, error) ? beside : fs::path();
+}
+
 void refuseOutputsOverFiles(const RunOptions& options, const fs::path& input,
                             const fs::path& report) {
   // Each file against the run's own files and every file saved before it.
   std::vector<std::pair<const RunFile*, fs::path>> others{{&kInputFile, input},
                                                           {&kReportFile, report}};
+  const fs::path kinds = kindsFileRead(options, input);
   for (const OutputRequest& request : options.outputs) {
     if (request.toStandardOutput()) continue;
     const fs::path file = request.fileFor(report);
@@ -160,26 +171,33 @@ void refuseOutputsOverFiles(const RunOptions& options, const fs::path& input,
       refuse(file, input, report, options.applyModel.value_or(fs::path()));
     } else {
       for (std::size_t k = 0; k < 2; ++k)  // the input and the report
-        if (namesSameFile(file, others[k].second))
+        if (reachSameFile(file, others[k].second))
           throw OutputError(role, sameFileRefusal(role, file, *others[k].first));
       // Renamed over the model the run converts with, the file would end that
       // model: the fitted conversion would be gone.
-      if (options.applyModel && namesSameFile(file, *options.applyModel))
+      if (options.applyModel && reachSameFile(file, *options.applyModel))
         throw OutputError(role, appliedModelRefusal(role, file));
     }
+    if (!kinds.empty() && reachSameFile(file, kinds))
+      throw OutputError(role, sameFileRefusal(role, file, kKindsReadFile));
     for (std::size_t k = 2; k < others.size(); ++k)  // the files saved before it
-      if (namesSameFile(file, others[k].second))
+      if (reachSameFile(file, others[k].second))
         throw OutputError(role, sameFileRefusal(role, file, *others[k].first));
     others.emplace_back(&role, file);
   }
 }
 
-void RunOutputs::claim(const RunOptions& options, const fs::path& report) {
+void RunOutputs::claim(const RunOptions& options, int inputFd, const fs::path& report) {
   for (const OutputRequest& request : options.outputs) {
     Claimed& claimed = claimed_.emplace_back(Claimed{&request, request.fileFor(report), nullptr});
     if (request.toStandardOutput()) continue;
     claimed.target = std::make_unique<OutputTarget>(request.format->file, claimed.file);
     claimed.target->claim();
+    // By the open file too: the names were compared above, and a name changed
+    // since then to lead to the input is caught here, where the input is open.
+    if (inputFd >= 0 && claimed.target->holds(inputFd))
+      throw OutputError(request.format->file,
+                        sameFileRefusal(request.format->file, claimed.file, kInputFile));
   }
 }
 
@@ -200,19 +218,24 @@ std::int64_t RunOutputs::saveUnits(std::int64_t cases) const {
   return static_cast<std::int64_t>(claimed_.size()) * (cases + 1);
 }
 
-void RunOutputs::save(const ResultsModel& results, const RunOptions& options,
-                      const MissingValues& missing,
-                      const std::function<void(const char* words, std::int64_t done)>& poll,
-                      const std::function<void(const RunWarning&)>& warn) {
+void RunOutputs::save(
+    const ResultsModel& results, const RunOptions& options, const MissingValues& missing,
+    const std::function<void(const char* words, std::int64_t done, int placed)>& poll,
+    const std::function<void(const RunWarning&)>& warn) {
   const std::int64_t cases = results.caseCount();
   std::int64_t done = 0;                 // the units of the files in place
+  int placed = 0;                        // the files in place
   const OutputFormat* saving = nullptr;  // the format of the file being saved
   // A file's progress within the units of all, named for the file: never its
   // last unit, which is its being in place. Made once, before any file: a
   // failure to make it later would fall between two files.
   const std::function<void(std::int64_t)> filePoll = [&](std::int64_t casesWritten) {
-    if (poll) poll(saving->stageWords, done + std::clamp<std::int64_t>(casesWritten, 0, cases));
+    if (poll)
+      poll(saving->stageWords, done + std::clamp<std::int64_t>(casesWritten, 0, cases), placed);
   };
+  // Asked once a file is whole and before it replaces the old one: an
+  // interrupt that came while it was written leaves the old file.
+  const std::function<void()> beforePlacing = [&filePoll, cases] { filePoll(cases); };
   for (Claimed& claimed : claimed_) {
     const OutputFormat& format = *claimed.request->format;
     saving = &format;
@@ -220,8 +243,10 @@ void RunOutputs::save(const ResultsModel& results, const RunOptions& options,
     // leaves the later ones as they were.
     filePoll(0);
     try {
+      if (claimed.target) claimed.target->beforePlacing(beforePlacing);
       format.save(OutputSaving{results, options, missing, claimed.target.get(), filePoll, warn});
       done += cases + 1;
+      ++placed;
     } catch (const std::bad_alloc& e) {  // the report is whole: only this file failed
       throw OutputError(format.file, failureMessage(e));
     }

@@ -81,10 +81,16 @@ extern const OutputFormat kKindsOutput;
 /// workbook, the model file, the kinds file.
 std::span<const OutputFormat* const> outputFormats();
 
+/// The kinds file a run of `options` on `input` reads: the one given
+/// (--kinds), else where the windows look for one, beside a CSV input
+/// (survey.kinds.csv beside survey.csv), when it exists; empty for none.
+std::filesystem::path kindsFileRead(const RunOptions& options, const std::filesystem::path& input);
+
 /// Refuses, before anything is read or written, a file `options` asks for that
-/// is the input, the report, the model converted with or a file asked for
-/// before it (by name, and by the file where both exist): an OutputError
-/// naming both (or the format's own refusal, OutputFormat::refuseOverRunFiles).
+/// is the input, the report, the model converted with, the kinds file read
+/// (--kinds) or a file asked for before it (reachSameFile: by the file where
+/// both exist, else by the name its links lead to): an OutputError naming
+/// both (or the format's own refusal, OutputFormat::refuseOverRunFiles).
 void refuseOutputsOverFiles(const RunOptions& options, const std::filesystem::path& input,
                             const std::filesystem::path& report);
 
@@ -94,8 +100,10 @@ void refuseOutputsOverFiles(const RunOptions& options, const std::filesystem::pa
 class RunOutputs {
  public:
   /// Claims the files `options` asks for, refused over the run's other files
-  /// before (refuseOutputsOverFiles); raises the error of the file refused.
-  void claim(const RunOptions& options, const std::filesystem::path& report);
+  /// before (refuseOutputsOverFiles); raises the error of the file refused,
+  /// also of one that turns out to be the open input `inputFd` (-1: none),
+  /// whatever its name.
+  void claim(const RunOptions& options, int inputFd, const std::filesystem::path& report);
   /// Whether some claim found the file system without locks.
   bool locksUnsupported() const;
   /// Whether any file is to be saved.
@@ -108,12 +116,15 @@ class RunOutputs {
   /// cannot be written, and memory running out while one is written, are an
   /// OutputError naming it: the report is whole by then, and the files before
   /// it are saved. `poll` is called before each file and during the large
-  /// writes, with the file's stage words (OutputFormat::stageWords) and the
-  /// units of work done of saveUnits():
+  /// writes, with the file's stage words (OutputFormat::stageWords), the
+  /// units of work done of saveUnits() and the count of files in place:
   /// each file counts the results' cases and one more for its being in
   /// place, so that only the last file's being in place completes them.
+  /// `poll` is also called once a file is written and before it is put in
+  /// place: a poll that raises there (an interrupt) leaves that file as it
+  /// was, and the files after it.
   void save(const ResultsModel& results, const RunOptions& options, const MissingValues& missing,
-            const std::function<void(const char* words, std::int64_t done)>& poll,
+            const std::function<void(const char* words, std::int64_t done, int placed)>& poll,
             const std::function<void(const RunWarning&)>& warn);
   /// The units of work of saving every file of results of `cases` cases: the
   /// cases and one more, for each file.

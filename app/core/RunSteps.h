@@ -73,8 +73,8 @@ class Run {
                  std::int32_t p) const;
   void progress(RunStage stage, std::int64_t done, std::int64_t total, int k = -1);
   // RunStage::ResultsSaved at `done` of `total`, saving the file of stage
-  // `words`.
-  void savingProgress(const char* words, std::int64_t done, std::int64_t total);
+  // `words` with `placed` files in place.
+  void savingProgress(const char* words, std::int64_t done, std::int64_t total, int placed);
 
   RunHost& host_;
   const RunOptions& options_;

@@ -177,6 +177,10 @@ void MyForm::MyForm_FormClosing() {
               lines.push_back(file.path.wstring() + L" was saved.");
         break;
       case Kind::FileSaved:
+        // Listed with the report's saved line; without it (a stop while the
+        // files were saved), each file put in place before the stop.
+        if (!saved) lines.push_back(line.path.wstring() + L" was saved.");
+        break;
       case Kind::NotSaved:  // the failure names the file
         break;
       case Kind::Interrupted:

@@ -1,5 +1,7 @@
 #include "app/core/frontend/RecordingHost.h"
 
+#include <algorithm>
+
 namespace dravik {
 
 ReportWriter& RecordingHost::createReport(const std::filesystem::path& path, int inputFd) {
@@ -12,6 +14,7 @@ void RecordingHost::startRecording() {
   created_ = false;
   reportComplete_ = false;
   filesSaved_ = false;
+  filesPlaced_ = 0;
   runEnded_ = false;
   warnings_ = RunWarnings();
   stop_.reset();
@@ -20,6 +23,7 @@ void RecordingHost::startRecording() {
 void RecordingHost::progress(const RunProgress& where) {
   if (where.stage != RunStage::ResultsSaved) return;
   if (where.done == 0) reportComplete_ = true;
+  filesPlaced_ = std::max(filesPlaced_, where.filesPlaced);
   if (where.done == where.total) filesSaved_ = true;
 }
 

@@ -40,6 +40,9 @@ class RecordingHost : public RunHost {
   /// Whether every file the run saves beside the report is in place (the end
   /// of RunStage::ResultsSaved).
   bool filesSaved() const { return filesSaved_; }
+  /// How many of the files saved beside the report, in the order they are
+  /// saved, were in place at the last progress report.
+  int filesPlaced() const { return filesPlaced_; }
   /// Whether the run ended completed or stopped by a rule: it asked to close
   /// the window (closeWindow).
   bool closedByRun() const { return runEnded_; }
@@ -60,6 +63,7 @@ class RecordingHost : public RunHost {
   bool created_ = false;
   bool reportComplete_ = false;
   bool filesSaved_ = false;
+  int filesPlaced_ = 0;
   bool runEnded_ = false;
   RunWarnings warnings_;
   std::optional<RunStop> stop_;

@@ -123,6 +123,15 @@ std::vector<ClosingLine> RunAccount::lines(std::string_view reportName,
           "the report " + report + " is incomplete: it holds the lines written before the failure",
           report);
   } else if (reportCreated_ && filesLeft_) {
+    // Which files were put in place before the interrupt; the others were left.
+    const std::size_t placed = host_.filesSaved() ? options_.outputs.size()
+                                                  : static_cast<std::size_t>(host_.filesPlaced());
+    for (std::size_t k = 0; k < placed && k < options_.outputs.size(); ++k) {
+      const OutputRequest& request = options_.outputs[k];
+      if (request.toStandardOutput()) continue;
+      const std::filesystem::path file = request.fileFor(reportPath);
+      add(Kind::FileSaved, pathText(file) + " was saved.", "", request.format, file);
+    }
     add(Kind::ReportWholeFilesLeft,
         "the report " + report +
             " was saved whole; the files to save after it that were not yet in "

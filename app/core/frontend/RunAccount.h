@@ -41,7 +41,9 @@ class RunInterrupted : public std::exception {
 struct ClosingLine {
   enum class Kind {
     ReportSaved,              // "REPORT was saved."; `file` is the report's name
-    FileSaved,                // "FILE was saved.": a file saved beside the report (`format`)
+    FileSaved,                // "FILE was saved.": a file saved beside the report (`format`);
+                              // after an interrupt, each in place before it
+                              // (before ReportWholeFilesLeft)
     Interrupted,              // the run was interrupted: RunInterrupted::said()
     Failure,                  // what failed
     NotSaved,                 // "the results table was not saved": the file that failed (`format`)

@@ -17,6 +17,8 @@ namespace dravik {
 
 /// The kinds file a run saves (--write-kinds), as its messages name it.
 inline constexpr RunFile kKindsFile{"the kinds file", "kinds file"};
+/// The kinds file a run reads (--kinds), which no file it saves may replace.
+inline constexpr RunFile kKindsReadFile{"the kinds file given to --kinds", "kinds file"};
 
 /// One variable's declared kind.
 struct KindDeclaration {

@@ -37,6 +37,11 @@ std::vector<std::string> missingMarksFrom(std::string_view list) {
   return marks;
 }
 
+std::string tooManyMarksText(std::size_t count) {
+  return "there are " + std::to_string(count) + " missing-value marks, more than the " +
+         std::to_string(kMaxMissingMarks) + " a run looks for";
+}
+
 std::optional<std::string> missingMarkProblem(std::string_view mark) {
   if (mark.find_first_of("\r\n") != std::string_view::npos)
     return "the missing-value mark " + quotedText(mark) +
@@ -53,6 +58,7 @@ std::optional<std::string> missingMarkProblem(std::string_view mark) {
 }
 
 std::optional<std::string> marksProblem(const std::vector<std::string>& marks) {
+  if (marks.size() > kMaxMissingMarks) return tooManyMarksText(marks.size());
   for (const std::string& mark : marks)
     if (std::optional<std::string> problem = missingMarkProblem(mark)) return problem;
   return std::nullopt;

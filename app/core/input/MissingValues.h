@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/core/input/KindInference.h"
+
 namespace dravik {
 
 /// What a numeric variable's missing cases hold in the results.
@@ -36,23 +38,25 @@ struct MissingValues {
   /// Whether the run was asked to look for marks (an empty list included):
   /// the report then names the marks and counts each variable's missing cases.
   bool asked = false;
-
-  bool isMark(std::string_view field) const {
-    for (const std::string& mark : marks)
-      if (field == mark) return true;
-    return false;
-  }
 };
 
-/// Tells whether a field is one of a set of marks. Most fields are numbers
-/// and codes that no mark begins like or is as long as: a table of the marks'
-/// first bytes and a mask of their lengths turn those away before any text is
-/// compared, so that looking for marks costs a run almost nothing.
+/// The most marks a run looks for (the command line, a window's field, a
+/// model file): a handful is the use; far more is a list meant for something
+/// else, and the report names every mark on one line.
+inline constexpr std::size_t kMaxMissingMarks = 1000;
+
+/// Tells whether a field is one of a set of marks, in one hash lookup
+/// whatever the number of marks. Most fields are numbers and codes that no
+/// mark begins like or is as long as: a table of the marks' first bytes and a
+/// mask of their lengths turn those away before the field is hashed, so that
+/// looking for marks costs a run almost nothing.
 class MarkMatcher {
  public:
-  explicit MarkMatcher(const std::vector<std::string>& marks) : marks_(marks) {
+  explicit MarkMatcher(const std::vector<std::string>& marks) {
     for (const std::string& mark : marks) {
       if (mark.empty()) continue;
+      bool added = false;
+      static_cast<void>(index_.findOrAdd(mark, added));  // a mark given twice is one
       first_[static_cast<unsigned char>(mark[0])] = true;
       if (mark.size() < 64)
         lengths_ |= std::uint64_t{1} << mark.size();
@@ -63,13 +67,11 @@ class MarkMatcher {
   bool matches(std::string_view field) const {
     if (field.empty() || !first_[static_cast<unsigned char>(field[0])]) return false;
     if (field.size() < 64 ? ((lengths_ >> field.size()) & 1U) == 0 : !long_) return false;
-    for (const std::string& mark : marks_)
-      if (field == mark) return true;
-    return false;
+    return index_.find(field) >= 0;
   }
 
  private:
-  const std::vector<std::string>& marks_;
+  TextIndex index_;
   std::array<bool, 256> first_{};
   std::uint64_t lengths_ = 0;
   bool long_ = false;
@@ -88,7 +90,12 @@ std::vector<std::string> missingMarksFrom(std::string_view list);
 /// bytes that are not UTF-8 would change in a model file.
 std::optional<std::string> missingMarkProblem(std::string_view mark);
 
-/// The missingMarkProblem of the first of `marks` that has one, or nullopt.
+/// The refusal of `count` marks, more than kMaxMissingMarks: "there are 1001
+/// missing-value marks, more than the 1000 a run looks for".
+std::string tooManyMarksText(std::size_t count);
+
+/// The missingMarkProblem of the first of `marks` that has one, or the
+/// refusal of more than kMaxMissingMarks marks, or nullopt.
 std::optional<std::string> marksProblem(const std::vector<std::string>& marks);
 
 /// A missing-value mark that no field can match (missingMarkProblem).

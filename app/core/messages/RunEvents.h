@@ -41,6 +41,9 @@ struct RunProgress {
   /// RunProgress&) gives. Null before the first file and once the last is in
   /// place.
   const char* saving = nullptr;
+  /// While RunStage::ResultsSaved saves a file: how many of the files beside
+  /// the report, in the order they are saved, are in place.
+  int filesPlaced = 0;
 };
 
 /// How a run ended when it did not fail.

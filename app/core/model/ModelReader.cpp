@@ -177,6 +177,7 @@ class Reader {
     MissingValues settings;
     const JsonValue& na = field(m, "na_values", "\"missing_values\"");
     if (!na.isArray()) refuse("\"missing_values\": \"na_values\" is not a list of texts");
+    if (na.size() > kMaxMissingMarks) refuse("\"missing_values\": " + tooManyMarksText(na.size()));
     for (const JsonValue& text : na) {
       if (!text.isText() || text.asText().empty())
         refuse("\"missing_values\": \"na_values\" is not a list of texts");

@@ -45,7 +45,26 @@ std::string temporaryStem(const fs::path& target) {
   return stem;
 }
 
+// The absolute name that `path` leads to through its links, "." and ".."
+// resolved as far as the names exist.
+fs::path nameReachedBy(const fs::path& path) {
+  std::error_code ec;
+  fs::path reached = followLinks(path);
+  if (reached.is_relative()) reached = path.parent_path() / reached;
+  const fs::path absolute = fs::absolute(reached, ec);
+  if (ec) return reached.lexically_normal();
+  const fs::path canonical = fs::weakly_canonical(absolute, ec);
+  return ec ? absolute.lexically_normal() : canonical;
+}
+
 }  // namespace
+
+bool reachSameFile(const fs::path& path, const fs::path& other) {
+  if (namesSameFile(path, other)) return true;
+  std::error_code ec;
+  if (fs::exists(path, ec) && fs::exists(other, ec)) return false;
+  return nameReachedBy(path) == nameReachedBy(other);
+}
 
 OutputTarget::OutputTarget(const RunFile& role, fs::path path)
     : role_(&role), path_(std::move(path)) {}
@@ -64,6 +83,7 @@ void OutputTarget::claim() {
   if (pathKind(resolved_, kind) != 0) fail("create", errno);
   switch (kind) {
     case PathKind::Missing:
+      refuseUnwritableFolder();
       return;
     case PathKind::Directory:
       fail("replace", EISDIR);
@@ -77,6 +97,7 @@ void OutputTarget::claim() {
     case PathKind::Regular:
       break;
   }
+  refuseUnwritableFolder();
   existed_ = true;
   // The file at the name is locked, and the name checked to still lead to
   // the locked file: a run that replaced it meanwhile left its lock on the
@@ -108,6 +129,27 @@ void OutputTarget::claim() {
   raiseFileError(*role_, busyRefusal(*role_, path_, false));
 }
 
+// The folder is where the new content is written before it replaces the
+// target: a file is created and removed there now, so that a folder that is
+// missing, no folder or not writable refuses the run before it starts, in the
+// words open() would use after it.
+void OutputTarget::refuseUnwritableFolder() const {
+  const fs::path folder = resolved_.has_parent_path() ? resolved_.parent_path() : fs::path(".");
+  // Named apart from the temporary file of the new content (".NAME.XXXXXX").
+  fs::path created;
+  const int fd = createTemporaryFile(folder, "dravik-folder-check", created);
+  if (fd < 0)
+    raiseFileError(*role_, fileFailureText(*role_, "create", path_,
+                                           "a temporary file in its folder cannot be created: " +
+                                               errorText(errno)));
+  noteTemporaryFile(created);
+  static_cast<void>(closeFile(fd));
+  removeFile(created);
+  forgetTemporaryFile(created);
+}
+
+bool OutputTarget::holds(int fd) const { return held_.isOpen() && sameFile(held_.get(), fd); }
+
 int OutputTarget::open() {
   if (inPlace_) {
     // Written as it is, neither emptied nor created: a device or a FIFO.
@@ -137,6 +179,7 @@ void OutputTarget::closeOutput() {
 
 void OutputTarget::place() {
   if (const int err = out_.close(); err != 0) fail("write", err);
+  if (beforePlacing_) beforePlacing_();
   if (inPlace_) return;
   if (!held_.isOpen() && existed_) {
     // Neither opened nor locked: replaced as it stands.

@@ -351,6 +351,18 @@ TEST(CommandLine, MissingValueOptionsAreReadAsGiven) {
     ASSERT_EQ(line.action, Action::Refused);
     EXPECT_EQ(dravik::usageErrorText(line.error), c.err);
   }
+
+  // The count of marks is bounded: 1,000 are taken, one more is refused.
+  std::string list = "NA";
+  for (int k = 1; k < 1000; ++k) list += ",-" + std::to_string(k);
+  EXPECT_EQ(dravik::parseCommandLine(Args{"--na-values", list, "in", "r"}).action, Action::Run);
+  list += ",-1000";
+  const CommandLine many = dravik::parseCommandLine(Args{"--na-values", list, "in", "r"});
+  ASSERT_EQ(many.action, Action::Refused);
+  EXPECT_EQ(dravik::usageErrorText(many.error),
+            "dravik-convert: --na-values: there are 1001 missing-value marks, more than the 1000 "
+            "a run looks for\n" +
+                kTryHelp);
 }
 
 // The options of a workbook's and a statistics file's reading: --sheet a

@@ -82,6 +82,73 @@ TEST(OutputSafety, AFileAnotherRunHoldsIsRefusedBeforeTheRun) {
   }
 }
 
+// No file the run saves (the report included) may be another file of the
+// run, also where a link leads to a name not yet created, or the kinds file
+// the run reads:
+// each is refused before anything is written, naming both, and the file read
+// stays as it was (before, a link to the table's name was refused after the
+// run as "created by another run", and the kinds file was replaced).
+TEST(OutputSafety, AFileThatIsAnotherOfTheRunsFilesIsRefusedBeforeTheRun) {
+  const struct {
+    std::vector<std::string> args;
+    const char* file;  // the file refused
+    const char* named;
+    const char* noun;
+    const char* other;
+  } cases[] = {
+      {{"--csv", "t.csv", "--save-model", "to_t", "in.txt", "r.txt"},
+       "to_t",
+       "the model file",
+       "model file",
+       "the results table"},
+      {{"--xlsx", "w.xlsx", "--write-kinds", "to_w", "in.txt", "r.txt"},
+       "to_w",
+       "the kinds file",
+       "kinds file",
+       "the workbook"},
+      {{"--csv", "to_r", "in.txt", "r.txt"},
+       "to_r",
+       "the results table",
+       "table",
+       "the report file"},
+      {{"--kinds", "k.csv", "--csv", "k.csv", "in.csv", "r.txt"},
+       "k.csv",
+       "the results table",
+       "table",
+       "the kinds file given to --kinds"},
+      {{"--kinds", "k.csv", "--write-kinds", "k.csv", "in.csv", "r.txt"},
+       "k.csv",
+       "the kinds file",
+       "kinds file",
+       "the kinds file given to --kinds"},
+      {{"--kinds", "k.csv", "in.csv", "k.csv"},
+       "k.csv",
+       "the report file",
+       "report",
+       "the kinds file given to --kinds"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    TempDir dir;
+    fs::copy_file(fixture("sample_age_sex.txt"), dir / "in.txt");
+    writeBytes(dir / "in.csv", "age,sex\n23,M\n35,F\n");
+    writeBytes(dir / "k.csv", "variable,kind,level\nage,numeric,\nsex,copied,\n");
+    // Links to names that do not exist yet.
+    const std::pair<const char*, const char*> links[] = {
+        {"to_t", "t.csv"}, {"to_w", "w.xlsx"}, {"to_r", "r.txt"}};
+    for (const auto& [link, to] : links) fs::create_symlink(to, dir / link);
+    const auto r = convert(dir, c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string("dravik-convert: ") + c.named + " \"" +
+                         testsupport::shownPath(dir, c.file) + "\" is " + c.other +
+                         " itself; choose another name for the " + c.noun + "\n");
+    for (const char* made : {"r.txt", "t.csv", "w.xlsx"})
+      EXPECT_FALSE(fs::exists(dir / made)) << made;
+    EXPECT_EQ(readBytes(dir / "k.csv"), "variable,kind,level\nage,numeric,\nsex,copied,\n");
+  }
+}
+
 // A device is written by any number of runs at once: its lock is not taken.
 TEST(OutputSafety, AReportOnADeviceIsNotLocked) {
   TempDir dir;
@@ -192,8 +259,9 @@ bool isWholeZip(const std::string& bytes) {
 // The run saves its table, workbook and model file, in that order, each over
 // an existing file. SIGINT or SIGTERM comes while one of their temporary files
 // is being written: the run ends with 128 + the signal, saying the report was
-// saved whole; no temporary file is left; each file is the old one or the
-// whole new one, and none is new while one saved before it is old.
+// saved whole and naming each file saved; no temporary file is left; each file
+// is the old one or the whole new one, and none is new while one saved before
+// it is old.
 TEST(OutputSafety, AnInterruptWhileTheFilesAreSavedLeavesEachOldOrWhole) {
   TempDir dir;
   std::string input = "/\n3\n/\nid age group\n/\n0 1 150\n/\n";
@@ -237,10 +305,15 @@ TEST(OutputSafety, AnInterruptWhileTheFilesAreSavedLeavesEachOldOrWhole) {
       ASSERT_EQ(waitpid(pid, &raw, 0), pid);
       ASSERT_TRUE(WIFEXITED(raw));
       EXPECT_EQ(WEXITSTATUS(raw), 128 + signal);
+      // The message names each file that is new, and only those.
+      std::string saved;
+      for (const std::string& f : files)
+        if (readBytes(run / f) != "old " + f)
+          saved += "dravik-convert: " + (run / f).string() + " was saved.\n";
       EXPECT_EQ(readBytes(dir / "err.txt"),
                 std::string("dravik-convert: interrupted by ") +
-                    (signal == SIGINT ? "SIGINT" : "SIGTERM") + "\ndravik-convert: the report " +
-                    (run / "r.txt").string() +
+                    (signal == SIGINT ? "SIGINT" : "SIGTERM") + "\n" + saved +
+                    "dravik-convert: the report " + (run / "r.txt").string() +
                     " was saved whole; the files to save after it that were not yet in place "
                     "were left as they were\n");
       EXPECT_EQ(readBytes(run / "r.txt"), readBytes(dir / "clean" / "r.txt"));

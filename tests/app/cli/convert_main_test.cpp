@@ -494,19 +494,40 @@ TEST(ConvertCommandWorkbook, TheModelConvertedWithIsNeverReplaced) {
   }
 }
 
-// A workbook that cannot be saved fails a completed run whose report and CSV
-// table are saved, and says which of them was not.
-TEST(ConvertCommandWorkbook, AWorkbookThatCannotBeSavedLeavesTheTableSaved) {
-  TempDir dir;
-  fs::copy_file(fixture("sample_age_sex.txt"), dir / "in.txt");
-  const Result r = convertLine(dir, "--csv t.csv --xlsx nofolder/w.xlsx in.txt r.txt");
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, "r.txt was saved.\n");
-  EXPECT_EQ(r.err, "dravik-convert: cannot create the workbook \"" +
-                       testsupport::shownPath(dir, "nofolder/w.xlsx") +
-                       "\": a temporary file in its folder cannot be created: No such file or "
-                       "directory\ndravik-convert: the workbook was not saved\n");
-  EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"in.txt", "r.txt", "t.csv"}));
+// A file to save beside the report whose folder is missing or no folder is
+// found when the file is claimed, before the run: nothing is written, not the
+// report nor the files before it, and the message names the file.
+TEST(ConvertCommandWorkbook, AFileWhoseFolderCannotTakeItRefusesTheRunBeforeTheReport) {
+  const struct {
+    const char* option;
+    const char* file;
+    const char* named;
+    const char* reason;
+  } cases[] = {
+      {"--xlsx", "nofolder/w.xlsx", "the workbook",
+       "a temporary file in its folder cannot be created: No such file or directory"},
+      {"--csv", "nofolder/t.csv", "the results table",
+       "a temporary file in its folder cannot be created: No such file or directory"},
+      {"--save-model", "nofolder/m.json", "the model file",
+       "a temporary file in its folder cannot be created: No such file or directory"},
+      {"--write-kinds", "nofolder/k.csv", "the kinds file",
+       "a temporary file in its folder cannot be created: No such file or directory"},
+      {"--xlsx", "afile/w.xlsx", "the workbook", "Not a directory"},
+      {"--save-model", "afile/m.json", "the model file", "Not a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " " + c.file);
+    TempDir dir;
+    fs::copy_file(fixture("sample_age_sex.txt"), dir / "in.txt");
+    testsupport::writeBytes(dir / "afile", "a file");
+    const Result r =
+        convertLine(dir, std::string("--csv t.csv ") + c.option + " " + c.file + " in.txt r.txt");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string("dravik-convert: cannot create ") + c.named + " \"" +
+                         testsupport::shownPath(dir, c.file) + "\": " + c.reason + "\n");
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"afile", "in.txt"}));
+  }
 }
 
 // A worksheet holds 1,048,575 cases below its header and 16,384 columns: a

@@ -396,6 +396,36 @@ TEST(MissingValues, MarksThatNoFieldCanMatchAreRefusedBeforeTheRun) {
     EXPECT_EQ(dravik::missingMarkProblem(mark), std::nullopt) << testing::PrintToString(mark);
 }
 
+// Up to 1,000 marks are looked for, each field in one lookup: every mark
+// matches, and texts that begin like them and are as long (or differ in
+// length only) do not. One more mark is refused before the run, whichever
+// front end gave it (the command line's and the model file's own tests show
+// theirs).
+TEST(MissingValues, ManyMarksMatchExactlyAndTooManyAreRefused) {
+  std::vector<std::string> marks{"NA", "NA"};  // one given twice is one
+  for (int k = 0; k < 998; ++k) marks.push_back("R" + std::to_string(9000000 + k));
+  const dravik::MarkMatcher matcher(marks);
+  for (const std::string& mark : marks) EXPECT_TRUE(matcher.matches(mark)) << mark;
+  for (const std::string field :
+       {"R9000999", "R8999999", "R900000", "R90000000", "R9000000 ", "N", "NAN", "NB", ""})
+    EXPECT_FALSE(matcher.matches(field)) << field;
+  EXPECT_EQ(dravik::marksProblem(marks), std::nullopt);
+
+  marks.push_back("R9000999");
+  EXPECT_EQ(dravik::marksProblem(marks),
+            "there are 1001 missing-value marks, more than the 1000 a run looks for");
+  std::string field;
+  for (const std::string& mark : marks) field += mark + ", ";
+  RunOptions options;
+  dravik::setMissingMarks(options, field);
+  TempDir dir;
+  std::ofstream(dir / "in.txt", std::ios::binary) << "/\n1\n/\nx\n/\n1\n/\n";
+  testsupport::FakeHost host(dir / "in.txt", dir / "report.txt");
+  EXPECT_THROW(dravik::runConversion(host, options), dravik::MissingMarkError);
+  EXPECT_EQ(host.inputDialogs, 0);
+  EXPECT_FALSE(fs::exists(dir / "report.txt"));
+}
+
 TEST(MissingValues, MarksListSplitsAtCommasTrimsBlanksAndDropsEmptyItems) {
   const struct {
     const char* list;

@@ -576,6 +576,8 @@ TEST(ConversionModel, HostileModelFilesAreRefusedBeforeAnythingIsWritten) {
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
   };
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  std::string manyMarks = "\"NA\"";
+  for (int k = 1; k <= 1000; ++k) manyMarks += ", \"-" + std::to_string(k) + "\"";
   const struct {
     const char* what;
     std::string text;
@@ -629,6 +631,13 @@ TEST(ConversionModel, HostileModelFilesAreRefusedBeforeAnythingIsWritten) {
                 "\"na_values\": [\"NA\", \" -999\"],\n  \"numeric\": \"missing\",\n  "
                 "\"categorical\": \"missing\""),
        "\"missing_values\": the missing-value mark \" -999\" holds a field separator"},
+      {"too many marks",
+       replaced("\"na_values\": [],\n  \"numeric\": \"none\",\n  \"categorical\": \"none\"",
+                "\"na_values\": [" + manyMarks +
+                    "],\n  \"numeric\": \"missing\",\n  "
+                    "\"categorical\": \"missing\""),
+       "\"missing_values\": there are 1001 missing-value marks, more than the 1000 a run looks "
+       "for"},
       {"missing cases without marks",
        replaced("\"kind\": \"numeric\"", "\"kind\": \"numeric\", \"missing_cases\": 1"),
        "variable 2: \"missing_cases\" in a model fitted without marks"},

@@ -96,6 +96,10 @@ TEST(OutputTarget, FoldersAndPathsThroughFilesAreRefusedWithTheirReason) {
       {dir / "adir/", "cannot create the results table \"{}\": Is a directory"},
       {dir / "new/", "cannot create the results table \"{}\": Is a directory"},
       {dir / "file.txt/t.csv", "cannot create the results table \"{}\": Not a directory"},
+      // Found at the claim, before the run, not when the file is written.
+      {dir / "missing/t.csv",
+       "cannot create the results table \"{}\": a temporary file in its folder cannot be "
+       "created: No such file or directory"},
   };
   for (const auto& c : cases) {
     const std::string shown = dravik::pathText(c.path);
@@ -157,6 +161,20 @@ TEST(OutputTarget, NoTemporaryFileOutlivesTheSave) {
     EXPECT_TRUE(fs::exists(target.temporaryPath()));
   }
   EXPECT_TRUE(fs::is_empty(dir.path()));
+  {
+    // Asked before the rename, a hook that raises (an interrupt that came
+    // while the file was written) leaves the old file.
+    struct Stop {};
+    writeBytes(dir / "m.json", "old");
+    OutputTarget target(kModelFile, dir / "m.json");
+    target.claim();
+    ASSERT_EQ(dravik::writeFile(target.open(), "new", 3), 3);
+    target.beforePlacing([] { throw Stop(); });
+    EXPECT_THROW(target.place(), Stop);
+  }
+  EXPECT_EQ(readBytes(dir / "m.json"), "old");
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"m.json"});
+  fs::remove(dir / "m.json");
 #ifndef _WIN32
   // A signal handler's removal, before the program ends (POSIX systems: a
   // Windows handler does not end the program).
@@ -170,6 +188,47 @@ TEST(OutputTarget, NoTemporaryFileOutlivesTheSave) {
 }
 
 #ifndef _WIN32
+
+// Two paths reach one file where a file saved at the one would replace the
+// other: one existing file by any name, or one name once links are followed,
+// also a link to a name not yet created; devices never.
+TEST(OutputTarget, PathsThatReachOneFile) {
+  TempDir dir;
+  writeBytes(dir / "a", "a");
+  fs::create_hard_link(dir / "a", dir / "hard");
+  fs::create_directory(dir / "sub");
+  fs::create_symlink("new.csv", dir / "to_new");
+  fs::create_symlink("to_new", dir / "to_to_new");
+  fs::create_symlink("a", dir / "to_a");
+  const struct {
+    fs::path path, other;
+    bool same;
+  } cases[] = {
+      {dir / "a", dir / "hard", true},
+      {dir / "to_a", dir / "a", true},
+      {dir / "sub/../a", dir / "a", true},
+      {dir / "to_new", dir / "new.csv", true},
+      {dir / "to_to_new", dir / "sub/../new.csv", true},
+      {dir / "new.csv", dir / "other.csv", false},
+      {dir / "a", dir / "new.csv", false},
+      {dir / "sub/new.csv", dir / "new.csv", false},
+      {"/dev/null", "/dev/null", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.string() + " and " + c.other.string());
+    EXPECT_EQ(dravik::reachSameFile(c.path, c.other), c.same);
+    EXPECT_EQ(dravik::reachSameFile(c.other, c.path), c.same);
+  }
+  // The claimed file by its open descriptor.
+  OutputTarget target(kTableFile, dir / "to_a");
+  target.claim();
+  const int same = ::open((dir / "hard").c_str(), O_RDONLY);
+  const int other = ::open((dir / "sub").c_str(), O_RDONLY);
+  EXPECT_TRUE(target.holds(same));
+  EXPECT_FALSE(target.holds(other));
+  ::close(same);
+  ::close(other);
+}
 
 // What stands at the path: a regular file and a new name get a temporary file
 // and a rename; a link is followed (its target replaced, the link kept); a

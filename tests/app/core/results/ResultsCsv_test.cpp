@@ -286,6 +286,44 @@ TEST(RunOptions, AStopAskedForWhileTheTableIsWrittenLeavesTheOldTable) {
   EXPECT_TRUE(readBytes(dir / "report.txt").ends_with("  -0.44721         M\r\n"));
 }
 
+// Every file saved beside the report asks the host once it is written and
+// before it replaces the old one: a stop that came while it was written (an
+// interrupt, the window's stop) leaves the old file, also of the formats
+// written in one piece (the model file, the kinds file), and no temporary file.
+TEST(RunOptions, AStopAskedOnceAFileIsWrittenLeavesTheOldFile) {
+  struct Stop {};
+  struct StoppingHost : FakeHost {
+    using FakeHost::FakeHost;
+    const char* stageWords = nullptr;
+    std::int64_t cases = 0;
+    void progress(const dravik::RunProgress& where) override {
+      FakeHost::progress(where);
+      // Within the file's units: the cases all written, the file not yet in place.
+      if (where.stage == dravik::RunStage::ResultsSaved && where.saving == stageWords &&
+          where.done % (cases + 1) == cases)
+        throw Stop();
+    }
+  };
+  for (const dravik::OutputFormat* format : dravik::outputFormats()) {
+    SCOPED_TRACE(format->stageWords);
+    TempDir dir;
+    const fs::path file = dir / (std::string("old") + format->extension);
+    testsupport::writeBytes(file, "the old file");
+    StoppingHost host(fixture("sample_age_sex.txt"), dir / "report.txt");
+    host.stageWords = format->stageWords;
+    host.cases = 4;  // the fixture's cases
+    dravik::RunOptions options;
+    options.save(*format, dravik::OutputPlace::file(file));
+    EXPECT_THROW(static_cast<void>(dravik::runConversion(host, options)), Stop);
+    EXPECT_EQ(readBytes(file), "the old file");
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir.path()))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{file.filename().string(), "report.txt"}));
+  }
+}
+
 // The report's last lines go to the disk before the table is begun: a report
 // that cannot be written fails the run and no table is saved beside it.
 TEST(RunOptions, AReportThatCannotBeWrittenFailsTheRunBeforeTheTable) {
