@@ -59,8 +59,13 @@ void refuseModelOverRunFiles(const fs::path& file, const fs::path& input, const 
         "\" is the input, the report or the model converted with; choose another name");
 }
 
+// A run that converted with a model saves that model: its counts are those of
+// the cases it was fitted on, which the run's own cases need not match.
 void saveModelFile(const OutputSaving& saving) {
-  saveModel(modelOf(saving.results, saving.missing), *saving.target);
+  if (saving.applied != nullptr)
+    saveModel(*saving.applied, *saving.target);
+  else
+    saveModel(modelOf(saving.results, saving.missing), *saving.target);
 }
 
 // The kinds and levels of the run's variables: those the input named, or the
@@ -134,8 +139,8 @@ const OutputFormat kCsvOutput{
 const OutputFormat kWorkbookOutput{
     kWorkbookFile, ".xlsx",         "saving the workbook", false, refuseWorkbookBeyondLimits,
     nullptr,       saveWorkbookFile};
-const OutputFormat kModelOutput{kModelFile,   ".model.json", "saving the model file",
-                                false,        nullptr,       refuseModelOverRunFiles,
+const OutputFormat kModelOutput{kModelFile,   ".model.json",           "saving the model file",
+                                false,        refuseModelBeyondLimits, refuseModelOverRunFiles,
                                 saveModelFile};
 
 const OutputFormat kKindsOutput{kKindsFile, ".kinds.csv", "saving the kinds file", false, nullptr,
@@ -201,7 +206,7 @@ std::int64_t RunOutputs::saveUnits(std::int64_t cases) const {
 }
 
 void RunOutputs::save(const ResultsModel& results, const RunOptions& options,
-                      const MissingValues& missing,
+                      const MissingValues& missing, const ConversionModel* applied,
                       const std::function<void(const char* words, std::int64_t done)>& poll,
                       const std::function<void(const RunWarning&)>& warn) {
   const std::int64_t cases = results.caseCount();
@@ -220,7 +225,8 @@ void RunOutputs::save(const ResultsModel& results, const RunOptions& options,
     // leaves the later ones as they were.
     filePoll(0);
     try {
-      format.save(OutputSaving{results, options, missing, claimed.target.get(), filePoll, warn});
+      format.save(
+          OutputSaving{results, options, missing, applied, claimed.target.get(), filePoll, warn});
       done += cases + 1;
     } catch (const std::bad_alloc& e) {  // the report is whole: only this file failed
       throw OutputError(format.file, failureMessage(e));
