@@ -29,8 +29,9 @@ inline constexpr std::string_view kModelFormat = "dravik-conversion-model";
 inline constexpr int kModelVersion = 2;
 
 /// Largest model file read, in bytes, checked before anything is parsed: the
-/// parsed document takes several times the text in memory. 256 MiB holds the
-/// scores of a variable of about 3,500 categories; a larger file is refused.
+/// parsed values take up to kModelTreeBytesPerByte times the text in memory.
+/// 256 MiB holds the scores of a variable of about 3,100 categories (27.6
+/// bytes a score); a larger file is refused, and is not saved.
 inline constexpr std::uint64_t kMaxModelBytes = std::uint64_t{256} << 20;
 
 /// The most memory the values of a model file may take while it is read, as
@@ -134,11 +135,15 @@ void saveModel(const ConversionModel& model, OutputTarget& target);
 
 /// The model in the JSON text `text`, read from the file `name` (for
 /// messages). Refuses, with a ModelError naming the file and the fault, text
-/// that is not JSON, nests deeper than kMaxModelDepth, is another format or a
-/// newer version, lacks a field or has one of the wrong type or shape (weights
-/// not p rows of the components, scores not p rows, counts that do not sum to
-/// the cases), holds a number that is not finite, or asks for more than one
-/// run takes on (Limits.h: categories, the estimated work).
+/// that is not JSON, nests deeper than kMaxModelDepth, holds values beyond
+/// kModelTreeBaseBytes and kModelTreeBytesPerByte a byte, is another format
+/// or a newer version (as soon as they are read where the file begins with
+/// them), lacks a field or has one of the wrong type or shape (weights not p
+/// rows of the components, scores not p rows, counts that do not sum to the
+/// cases), holds a number that is not finite or a spread that is not 0 or
+/// normal, numbers that stray from a fit's identities (kModelTolerance), or
+/// asks for more than one run takes on (Limits.h: categories, the estimated
+/// work).
 ConversionModel parseModel(std::string_view text, const std::filesystem::path& name);
 
 /// Reads the model file `path`: refused by its size (kMaxModelBytes) before

@@ -303,11 +303,11 @@ ConversionModel parseModel(std::string_view text, const fs::path& name) {
   // A file that begins as another format or a newer version, as a model
   // begins, is refused there, before the rest is read.
   bool formatFirst = false;
-  bounds.outerMember = [&](std::size_t position, const std::string& name, const JsonValue& value) {
-    if (position == 0 && name == "format") {
+  bounds.outerMember = [&](std::size_t position, const std::string& key, const JsonValue& value) {
+    if (position == 0 && key == "format") {
       formatFirst = true;
       if (!value.isText(kModelFormat)) refuseFormat(read);
-    } else if (position == 1 && formatFirst && name == "version" && value.isUnsigned() &&
+    } else if (position == 1 && formatFirst && key == "version" && value.isUnsigned() &&
                value.asUint64() > static_cast<std::uint64_t>(kModelVersion) &&
                value.asUint64() <= std::numeric_limits<std::int32_t>::max()) {
       // A version out of range is refused with its range, after the read.
