@@ -48,7 +48,7 @@ inline constexpr std::uint64_t kModelTreeBytesPerByte = 4;
 /// (each component's scores of mean 0 and variance 1 over the counts, its
 /// eigenvalue the counts' squared lengths of its scores over the cases, its
 /// scores the centred weights scaled by its eigenvalue), on the unit scale of
-/// the scores. Fits of 2 to 10,000 categories keep them to about 1e-12; a
+/// the scores. Fits of 2 to 2,000 categories kept them to within 4e-13; a
 /// file whose numbers were changed by hand is refused.
 inline constexpr double kModelTolerance = 1e-6;
 
