@@ -291,7 +291,7 @@ RunOutcome Run::end(RunOutcome outcome) {
     const std::int64_t units = outputs_.saveUnits(results_.caseCount());
     progress(RunStage::ResultsSaved, 0, units);
     outputs_.save(
-        results_, options_, missing_,
+        results_, options_, missing_, model_,
         [this, units](const char* words, std::int64_t done, int placed) {
           savingProgress(words, done, units, placed);
         },

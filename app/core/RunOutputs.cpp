@@ -60,8 +60,13 @@ void refuseModelOverRunFiles(const fs::path& file, const fs::path& input, const 
         "\" is the input, the report or the model converted with; choose another name");
 }
 
+// A run that converted with a model saves that model: its counts are those of
+// the cases it was fitted on, which the run's own cases need not match.
 void saveModelFile(const OutputSaving& saving) {
-  saveModel(modelOf(saving.results, saving.missing), *saving.target);
+  if (saving.applied != nullptr)
+    saveModel(*saving.applied, *saving.target);
+  else
+    saveModel(modelOf(saving.results, saving.missing), *saving.target);
 }
 
 // The kinds and levels of the run's variables: those the input named, or the
@@ -135,8 +140,8 @@ const OutputFormat kCsvOutput{
 const OutputFormat kWorkbookOutput{
     kWorkbookFile, ".xlsx",         "saving the workbook", false, refuseWorkbookBeyondLimits,
     nullptr,       saveWorkbookFile};
-const OutputFormat kModelOutput{kModelFile,   ".model.json", "saving the model file",
-                                false,        nullptr,       refuseModelOverRunFiles,
+const OutputFormat kModelOutput{kModelFile,   ".model.json",           "saving the model file",
+                                false,        refuseModelBeyondLimits, refuseModelOverRunFiles,
                                 saveModelFile};
 
 const OutputFormat kKindsOutput{kKindsFile, ".kinds.csv", "saving the kinds file", false, nullptr,
@@ -220,6 +225,7 @@ std::int64_t RunOutputs::saveUnits(std::int64_t cases) const {
 
 void RunOutputs::save(
     const ResultsModel& results, const RunOptions& options, const MissingValues& missing,
+    const ConversionModel* applied,
     const std::function<void(const char* words, std::int64_t done, int placed)>& poll,
     const std::function<void(const RunWarning&)>& warn) {
   const std::int64_t cases = results.caseCount();
@@ -244,7 +250,8 @@ void RunOutputs::save(
     filePoll(0);
     try {
       if (claimed.target) claimed.target->beforePlacing(beforePlacing);
-      format.save(OutputSaving{results, options, missing, claimed.target.get(), filePoll, warn});
+      format.save(
+          OutputSaving{results, options, missing, applied, claimed.target.get(), filePoll, warn});
       done += cases + 1;
       ++placed;
     } catch (const std::bad_alloc& e) {  // the report is whole: only this file failed

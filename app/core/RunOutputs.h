@@ -21,6 +21,8 @@
 
 namespace dravik {
 
+struct ConversionModel;
+
 class ResultsModel;
 
 /// What a format's saver is given: the results of a completed run, the run's
@@ -29,7 +31,10 @@ struct OutputSaving {
   const ResultsModel& results;
   const RunOptions& options;
   const MissingValues& missing;  // the options', or the applied model's
-  OutputTarget* target;          // the claimed file; null for standard output
+  /// The model the run converted with, or null for a fitting run: a model
+  /// saved by such a run is that model, fitted on the cases it was fitted on.
+  const ConversionModel* applied;
+  OutputTarget* target;  // the claimed file; null for standard output
   /// Called before every large write with the cases written so far (0 up to
   /// the case count; a saver that writes in one piece need not call it): the
   /// progress of the save, and a run's chance to stop, by raising.
@@ -122,8 +127,10 @@ class RunOutputs {
   /// place, so that only the last file's being in place completes them.
   /// `poll` is also called once a file is written and before it is put in
   /// place: a poll that raises there (an interrupt) leaves that file as it
-  /// was, and the files after it.
+  /// was, and the files after it. `applied` is the model the run converted
+  /// with, or null.
   void save(const ResultsModel& results, const RunOptions& options, const MissingValues& missing,
+            const ConversionModel* applied,
             const std::function<void(const char* words, std::int64_t done, int placed)>& poll,
             const std::function<void(const RunWarning&)>& warn);
   /// The units of work of saving every file of results of `cases` cases: the

@@ -64,6 +64,8 @@ class Run {
   RunOutcome end(RunOutcome outcome);
   void passWarnings();
   void warnOfConstantVariables();
+  void warnOfInfiniteValues(int k, const StoredVariable& var,
+                            const analysis::StandardizeOutcome& fit);
   void writeMissingValuesHeader();
   void warnOfMissingValues();
   void standardizePresentValues(StoredVariable& var, analysis::StandardizeOutcome& fit);

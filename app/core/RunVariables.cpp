@@ -1,5 +1,6 @@
 #include "app/core/RunSteps.h"
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -335,6 +336,19 @@ void Run::warnOfMissingValues() {
   if (values > 0) host_.warning(missingValuesWarning(input_.path(), values, variables));
 }
 
+// A numeric variable's values that its model's mean and spread made infinite:
+// one warning counting them and naming the first.
+void Run::warnOfInfiniteValues(int k, const StoredVariable& var,
+                               const analysis::StandardizeOutcome& fit) {
+  std::int64_t count = 0;
+  std::int32_t first = -1;
+  for (std::int32_t i = 0; i < analysis::NCases; ++i)
+    if (std::isinf(var.values[static_cast<std::size_t>(i)])) {
+      if (count++ == 0) first = i;
+    }
+  if (count > 0) host_.warning(infiniteValuesWarning(input_, k, fit, first, count));
+}
+
 // Every variable's section of the report, and its columns in the results.
 RunOutcome Run::convertVariables() {
   nNotUsed_ = 0;
@@ -358,6 +372,7 @@ RunOutcome Run::convertVariables() {
           if (var.missingCount > 0)
             for (std::size_t i = 0; i < static_cast<std::size_t>(analysis::NCases); ++i)
               if (var.isMissing(i)) var.values[i] = 0.0;
+          warnOfInfiniteValues(k, var, fit);
           results_.addNumeric(k, fit);
           if (missing_.asked)
             results_.setMissing(var.missingCount, missing_.numeric == MissingNumeric::Missing);

@@ -25,6 +25,7 @@ std::string moreText(WarningKind kind, std::int64_t more) {
     case WarningKind::ConstantVariable:
     case WarningKind::SpreadAtRoundingLevel:
     case WarningKind::UnknownCode:
+    case WarningKind::InfiniteValue:
     case WarningKind::FormulaText:
     case WarningKind::MissingValues:
     case WarningKind::NoLocks:

@@ -24,6 +24,7 @@ enum class WarningKind {
   SpreadAtRoundingLevel,   // a numeric variable whose spread is at the rounding level of its mean
   NoCodePage932Form,       // characters the report cannot hold, written there as "?"
   UnknownCode,             // codes a model has not seen, scored as the mean
+  InfiniteValue,           // values a model's mean and spread made infinite
   FormulaText,             // a copied text that a spreadsheet opening the CSV table evaluates
   MissingValues,           // values read as missing (only when missing-value marks are given)
   MissingCopiedTexts,      // data lines whose missing last fields are copied texts, left empty

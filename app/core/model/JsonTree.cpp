@@ -1,6 +1,7 @@
 #include "app/core/model/JsonTree.h"
 
 #include <functional>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
@@ -120,6 +121,8 @@ double JsonValue::asDouble() const {
   }
 }
 
+std::size_t JsonValue::containerBytes() { return sizeof(Members); }
+
 std::size_t JsonValue::size() const {
   return isArray() || isObject() ? v_.members->values.size() : 0;
 }
@@ -200,9 +203,10 @@ namespace {
 
 // nlohmann's SAX events built into a JsonValue tree: the arrays and objects
 // still open on a stack, each completed value added to the one it lies in.
+// The memory the tree takes is counted as it grows, and bounded.
 class TreeBuilder {
  public:
-  explicit TreeBuilder(int maxDepth) : maxDepth_(maxDepth) {}
+  explicit TreeBuilder(const JsonTreeBounds& bounds) : bounds_(bounds) {}
 
   bool null() { return add(JsonValue()); }
   bool boolean(bool value) { return add(JsonValue::boolean(value)); }
@@ -211,10 +215,15 @@ class TreeBuilder {
   bool number_float(double value, const std::string& /*text*/) {
     return add(JsonValue::floating(value));
   }
-  bool string(std::string& value) { return add(JsonValue::text(std::move(value))); }
+  bool string(std::string& value) {
+    count(textBytes(value));
+    return add(JsonValue::text(std::move(value)));
+  }
   bool binary(nlohmann::json::binary_t& /*value*/) { return add(JsonValue()); }  // not in JSON text
   bool start_object(std::size_t /*elements*/) { return open(JsonValue::object()); }
   bool key(std::string& name) {
+    // The name, and its entry in the object's index.
+    count(textBytes(name) + kMemberIndexBytes);
     keys_.back() = std::move(name);
     return true;
   }
@@ -231,10 +240,29 @@ class TreeBuilder {
   JsonValue root;
 
  private:
+  // Heap blocks carry about 16 bytes of the allocator's beside what they hold.
+  static constexpr std::uint64_t kBlockBytes = 16;
+  // An object member's entry in its object's hash index (a node and a bucket).
+  static constexpr std::uint64_t kMemberIndexBytes = 48;
+
+  // A text's heap block, when it is too long to be held in the string itself.
+  static std::uint64_t textBytes(const std::string& text) {
+    return text.size() < sizeof(std::string) ? 0 : text.size() + 1 + kBlockBytes;
+  }
+
+  void count(std::uint64_t bytes) {
+    used_ += bytes;
+    if (used_ > bounds_.maxTreeBytes)
+      throw JsonSizeError("its values take more than " + std::to_string(bounds_.maxTreeBytes) +
+                          " bytes");
+  }
+
   bool open(JsonValue container) {
-    if (static_cast<int>(open_.size()) > maxDepth_)
-      throw JsonDepthError("an array or object lies within more than " + std::to_string(maxDepth_) +
-                           " others");
+    if (static_cast<int>(open_.size()) > bounds_.maxDepth)
+      throw JsonDepthError("an array or object lies within more than " +
+                           std::to_string(bounds_.maxDepth) + " others");
+    // The array's or object's storage, and its place on the stack.
+    count(JsonValue::containerBytes() + kBlockBytes);
     keys_.emplace_back();
     try {
       open_.push_back(std::move(container));
@@ -253,26 +281,45 @@ class TreeBuilder {
   }
 
   bool add(JsonValue value) {
-    if (open_.empty())
+    // Its slot in the array or object it lies in: a vector holds up to twice
+    // its values' room while it grows.
+    count(2 * sizeof(JsonValue));
+    if (open_.empty()) {
       root = std::move(value);
-    else if (open_.back().isArray())
+    } else if (open_.back().isArray()) {
       open_.back().push(std::move(value));
-    else
-      open_.back().set(std::move(keys_.back()), std::move(value));
+    } else {
+      if (open_.size() == 1 && bounds_.outerMember) {
+        const std::string name = keys_.back();
+        open_.back().set(std::move(keys_.back()), std::move(value));
+        bounds_.outerMember(outerMembers_++, name, *open_.back().find(name));
+      } else {
+        open_.back().set(std::move(keys_.back()), std::move(value));
+      }
+    }
     return true;
   }
 
-  int maxDepth_;
+  const JsonTreeBounds& bounds_;
+  std::uint64_t used_ = 0;         // the bytes counted so far
+  std::size_t outerMembers_ = 0;   // members of the outermost object read so far
   std::vector<JsonValue> open_;    // the arrays and objects being read, outermost first
   std::vector<std::string> keys_;  // per open one, the member name last read
 };
 
 }  // namespace
 
-JsonValue parseJsonTree(std::string_view text, int maxDepth) {
-  TreeBuilder builder(maxDepth);
+JsonValue parseJsonTree(std::string_view text, const JsonTreeBounds& bounds) {
+  TreeBuilder builder(bounds);
   nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
   return std::move(builder.root);
+}
+
+JsonValue parseJsonTree(std::string_view text, int maxDepth) {
+  JsonTreeBounds bounds;
+  bounds.maxDepth = maxDepth;
+  bounds.maxTreeBytes = std::numeric_limits<std::uint64_t>::max();
+  return parseJsonTree(text, bounds);
 }
 
 }  // namespace dravik

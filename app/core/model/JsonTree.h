@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -64,6 +65,9 @@ class JsonValue {
   /// Whether this is the text `value`.
   bool isText(std::string_view value) const { return isText() && asText() == value; }
 
+  /// The storage of an array or object beside its values.
+  static std::size_t containerBytes();
+
   /// An array's elements or an object's members; 0 for any other value.
   std::size_t size() const;
   /// An array's element `i` or an object's member value `i`.
@@ -113,10 +117,36 @@ class JsonDepthError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// A tree that would take more memory than its reader allows: raised as the
+/// value that passes the bound is read, so that no larger tree is built.
+class JsonSizeError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// What a reader allows a tree and where it looks at the text as it is read.
+struct JsonTreeBounds {
+  /// Most arrays and objects one array or object lies within.
+  int maxDepth = 0;
+  /// Most bytes of memory the tree may take, as the tree counts them while it
+  /// grows (each value's 16 bytes, each text's characters, each array's and
+  /// object's storage, each member's name and index); a tree taking more is
+  /// refused (JsonSizeError).
+  std::uint64_t maxTreeBytes = 0;
+  /// Called with each member of the outermost object as soon as its value is
+  /// read, with the member's position (from 0) and name; may raise to stop the
+  /// read there. Empty: nothing is called.
+  std::function<void(std::size_t position, const std::string& name, const JsonValue& value)>
+      outerMember;
+};
+
 /// The JSON text `text` as a tree. An array or object that lies within more
-/// than `maxDepth` others is refused as it opens (JsonDepthError), so that no
-/// deeper tree is built; text that is not one JSON value is a
+/// than `bounds.maxDepth` others is refused as it opens (JsonDepthError), so
+/// that no deeper tree is built, and a tree beyond `bounds.maxTreeBytes` as
+/// it grows past them (JsonSizeError); text that is not one JSON value is a
 /// JsonSyntaxError.
+JsonValue parseJsonTree(std::string_view text, const JsonTreeBounds& bounds);
+/// The same with only the depth bounded.
 JsonValue parseJsonTree(std::string_view text, int maxDepth);
 
 }  // namespace dravik

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "app/core/cases/CaseStore.h"
@@ -77,6 +78,18 @@ RunWarning unknownCodesWarning(const InputView& input, int k, std::int32_t categ
                         std::to_string(categories) + "), the first code " + std::to_string(code) +
                         " of case " + std::to_string(i + 1) +
                         "; each is scored 0, the mean, on every component");
+}
+
+RunWarning infiniteValuesWarning(const InputView& input, int k,
+                                 const analysis::StandardizeOutcome& fit, std::int32_t i,
+                                 std::int64_t count) {
+  const std::string values =
+      count == 1 ? "1 value becomes" : std::to_string(count) + " values become";
+  return runWarning(
+      WarningKind::InfiniteValue, input.path(), input.dataLineNumber(i),
+      input.variableName(k) + ": " + values + " infinite when standardized with the model's mean " +
+          nlohmann::json(fit.mean).dump() + " and sd " + nlohmann::json(fit.sd).dump() +
+          ", the first of case " + std::to_string(i + 1));
 }
 
 }  // namespace dravik

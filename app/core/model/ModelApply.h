@@ -40,6 +40,13 @@ void standardizeWithFit(double* d, std::int32_t n, const analysis::StandardizeOu
 RunWarning unknownCodesWarning(const InputView& input, int k, std::int32_t categories,
                                std::int32_t i, std::int32_t code, std::int64_t count);
 
+/// The warning that numeric variable `k` of `input` had `count` values (at
+/// least one) that standardizing with the model's `fit` made infinite, the
+/// first being case `i` (0-based).
+RunWarning infiniteValuesWarning(const InputView& input, int k,
+                                 const analysis::StandardizeOutcome& fit, std::int32_t i,
+                                 std::int64_t count);
+
 }  // namespace dravik
 
 #endif  // APP_CORE_MODEL_MODELAPPLY_H

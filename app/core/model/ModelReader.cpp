@@ -26,6 +26,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A number as a model file writes it; a sum beyond a double as such.
+std::string numberText(double x) {
+  return std::isfinite(x) ? nlohmann::json(x).dump() : std::string("beyond a double");
+}
+
 class Reader {
  public:
   explicit Reader(const fs::path& name) : name_(name) {}
@@ -109,6 +114,13 @@ class Reader {
       fit.numeric.mean = numberOrNaN(v, "mean", where);
       fit.numeric.sd = numberOrNaN(v, "sd", where);
       if (fit.numeric.sd < 0.0) refuse(where + ": \"sd\" is negative");
+      // A fit's spread is 0 (equal values) or, its squared deviations kept
+      // normal by its scale, far above the least normal double: a smaller
+      // one turns every value infinite.
+      if (fit.numeric.sd > 0.0 && fit.numeric.sd < std::numeric_limits<double>::min())
+        refuse(where + ": \"sd\" is " + numberText(fit.numeric.sd) +
+               ", below the least spread a fit gives (" +
+               numberText(std::numeric_limits<double>::min()) + ")");
       fit.numeric.scale = static_cast<int>(integer(v, "scale", where, -1100, 1100));
       fit.numeric.rescaled = fit.numeric.scale != 0;
     } else if (kindText == "categorical") {
@@ -169,7 +181,61 @@ class Reader {
       refuse(where + ": \"weights\" is not null beyond " +
              std::to_string(kMaxCategoriesWithWeights) + " categories");
     readTable(field(v, "scores", where), where + ": \"scores\"", p, nw, c.scores);
+    checkIdentities(c, where);
     return c;
+  }
+
+  // The identities a fit's numbers satisfy, to kModelTolerance. With n_c
+  // cases of category c, N in all, a component's weights w are a unit
+  // eigenvector of the centred indicators' cross products diag(n) - n n'/N,
+  // so that n_c (w_c - m) = eigenvalue w_c with m = sum n_d w_d / N, and its
+  // scores are s_c = sqrt(N / eigenvalue) (w_c - m). Hence over the counted
+  // cases the scores have mean 0 and variance 1, the eigenvalue is
+  // sum n_c^2 s_c^2 / N (from |w| = 1), and where the weights are kept they
+  // give the scores. Each sum is on the scores' unit scale, so one tolerance
+  // serves every size of variable.
+  void checkIdentities(const CategoricalFit& c, const std::string& where) const {
+    const auto p = static_cast<std::size_t>(c.categories());
+    const auto nw = static_cast<std::size_t>(c.components);
+    double total = 0.0;
+    for (const std::int64_t count : c.counts) total += static_cast<double>(count);
+    const auto near = [](double x, double expected, double scale) {
+      return std::fabs(x - expected) <= kModelTolerance * scale;
+    };
+    for (std::size_t j = 0; j < nw; ++j) {
+      const std::string component = where + ": component " + std::to_string(j + 1);
+      double mean = 0.0, variance = 0.0, eigenvalue = 0.0, weightMean = 0.0;
+      for (std::size_t r = 0; r < p; ++r) {
+        const double n = static_cast<double>(c.counts[r]);
+        const double x = c.scores[r * nw + j];
+        mean += n * x;
+        variance += n * x * x;
+        eigenvalue += n * n * x * x;
+        if (c.hasWeights()) weightMean += n * c.weights[r * nw + j];
+      }
+      mean /= total;
+      variance /= total;
+      eigenvalue /= total;
+      if (!near(mean, 0.0, 1.0))
+        refuse(component + "'s scores have mean " + numberText(mean) + " over the counts, not 0");
+      if (!near(variance, 1.0, 1.0))
+        refuse(component + "'s scores have variance " + numberText(variance) +
+               " over the counts, not 1");
+      const double lambda = c.eigenvalues[j];
+      if (!near(eigenvalue, lambda, lambda))
+        refuse(component + "'s eigenvalue is " + numberText(lambda) + ", but its scores give " +
+               numberText(eigenvalue));
+      if (!c.hasWeights()) continue;
+      weightMean /= total;
+      const double factor = std::sqrt(total / lambda);
+      double off = 0.0;  // the scores' squared distance from the weights'
+      for (std::size_t r = 0; r < p; ++r) {
+        const double d = c.scores[r * nw + j] - factor * (c.weights[r * nw + j] - weightMean);
+        off += static_cast<double>(c.counts[r]) * d * d;
+      }
+      if (!(std::sqrt(off / total) <= kModelTolerance))
+        refuse(component + "'s scores do not follow from its weights and eigenvalue");
+    }
   }
 
   MissingValues missing(const JsonValue& m) const {
@@ -216,16 +282,47 @@ class Reader {
   const fs::path& name_;
 };
 
+[[noreturn]] void refuseFormat(const Reader& read) {
+  read.refuse("it is not a model of this program (its \"format\" is not \"" +
+              std::string(kModelFormat) + "\")");
+}
+
+[[noreturn]] void refuseVersion(const Reader& read, std::int64_t version) {
+  read.refuse("it is version " + std::to_string(version) + ", newer than the version " +
+              std::to_string(kModelVersion) + " this program reads");
+}
+
 }  // namespace
 
 ConversionModel parseModel(std::string_view text, const fs::path& name) {
   const Reader read(name);
   JsonValue root;
+  JsonTreeBounds bounds;
+  // Nesting is refused as it opens, so that no deeper tree is built.
+  bounds.maxDepth = kMaxModelDepth;
+  // The tree is bounded by what a model of this size holds.
+  bounds.maxTreeBytes = kModelTreeBaseBytes + kModelTreeBytesPerByte * text.size();
+  // A file that begins as another format or a newer version, as a model
+  // begins, is refused there, before the rest is read.
+  bool formatFirst = false;
+  bounds.outerMember = [&](std::size_t position, const std::string& key, const JsonValue& value) {
+    if (position == 0 && key == "format") {
+      formatFirst = true;
+      if (!value.isText(kModelFormat)) refuseFormat(read);
+    } else if (position == 1 && formatFirst && key == "version" && value.isUnsigned() &&
+               value.asUint64() > static_cast<std::uint64_t>(kModelVersion) &&
+               value.asUint64() <= std::numeric_limits<std::int32_t>::max()) {
+      // A version out of range is refused with its range, after the read.
+      refuseVersion(read, value.asInt64());
+    }
+  };
   try {
-    // Nesting is refused as it opens, so that no deeper tree is built.
-    root = parseJsonTree(text, kMaxModelDepth);
+    root = parseJsonTree(text, bounds);
   } catch (const JsonDepthError&) {
     read.refuse("it nests deeper than a model does");
+  } catch (const JsonSizeError&) {
+    read.refuse("it holds more values than a model of its size (" + std::to_string(text.size()) +
+                " bytes) does");
   } catch (const JsonSyntaxError& e) {
     if (e.notFinite)  // 1e999: JSON, but no finite double
       read.refuse(std::string("it holds a number that is not a finite double (") + e.what() + ")");
@@ -233,14 +330,10 @@ ConversionModel parseModel(std::string_view text, const fs::path& name) {
   }
   if (!root.isObject()) read.refuse("it is not a JSON object");
   const JsonValue* format = root.find("format");
-  if (format == nullptr || !format->isText(kModelFormat))
-    read.refuse("it is not a model of this program (its \"format\" is not \"" +
-                std::string(kModelFormat) + "\")");
+  if (format == nullptr || !format->isText(kModelFormat)) refuseFormat(read);
   const std::int64_t version =
       read.integer(root, "version", "the file", 1, std::numeric_limits<std::int32_t>::max());
-  if (version > kModelVersion)
-    read.refuse("it is version " + std::to_string(version) + ", newer than the version " +
-                std::to_string(kModelVersion) + " this program reads");
+  if (version > kModelVersion) refuseVersion(read, version);
 
   ConversionModel model;
   const JsonValue& tool = read.field(root, "tool", "the file");

@@ -16,6 +16,7 @@
 #include "app/core/cost/Limits.h"
 #include "app/core/cost/RunCost.h"
 #include "app/core/model/JsonTree.h"
+#include "app/core/output/OutputFiles.h"
 #include "app/core/platform/FileOutput.h"
 #include "app/core/platform/PlatformFile.h"
 
@@ -328,11 +329,44 @@ std::string modelJson(const ConversionModel& model) {
   return text;
 }
 
+double modelBytesAtLeast(const std::vector<std::int32_t>& categoryCounts, bool missingCategory) {
+  double bytes = 0.0;
+  for (const std::int32_t declared : categoryCounts) {
+    if (declared < 2) continue;
+    // The missing values' own category, when they may have one, is one more.
+    const double p = static_cast<double>(declared) + (missingCategory ? 1.0 : 0.0);
+    const double tables = p <= kMaxCategoriesWithWeights ? 2.0 : 1.0;  // weights and scores
+    bytes += tables * p * (p - 1.0) * kModelBytesPerScoreAtLeast;
+  }
+  return bytes;
+}
+
+double refuseModelBeyondLimits(const fs::path& target, const ResultsShape& shape) {
+  const double bytes = modelBytesAtLeast(shape.categoryCounts, shape.missingCategory);
+  if (bytes > static_cast<double>(kMaxModelBytes))
+    throw ModelError(fileFailureText(
+        kModelFile, "save", target,
+        "its categorical variables' scores would make it at least " +
+            std::to_string(static_cast<std::int64_t>(bytes)) + " bytes, more than the " +
+            std::to_string(kMaxModelBytes) + " a model file may have to be read (about " +
+            std::to_string(kModelCategoriesAtMost) + " categories of one variable at most)"));
+  return 0.0;
+}
+
 void saveModel(const ConversionModel& model, OutputTarget& target) {
   const int fd = target.open();
   std::string text;
+  std::uint64_t written = 0;
   // Each chunk goes out as it is composed: the file's text is never held whole.
+  // A file that could not be read back is not put in place.
   const auto writeOut = [&] {
+    written += text.size();
+    if (written > kMaxModelBytes)
+      raiseFileError(kModelFile,
+                     fileFailureText(kModelFile, "save", target.path(),
+                                     "it is more than the " + std::to_string(kMaxModelBytes) +
+                                         " bytes a model file may have to be read (the file was "
+                                         "left unchanged)"));
     for (std::size_t at = 0; at < text.size();) {
       const std::int64_t wrote = writeFile(fd, text.data() + at, text.size() - at);
       if (wrote <= 0)

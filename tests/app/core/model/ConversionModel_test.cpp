@@ -291,6 +291,10 @@ TEST(ConversionModel, NewCasesWithMissingValuesFollowTheModelsPolicies) {
 // Every double of a model reads back as the very same double: the file holds
 // the shortest text that does, whatever the magnitude.
 TEST(ConversionModel, NumbersReadBackBitForBit) {
+  // Every value goes in a mean; a spread is 0 or normal, as a fit gives it.
+  const auto spreadOf = [](double x) {
+    return std::fabs(x) >= std::numeric_limits<double>::min() ? std::fabs(x) : 0.0;
+  };
   std::mt19937_64 random(20261215);
   std::vector<double> values = {0.1,     1.0 / 3.0, 5e-324, 2.2250738585072014e-308,
                                 1.7e308, -0.0,      46.45,  12.936286174942174};
@@ -307,7 +311,7 @@ TEST(ConversionModel, NumbersReadBackBitForBit) {
     fit.kind = dravik::VariableKind::Numeric;
     fit.label = "x";
     fit.numeric.mean = x;
-    fit.numeric.sd = std::fabs(x);
+    fit.numeric.sd = spreadOf(x);
     model.fits.push_back(fit);
   }
   const ConversionModel read = dravik::parseModel(dravik::modelJson(model), "m.json");
@@ -316,7 +320,7 @@ TEST(ConversionModel, NumbersReadBackBitForBit) {
     SCOPED_TRACE(values[k]);
     EXPECT_EQ(std::signbit(read.fits[k].numeric.mean), std::signbit(values[k]));
     EXPECT_EQ(read.fits[k].numeric.mean, values[k]);
-    EXPECT_EQ(read.fits[k].numeric.sd, std::fabs(values[k]));
+    EXPECT_EQ(read.fits[k].numeric.sd, spreadOf(values[k]));
   }
 }
 
@@ -578,6 +582,23 @@ TEST(ConversionModel, HostileModelFilesAreRefusedBeforeAnythingIsWritten) {
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   std::string manyMarks = "\"NA\"";
   for (int k = 1; k <= 1000; ++k) manyMarks += ", \"-" + std::to_string(k) + "\"";
+  // The model with one number, or each number of a table, of variable `k`
+  // (from 0) changed.
+  using Json = nlohmann::ordered_json;
+  const auto doctored = [&](const std::function<void(Json & variable)>& change, std::size_t k) {
+    Json model = Json::parse(good);
+    change(model["variables"][k]);
+    return model.dump(1);
+  };
+  const auto eachOf = [](Json& table, const std::function<double(double)>& f) {
+    for (Json& row : table)
+      for (Json& x : row) x = f(x.get<double>());
+  };
+  // Cheap to write, dear to hold: 600,000 empty lists in a member the reader
+  // does not look at.
+  std::string emptyLists = "\"pad\": [[]";
+  for (int i = 1; i < 600000; ++i) emptyLists += ",[]";
+  emptyLists += "],\n \"format\"";
   const struct {
     const char* what;
     std::string text;
@@ -645,6 +666,30 @@ TEST(ConversionModel, HostileModelFilesAreRefusedBeforeAnythingIsWritten) {
        replaced("\"categories\": 3", "\"categories\": 3, \"missing_category\": true"),
        "variable 3: \"missing_category\" in a model whose missing values are no category"},
       {"array", "[1, 2]", "it is not a JSON object"},
+      {"values beyond its size", replaced("\"format\"", emptyLists),
+       "it holds more values than a model of its size"},
+      {"another format, then not JSON", "{\"format\": \"other-model\", \"version\": 1, \"x\": [",
+       "it is not a model of this program"},
+      {"a newer version, then not JSON",
+       "{\"format\": \"dravik-conversion-model\", \"version\": 3, \"x\": [",
+       "it is version 3, newer than the version 2 this program reads"},
+      {"scores times 10",
+       doctored([&](Json& v) { eachOf(v["scores"], [](double x) { return x * 10; }); }, 2),
+       "variable 3: component 1's scores have variance "},
+      {"scores moved",
+       doctored([&](Json& v) { eachOf(v["scores"], [](double x) { return x + 0.5; }); }, 2),
+       "variable 3: component 1's scores have mean "},
+      {"an eigenvalue of 5e-324", doctored([](Json& v) { v["eigenvalues"][1] = 5e-324; }, 2),
+       "variable 3: component 2's eigenvalue is 5e-324, but its scores give"},
+      {"zero weights",
+       doctored([&](Json& v) { eachOf(v["weights"], [](double) { return 0.0; }); }, 2),
+       "variable 3: component 1's scores do not follow from its weights and eigenvalue"},
+      {"weights of one category doubled",
+       doctored([](Json& v) { v["weights"][0][0] = v["weights"][0][0].get<double>() * 2; }, 2),
+       "variable 3: component 1's scores do not follow from its weights and eigenvalue"},
+      {"a spread of 5e-324", doctored([](Json& v) { v["sd"] = 5e-324; }, 1),
+       "variable 2: \"sd\" is 5e-324, below the least spread a fit gives "
+       "(2.2250738585072014e-308)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -745,6 +790,160 @@ TEST(ConversionModel, ModelFilesAreNeverReplacedByTheRunsOtherFiles) {
     EXPECT_FALSE(fs::exists(dir / "r.txt"));
     EXPECT_FALSE(fs::exists(dir / "t.csv"));
   }
+}
+
+// Every model the program writes holds to the identities the reader checks:
+// fits of the test inputs, and of variables of 2 to 250 categories (weights
+// kept) and beyond (scores alone), skewed counts, without missing values, with
+// them scored as the mean and as a category of their own. Read back, each
+// model converts as the fit did.
+TEST(ConversionModel, EveryFittedModelPassesTheReadersChecks) {
+  const int categories[] = {2, 3, 4, 7, 16, 60, 120, 250, 251, 600};
+  std::string header = "Fits\r\n/\r\n10\r\n/\r\n";
+  std::string counts;
+  for (int k = 0; k < 10; ++k) {
+    header += (k == 0 ? "v" : " v") + std::to_string(k);
+    counts += (k == 0 ? "" : " ") + std::to_string(categories[k]);
+  }
+  // Without and with missing values (NA) in every other variable.
+  std::string lines[2];
+  for (int i = 0; i < 1500; ++i) {
+    for (int k = 0; k < 10; ++k) {
+      const int p = categories[k];
+      // Each category once, then most cases in the first few.
+      const int code = i < p ? i + 1 : 1 + (i % 5 == 0 ? (i * 7) % p : (i * i) % std::min(p, 4));
+      const bool missing = i >= 600 && i % 97 == 13 && k % 2 == 0;
+      const std::string separator = k == 0 ? "" : " ";
+      lines[0] += separator + std::to_string(code);
+      lines[1] += separator + (missing ? std::string("NA") : std::to_string(code));
+    }
+    lines[0] += "\r\n";
+    lines[1] += "\r\n";
+  }
+  TempDir dir;
+  for (int m = 0; m < 2; ++m)
+    writeBytes(dir / (m == 0 ? "wide.txt" : "wide_na.txt"),
+               header + "\r\n/\r\n" + counts + "\r\n/\r\n" + lines[m] + "/\r\n");
+  dravik::MissingValues none, asMean, asCategory;
+  asMean.asked = asCategory.asked = true;
+  asMean.marks = asCategory.marks = {"NA"};
+  asMean.categorical = dravik::MissingCategorical::Mean;
+  asCategory.categorical = dravik::MissingCategorical::Category;
+  const struct {
+    fs::path input;
+    const dravik::MissingValues* missing;
+  } fits[] = {{fixture("three_categories.txt"), &none},
+              {fixture("two_categories.txt"), &none},
+              {fixture("csv_texts_and_categories.txt"), &none},
+              {fixture("labels_fullwidth_sjis.txt"), &none},
+              {fixture("csv/survey_tricky_cp932.csv"), &none},
+              {dir / "wide.txt", &none},
+              {dir / "wide_na.txt", &asMean},
+              {dir / "wide_na.txt", &asCategory}};
+  for (const auto& fit : fits) {
+    SCOPED_TRACE(fit.input.string() + (fit.missing->asked ? " with missing values" : ""));
+    fitAndSave(dir, fit.input, *fit.missing);
+    ConversionModel model;
+    ASSERT_NO_THROW(model = dravik::readModel(dir / "model.json"));
+    bool categorical = false;
+    for (const dravik::VariableFit& v : model.fits)
+      categorical |= v.kind == dravik::VariableKind::Categorical;
+    EXPECT_TRUE(categorical);
+    FakeHost host(fit.input, dir / "apply.txt");
+    ASSERT_EQ(applyModel(dir, host), RunOutcome::Completed);
+    EXPECT_EQ(readBytes(dir / "apply.csv"), readBytes(dir / "fit.csv"));
+  }
+}
+
+// A numeric value that the model's mean and spread make infinite is warned
+// of, counted and the first named; the others convert as they are.
+TEST(ConversionModel, ValuesMadeInfiniteByTheModelAreWarnedOf) {
+  TempDir dir;
+  writeBytes(dir / "fit_in.txt", inputWith(kFitData));
+  fitAndSave(dir, dir / "fit_in.txt");
+  nlohmann::ordered_json model = nlohmann::ordered_json::parse(readBytes(dir / "model.json"));
+  model["variables"][1]["sd"] = 1e-306;  // a normal spread: 500 - mean over it passes DBL_MAX
+  writeBytes(dir / "model.json", model.dump(1));
+  writeBytes(dir / "new.txt", inputWith("a 20 1 1\r\nb 500 2 2\r\nc 600 3 1\r\nd 30 1 2\r\n"));
+  FakeHost host(dir / "new.txt", dir / "apply.txt");
+  ASSERT_EQ(applyModel(dir, host), RunOutcome::Completed);
+  int warned = 0;
+  for (const dravik::RunWarning& w : host.warnings)
+    if (w.kind == dravik::WarningKind::InfiniteValue) {
+      ++warned;
+      EXPECT_NE(w.text.find(
+                    "variable 2 (age): 2 values become infinite when standardized with the model's "
+                    "mean 39.833333333333336 and sd 1e-306, the first of case 2"),
+                std::string::npos)
+          << w.text;
+    }
+  EXPECT_EQ(warned, 1);
+}
+
+// A run converting with a model saves that model, whatever its own cases:
+// the saved file is the applied one, byte for byte, and converts the run's
+// input as the applied one did.
+TEST(ConversionModel, ARunConvertingWithAModelSavesAModelThatReads) {
+  TempDir dir;
+  writeBytes(dir / "fit_in.txt", inputWith(kFitData));
+  fitAndSave(dir, dir / "fit_in.txt");
+  writeBytes(dir / "new.txt", inputWith("x 25 3 2\r\ny 41 1 1\r\nz 52 2 2\r\n"));
+  {
+    FakeHost host(dir / "new.txt", dir / "apply.txt");
+    dravik::RunOptions options;
+    options.applyModel = dir / "model.json";
+    options.save(dravik::kCsvOutput, dravik::OutputPlace::file(dir / "first.csv"));
+    options.save(dravik::kModelOutput, dravik::OutputPlace::file(dir / "again.json"));
+    ASSERT_EQ(dravik::runConversion(host, options), RunOutcome::Completed);
+  }
+  EXPECT_EQ(readBytes(dir / "again.json"), readBytes(dir / "model.json"));
+  FakeHost host(dir / "new.txt", dir / "apply2.txt");
+  dravik::RunOptions options;
+  options.applyModel = dir / "again.json";
+  options.save(dravik::kCsvOutput, dravik::OutputPlace::file(dir / "second.csv"));
+  ASSERT_EQ(dravik::runConversion(host, options), RunOutcome::Completed);
+  EXPECT_EQ(readBytes(dir / "second.csv"), readBytes(dir / "first.csv"));
+}
+
+// A model larger than a model file may be, which no run could read, is not
+// saved: refused before the report by its least size (one variable of 3,400
+// categories), or, where that estimate passes, when its text passes the bound
+// as it is written, leaving an existing file as it was.
+TEST(ConversionModel, AModelTooLargeToReadIsNotSaved) {
+  TempDir dir;
+  std::string lines;
+  for (int i = 0; i < 20; ++i) lines += std::to_string(i + 1) + "\r\n";
+  writeBytes(dir / "wide.txt", "Wide\r\n/\r\n1\r\n/\r\ng\r\n/\r\n3400\r\n/\r\n" + lines + "/\r\n");
+  FakeHost host(dir / "wide.txt", dir / "report.txt");
+  dravik::RunOptions options;
+  options.save(dravik::kModelOutput, dravik::OutputPlace::file(dir / "model.json"));
+  EXPECT_NE(whatOf([&] { dravik::runConversion(host, options); })
+                .find("cannot save the model file \"" + (dir / "model.json").string() +
+                      "\": its categorical variables' scores would make it at least 277358400 "
+                      "bytes, more than the 268435456 a model file may have to be read"),
+            std::string::npos);
+  EXPECT_EQ(host.reportsCreated, 0);
+  EXPECT_FALSE(fs::exists(dir / "model.json"));
+
+  // 3,250 categories of scores of 17 digits: about 27 bytes a score.
+  ConversionModel big;
+  big.cases = 3250;
+  dravik::VariableFit fit;
+  fit.kind = dravik::VariableKind::Categorical;
+  fit.label = "g";
+  dravik::CategoricalFit& c = fit.categorical;
+  c.counts.assign(3250, 1);
+  c.components = 3249;
+  c.eigenvalues.assign(3249, 1.0);
+  c.scores.assign(std::size_t{3250} * 3249, -0.12345678901234567);
+  big.fits.push_back(std::move(fit));
+  writeBytes(dir / "model.json", "old");
+  EXPECT_NE(whatOf([&] {
+              dravik::saveModel(big, dir / "model.json");
+            }).find("it is more than the 268435456 bytes a model file may have to be read"),
+            std::string::npos);
+  EXPECT_EQ(readBytes(dir / "model.json"), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -97,6 +99,59 @@ TEST(JsonTree, RefusesNestingBeyondTheLimitAndTextThatIsNotOneValue) {
       EXPECT_EQ(e.what(), expected);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The tree counts its memory as it grows and is refused past its bound, at
+// the value that passes it: cheap values that are dear to hold (empty lists,
+// empty objects, zeros, members of no value) are bounded by their count, and
+// the same values within the bound read as without one.
+TEST(JsonTree, RefusesATreeBeyondItsBytesAsItGrows) {
+  const struct {
+    const char* unit;  // repeated 10,000 times in a list
+  } shapes[] = {{"[]"}, {"{}"}, {"0"}, {"\"a long text of more than a short string's room\""}};
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.unit);
+    std::string text = "[";
+    for (int i = 0; i < 10000; ++i) text += std::string(i == 0 ? "" : ",") + shape.unit;
+    text += "]";
+    dravik::JsonTreeBounds bounds;
+    bounds.maxDepth = 4;
+    // Each value takes at least its 16 bytes; the list holds 10,000.
+    bounds.maxTreeBytes = 10000 * sizeof(JsonValue);
+    EXPECT_THROW(parseJsonTree(text, bounds), dravik::JsonSizeError);
+    bounds.maxTreeBytes = 1000 * text.size();
+    EXPECT_EQ(parseJsonTree(text, bounds).size(), 10000u);
+  }
+  std::string members = "{";
+  for (int i = 0; i < 10000; ++i) members += (i == 0 ? "\"m" : ",\"m") + std::to_string(i) + "\":0";
+  members += "}";
+  dravik::JsonTreeBounds bounds;
+  bounds.maxDepth = 4;
+  bounds.maxTreeBytes = 10000 * sizeof(JsonValue);
+  EXPECT_THROW(parseJsonTree(members, bounds), dravik::JsonSizeError);
+}
+
+// The outermost object's members are shown as each is read, in order, and a
+// raise stops the read there: what follows, even text that is not JSON, is
+// never read.
+TEST(JsonTree, ShowsTheOutermostMembersAsTheyAreRead) {
+  std::vector<std::string> seen;
+  dravik::JsonTreeBounds bounds;
+  bounds.maxDepth = 4;
+  bounds.maxTreeBytes = 1 << 20;
+  bounds.outerMember = [&](std::size_t position, const std::string& name, const JsonValue& value) {
+    seen.push_back(std::to_string(position) + " " + name + " " + value.dump());
+    if (name == "stop") throw std::runtime_error("stopped");
+  };
+  parseJsonTree("{\"a\": 1, \"b\": {\"c\": [2]}, \"a\": \"x\"}", bounds);
+  EXPECT_EQ(seen, (std::vector<std::string>{"0 a 1", "1 b {\"c\":[2]}", "2 a \"x\""}));
+  seen.clear();
+  EXPECT_THROW(parseJsonTree("{\"stop\": true, \"then\": [1, 2", bounds), std::runtime_error);
+  EXPECT_EQ(seen, (std::vector<std::string>{"0 stop true"}));
 }
 
 }  // namespace
