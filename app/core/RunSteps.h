@@ -64,6 +64,7 @@ class Run {
   RunOutcome end(RunOutcome outcome);
   void passWarnings();
   void warnOfConstantVariables();
+  void warnOfModelConstantVariables();
   void writeMissingValuesHeader();
   void warnOfMissingValues();
   void standardizePresentValues(StoredVariable& var, analysis::StandardizeOutcome& fit);

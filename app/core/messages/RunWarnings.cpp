@@ -65,19 +65,45 @@ RunWarning extraFieldsWarning(const std::filesystem::path& file, std::int64_t li
 }
 
 RunWarning constantVariablesWarning(const std::filesystem::path& file, std::int64_t line,
-                                    const std::vector<std::string>& names, std::int32_t cases) {
-  const bool one = names.size() == 1;
-  std::string text = (one ? "variable " : "variables ") +
-                     listText(names.size(), [&](std::size_t j) { return names[j]; }) +
-                     (one ? " has" : " have");
-  if (cases == 1)
-    text += std::string(" a single value") + (one ? "" : " each") +
-            " (the data section has one line), so " + (one ? "its" : "their") +
+                                    const std::vector<std::string>& names,
+                                    const std::vector<std::string>& noValue, std::int32_t cases) {
+  const auto listed = [](const std::vector<std::string>& list) {
+    return (list.size() == 1 ? "variable " : "variables ") +
+           listText(list.size(), [&](std::size_t j) { return list[j]; });
+  };
+  std::string text;
+  if (!names.empty()) {
+    const bool one = names.size() == 1;
+    text = listed(names) + (one ? " has" : " have");
+    if (cases == 1)
+      text += std::string(" a single value") + (one ? "" : " each") +
+              " (the data section has one line), so " + (one ? "its" : "their") +
+              " standardized values are not-a-number";
+    else
+      text += " the same value in all " + std::to_string(cases) + " cases, so " +
+              (one ? "its" : "their") + " standardized values are not-a-number";
+  }
+  if (!noValue.empty()) {
+    const bool one = noValue.size() == 1;
+    if (!text.empty()) text += "; ";
+    text += listed(noValue) +
+            (one ? " has no value (every case is missing), so its"
+                 : " have no value (every case is missing), so their") +
             " standardized values are not-a-number";
-  else
-    text += " the same value in all " + std::to_string(cases) + " cases, so " +
-            (one ? "its" : "their") + " standardized values are not-a-number";
+  }
   return runWarning(WarningKind::ConstantVariable, file, line, std::move(text));
+}
+
+RunWarning modelConstantVariablesWarning(const std::filesystem::path& file, std::int64_t line,
+                                         const std::vector<std::string>& names) {
+  const bool one = names.size() == 1;
+  return runWarning(WarningKind::ConstantVariable, file, line,
+                    (one ? "variable " : "variables ") +
+                        listText(names.size(), [&](std::size_t j) { return names[j]; }) +
+                        (one ? " has" : " have") +
+                        " no spread in the model (the values it was fitted on were all equal, or "
+                        "there were none), so " +
+                        (one ? "its" : "their") + " standardized values are not-a-number");
 }
 
 RunWarning spreadAtRoundingLevelWarning(const std::filesystem::path& file, std::int64_t line,
@@ -135,6 +161,11 @@ RunWarning missingValuesWarning(const std::filesystem::path& file, std::int64_t 
 }
 
 void RunWarnings::add(const RunWarning& warning) {
+  // One variable's warning: given once for it, and each says which.
+  if (warning.kind == WarningKind::UnknownCode) {
+    kept_.push_back(warning);
+    return;
+  }
   const auto same = std::find_if(kept_.begin(), kept_.end(),
                                  [&](const RunWarning& w) { return w.kind == warning.kind; });
   if (same == kept_.end())

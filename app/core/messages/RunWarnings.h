@@ -48,7 +48,9 @@ struct RunWarning {
 
 /// The warnings of one run as a host collects them (RunHost::warning): the
 /// first of each kind is kept whole, later ones of the same kind only add to
-/// its count, so what is shown stays a few lines whatever the input.
+/// its count, so what is shown stays a few lines whatever the input. A kind
+/// that comes at most once for each variable (the codes a model has not seen)
+/// is kept whole every time: each warning names its own variable.
 class RunWarnings {
  public:
   void add(const RunWarning& warning);
@@ -81,10 +83,17 @@ RunWarning runWarning(WarningKind kind, const std::filesystem::path& file, std::
 RunWarning extraFieldsWarning(const std::filesystem::path& file, std::int64_t line,
                               std::int64_t fields, int variables, const std::string& lastVariable,
                               std::int64_t moreLines);
-///  - numeric variables `names` ("3 (age)", at least one), each of whose
-///    values are all equal in the `cases` cases; `line` declares them;
+///  - numeric variables `names` ("3 (age)"), each of whose values are all
+///    equal in the `cases` cases, and `noValue`, whose every case is missing
+///    (at least one name in all); `line` declares them;
 RunWarning constantVariablesWarning(const std::filesystem::path& file, std::int64_t line,
-                                    const std::vector<std::string>& names, std::int32_t cases);
+                                    const std::vector<std::string>& names,
+                                    const std::vector<std::string>& noValue, std::int32_t cases);
+///  - numeric variables `names` (at least one) that a model converts with no
+///    spread (its fitted values were all equal, or it had none), so that every
+///    value converted with it is not-a-number; `line` declares them;
+RunWarning modelConstantVariablesWarning(const std::filesystem::path& file, std::int64_t line,
+                                         const std::vector<std::string>& names);
 ///  - numeric variable `variable`, declared on line `line`, whose standard
 ///    deviation is so small beside its mean that the rounding of the values
 ///    shows in the report's last decimal (StandardizeOutcome::spreadAtRoundingLevel);

@@ -113,7 +113,7 @@ TEST(RunWarnings, OtherFixturesGiveOnlyTheWarningsTheyCallFor) {
   }
 }
 
-TEST(RunWarnings, ShownAsOneLinePerKindWithTheCountOfTheRest) {
+TEST(RunWarnings, ShownAsOneLinePerKindWithTheCountOfTheRestOrOnePerVariable) {
   const auto warning = [](WarningKind kind, std::int64_t line, const char* text,
                           std::int64_t more = 0) {
     dravik::RunWarning w;
@@ -130,12 +130,17 @@ TEST(RunWarnings, ShownAsOneLinePerKindWithTheCountOfTheRest) {
   warnings.add(warning(WarningKind::ConstantVariable, 0, "variable 3 (year) is constant"));
   warnings.add(warning(WarningKind::ExtraFields, 40, "line 40 has 7 fields", 10));
   warnings.add(warning(WarningKind::ConstantVariable, 7, "variable 4 is constant"));
+  // Each variable's codes a model has not seen are a warning of their own.
+  warnings.add(warning(WarningKind::UnknownCode, 9, "variable 5 (poll): codes not seen"));
+  warnings.add(warning(WarningKind::UnknownCode, 11, "variable 6 (wave): codes not seen"));
   EXPECT_FALSE(warnings.empty());
   EXPECT_EQ(warnings.lines(),
             (std::vector<std::string>{
                 "warning: films.txt:12: line 12 has 6 fields; 13 more data lines have more fields "
                 "than variables",
-                "warning: films.txt: variable 3 (year) is constant; 1 more like it"}));
+                "warning: films.txt: variable 3 (year) is constant; 1 more like it",
+                "warning: films.txt:9: variable 5 (poll): codes not seen",
+                "warning: films.txt:11: variable 6 (wave): codes not seen"}));
   EXPECT_EQ(dravik::warningLine(warning(WarningKind::ExtraFields, 3, "x", 1)),
             "warning: films.txt:3: x; 1 more data line has more fields than variables");
 }

@@ -478,6 +478,25 @@ TEST(ConversionModel, CodesTheModelHasNotSeen) {
   EXPECT_NE(readBytes(dir / "apply.txt").find("\r\n 0 0 0\r\n"), std::string::npos);
 }
 
+// A numeric variable fitted without spread converts every new value to
+// not-a-number: converting with the model warns of it as the fit did, though
+// the new values differ.
+TEST(ConversionModel, AVariableFittedWithoutSpreadIsWarnedOfWhenApplied) {
+  TempDir dir;
+  writeBytes(dir / "fit_in.txt", inputWith("a 40 1 1\r\nb 40 2 2\r\nc 40 3 1\r\n"));
+  fitAndSave(dir, dir / "fit_in.txt");
+  writeBytes(dir / "new.txt", inputWith("x 20 1 2\r\ny 60 3 1\r\n"));
+  FakeHost host(dir / "new.txt", dir / "apply.txt");
+  ASSERT_EQ(applyModel(dir, host), RunOutcome::Completed);
+  ASSERT_EQ(host.warnings.size(), 1u);
+  EXPECT_EQ(host.warnings[0].kind, dravik::WarningKind::ConstantVariable);
+  EXPECT_EQ(host.warnings[0].line, 7);
+  EXPECT_EQ(host.warnings[0].text,
+            "variable 2 (age) has no spread in the model (the values it was fitted on were all "
+            "equal, or there were none), so its standardized values are not-a-number");
+  EXPECT_EQ(fieldsOf(readBytes(dir / "apply.csv"), 0)[1], "");  // not-a-number
+}
+
 // Beside a category of missing values (the row after the declared ones), a
 // code the model has not seen still scores 0, the mean: code p + 1 and 0 too,
 // in the table and the report.
