@@ -1,6 +1,7 @@
 #include "app/core/input/InputFormats.h"
 
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -44,8 +45,8 @@ std::unique_ptr<RunInput> openSectioned(InputFile& file, const InputOptions& opt
 }
 
 const InputFormatRow kFormats[] = {
-    {"csv", isCsvName, openCsv},
-    {"sectioned", anyName, openSectioned},
+    {"csv", isCsvName, openCsv, true},
+    {"sectioned", anyName, openSectioned, false},
 };
 
 }  // namespace
@@ -58,13 +59,17 @@ const InputFormatRow* inputFormatNamed(std::string_view name) {
   return nullptr;
 }
 
+const InputFormatRow& inputFormatFor(const std::filesystem::path& path,
+                                     const InputOptions& options) {
+  if (const InputFormatRow* row = inputFormatNamed(options.format)) return *row;
+  for (const InputFormatRow& row : kFormats)
+    if (row.byName(path)) return row;
+  return kFormats[std::size(kFormats) - 1];  // the last takes every name
+}
+
 std::unique_ptr<RunInput> openInput(InputFile& file, const InputOptions& options,
                                     const std::vector<std::string>& marks) {
-  if (const InputFormatRow* row = inputFormatNamed(options.format))
-    return row->open(file, options, marks);
-  for (const InputFormatRow& row : kFormats)
-    if (row.byName(file.path())) return row.open(file, options, marks);
-  return openSectioned(file, options, marks);
+  return inputFormatFor(file.path(), options).open(file, options, marks);
 }
 
 }  // namespace dravik

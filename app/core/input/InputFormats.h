@@ -28,6 +28,9 @@ struct InputFormatRow {
   /// (`marks`: the missing-value marks, which no level of a variable is).
   std::unique_ptr<RunInput> (*open)(InputFile& file, const InputOptions& options,
                                     const std::vector<std::string>& marks);
+  /// Whether an empty field is a missing value (RunInput::emptyFieldsAreMissing):
+  /// where it is not, a file has missing values only where marks name them.
+  bool emptyFieldsAreMissing;
 };
 
 /// The input formats, in the order a file's name is tried against them; the
@@ -36,6 +39,11 @@ std::span<const InputFormatRow> inputFormats();
 
 /// The row of the format named `name`, or null.
 const InputFormatRow* inputFormatNamed(std::string_view name);
+
+/// The format a file named `path` is read in: the one `options` ask for, or
+/// the one its name tells.
+const InputFormatRow& inputFormatFor(const std::filesystem::path& path,
+                                     const InputOptions& options);
 
 /// The reader of `file` in the format `options` ask for or its name tells.
 std::unique_ptr<RunInput> openInput(InputFile& file, const InputOptions& options,
