@@ -18,12 +18,20 @@
 #include "app/core/model/JsonTree.h"
 #include "app/core/platform/FileOutput.h"
 #include "app/core/platform/PlatformFile.h"
+#include "app/core/text/MessageText.h"
 
 namespace dravik {
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// A value of the file as a message shows it: a text quoted, abridged and with
+// its control characters visible, anything else as JSON, abridged; a field
+// may hold a text of any length and any character.
+std::string shownValue(const JsonValue& value) {
+  return value.isText() ? quotedText(value.asText()) : abridgedText(value.dump());
+}
 
 class Reader {
  public:
@@ -115,7 +123,7 @@ class Reader {
       fit.categorical = categorical(v, where, cases, fit.missingCases, missing);
       fit.columns = fit.categorical.components;
     } else {
-      refuse(where + ": \"kind\" is " + kind.dump() +
+      refuse(where + ": \"kind\" is " + shownValue(kind) +
              ", not \"copied\", \"numeric\" or \"categorical\"");
     }
     return fit;
@@ -196,7 +204,7 @@ class Reader {
     else if (numeric.isText("mean"))
       settings.numeric = MissingNumeric::Mean;
     else
-      refuse("\"missing_values\": \"numeric\" is " + numeric.dump() +
+      refuse("\"missing_values\": \"numeric\" is " + shownValue(numeric) +
              ", not \"missing\" or \"mean\"");
     if (categorical.isText("missing"))
       settings.categorical = MissingCategorical::Missing;
@@ -205,7 +213,7 @@ class Reader {
     else if (categorical.isText("category"))
       settings.categorical = MissingCategorical::Category;
     else
-      refuse("\"missing_values\": \"categorical\" is " + categorical.dump() +
+      refuse("\"missing_values\": \"categorical\" is " + shownValue(categorical) +
              ", not \"missing\", \"mean\" or \"category\"");
     return settings;
   }
@@ -265,7 +273,8 @@ ConversionModel parseModel(std::string_view text, const fs::path& name) {
     };
     model.input.format = textOf("format");
     if (model.input.format != "csv")
-      read.refuse("its input's format \"" + model.input.format + "\" is none this program reads");
+      read.refuse("its input's format " + quotedText(model.input.format) +
+                  " is none this program reads");
     const std::string delimiter = textOf("delimiter");
     if (delimiter.size() != 1 || delimiter == "\"" || delimiter == "\r" || delimiter == "\n")
       read.refuse("its input's delimiter is not one character");

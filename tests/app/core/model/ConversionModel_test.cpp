@@ -566,6 +566,13 @@ TEST(ConversionModel, InputThatDoesNotFitTheModelIsRefused) {
        "T\r\n/\r\n4\r\n/\r\nid age group size\r\n/\r\n0 1 4 2\r\n/\r\na 1 1 1\r\n/\r\n",
        "variable 3 is \"group\", categorical of 4 categories, in the input and \"group\", "
        "categorical of 3 categories, in the model"},
+      // A label of any length, with characters that would act on a terminal:
+      // abridged and shown visibly.
+      {"long label with an escape",
+       "T\r\n/\r\n4\r\n/\r\nid ag\x1B[31m" + std::string(100000, 'e') +
+           " group size\r\n/\r\n0 1 3 2\r\n/\r\na 1 1 1\r\n/\r\n",
+       "variable 2 is \"ag\\x1B[31m" + std::string(30, 'e') +
+           "...\", numeric, in the input and \"age\", numeric, in the model"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -614,6 +621,11 @@ TEST(ConversionModel, HostileModelFilesAreRefusedBeforeAnythingIsWritten) {
        "\"variables\" is not 5 variables"},
       {"kind", replaced("\"kind\": \"numeric\"", "\"kind\": \"ordinal\""),
        "variable 2: \"kind\" is \"ordinal\""},
+      {"a long kind with a NUL",
+       replaced("\"kind\": \"numeric\"",
+                "\"kind\": \"ord\\u0000" + std::string(100000, 'x') + "\""),
+       "variable 2: \"kind\" is \"ord\\x00" + std::string(33, 'x') +
+           "...\", not \"copied\", \"numeric\" or \"categorical\""},
       {"counts sum", replaced("\"counts\": [\n    2,", "\"counts\": [\n    3,"),
        "variable 3: the counts sum to 7, not to the 6 cases"},
       {"weights shape", replaced("\"weights\": [\n    [", "\"weights\": [\n    [\n     1.0,"),
