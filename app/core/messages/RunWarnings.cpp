@@ -26,6 +26,7 @@ std::string moreText(WarningKind kind, std::int64_t more) {
     case WarningKind::SpreadAtRoundingLevel:
     case WarningKind::UnknownCode:
     case WarningKind::FormulaText:
+    case WarningKind::FormulaLabel:
     case WarningKind::MissingValues:
     case WarningKind::NoLocks:
     case WarningKind::WholeNumberCategories:
@@ -121,6 +122,15 @@ RunWarning formulaTextWarning(const std::filesystem::path& file, std::int64_t li
                     variable + ": the text " + quotedText(text) +
                         " is in the CSV table as it is, and a spreadsheet that opens the table "
                         "takes it for a formula; " +
+                        advice(Advice::KeepTextsAsText));
+}
+
+RunWarning formulaLabelWarning(const std::filesystem::path& file, std::int64_t line,
+                               const std::string& variable, std::string_view name) {
+  return runWarning(WarningKind::FormulaLabel, file, line,
+                    variable + ": the column name " + quotedText(name) +
+                        " is in the CSV table's header as it is, and a spreadsheet that opens the "
+                        "table takes it for a formula; " +
                         advice(Advice::KeepTextsAsText));
 }
 

@@ -25,6 +25,7 @@ enum class WarningKind {
   NoCodePage932Form,       // characters the report cannot hold, written there as "?"
   UnknownCode,             // codes a model has not seen, scored as the mean
   FormulaText,             // a copied text that a spreadsheet opening the CSV table evaluates
+  FormulaLabel,            // a column name that a spreadsheet opening the CSV table evaluates
   MissingValues,           // values read as missing (only when missing-value marks are given)
   MissingCopiedTexts,      // data lines whose missing last fields are copied texts, left empty
   NoLocks,                 // the run's files are on a file system that keeps no locks
@@ -110,6 +111,11 @@ RunWarning noCodePage932FormWarning(const std::filesystem::path& file, std::int6
 ///    `variable` on line `line`, `text`.
 RunWarning formulaTextWarning(const std::filesystem::path& file, std::int64_t line,
                               const std::string& variable, std::string_view text);
+///  - a CSV table meant for spreadsheets has a column name (made from a
+///    label) that a spreadsheet would evaluate as a formula: the first is
+///    `name`, of `variable`, whose label is on line `line`.
+RunWarning formulaLabelWarning(const std::filesystem::path& file, std::int64_t line,
+                               const std::string& variable, std::string_view name);
 ///  - data line `line` has `fields` fields, fewer than the `variables`
 ///    variables, and its missing fields are all copied variables' texts,
 ///    left empty: those of `firstMissing` to `lastVariable`; `moreLines`

@@ -214,6 +214,16 @@ std::optional<TextPlace> firstFormulaText(const ResultsModel& results) {
   return found;
 }
 
+std::optional<TextPlace> firstFormulaColumnName(const ResultsModel& results) {
+  const std::vector<std::string>& names = results.columnNames();
+  for (const VariableFit& fit : results.fits())
+    for (int j = 0; j < fit.columns; ++j) {
+      const std::string& name = names[static_cast<std::size_t>(fit.firstColumn + j)];
+      if (spreadsheetEvaluates(name)) return TextPlace{0, fit.variable, name};
+    }
+  return std::nullopt;
+}
+
 void writeResultsCsv(int fd, const fs::path& name, const ResultsModel& results,
                      CsvEncoding encoding, const std::function<void(std::int64_t)>& poll) {
   TableOut out(fd, name, poll);

@@ -356,6 +356,25 @@ TEST(RunOptions, ATableForSpreadsheetsWarnsOfTheFirstFormulaText) {
     EXPECT_NE(table.find("\r\n=1+1,2024-01-01,"), std::string::npos);
     EXPECT_NE(table.find("\r\n\"=HYPERLINK(\"\"x\"\")\",3.10,"), std::string::npos);
   }
+  // Labels too: the header's column names are made from them.
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.encoding));
+    TempDir dir;
+    testsupport::writeBytes(dir / "in.txt",
+                            "/\n3\n/\n=cmd() @id +5\n/\n1 0 2\n/\n1 a 1\n2 b 2\n/\n");
+    dravik::RunOptions options;
+    options.save(dravik::kCsvOutput, dravik::OutputPlace::file(dir / "t.csv"));
+    options.csvEncoding = c.encoding;
+    FakeHost host(dir / "in.txt", dir / "report.txt");
+    ASSERT_EQ(dravik::runConversion(host, options), dravik::RunOutcome::Completed);
+    const std::vector<std::string> expected{
+        "warning: in.txt:4: variable 1 (=cmd()): the column name \"=cmd()-0\" is in the CSV "
+        "table's header as it is, and a spreadsheet that opens the table takes it for a formula; "
+        "save the results with --xlsx for a workbook that keeps it as text"};
+    EXPECT_EQ(host.warningLines(), c.warned ? expected : std::vector<std::string>{});
+    // The header keeps the names as they are.
+    EXPECT_NE(readBytes(dir / "t.csv").find("=cmd()-0,@id-0,+5-0\r\n"), std::string::npos);
+  }
   // With no copied text that a spreadsheet evaluates: nothing.
   TempDir dir;
   dravik::RunOptions options;
