@@ -32,6 +32,8 @@ std::string moreText(WarningKind kind, std::int64_t more) {
     case WarningKind::WholeNumberCategories:
     case WarningKind::ColumnCopied:
     case WarningKind::InferredKinds:
+    case WarningKind::LooksLikeUtf8:
+    case WarningKind::QuotedText:
       break;
     case WarningKind::MissingCopiedTexts:
       return more == 1 ? "1 more data line has texts left empty"
@@ -132,6 +134,27 @@ RunWarning formulaLabelWarning(const std::filesystem::path& file, std::int64_t l
                         " is in the CSV table's header as it is, and a spreadsheet that opens the "
                         "table takes it for a formula; " +
                         advice(Advice::KeepTextsAsText));
+}
+
+RunWarning looksLikeUtf8Warning(const std::filesystem::path& file, std::int64_t line,
+                                std::string_view asRead, std::string_view asUtf8) {
+  return runWarning(WarningKind::LooksLikeUtf8, file, line,
+                    "the file has no byte-order mark and is read as code page 932 (Shift-JIS), "
+                    "but it is also valid UTF-8: " +
+                        quotedText(asRead) + " here is " + quotedText(asUtf8) + " in UTF-8; " +
+                        advice(Advice::ReadAsUtf8));
+}
+
+RunWarning quotedTextWarning(const std::filesystem::path& file, std::int64_t line, bool label,
+                             std::string_view text) {
+  const char* what = label ? "label" : "text";
+  return runWarning(WarningKind::QuotedText, file, line,
+                    std::string("the ") + what + " " + quotedText(text) +
+                        " is in double quotes, which a sectioned file keeps as part of the " +
+                        what +
+                        " in the report and the results; a CSV file is read without its "
+                        "quotes: " +
+                        advice(Advice::ReadAsCsv));
 }
 
 RunWarning noCodePage932FormWarning(const std::filesystem::path& file, std::int64_t line,

@@ -32,6 +32,8 @@ enum class WarningKind {
   WholeNumberCategories,   // whole-number columns inferred categorical (CSV)
   ColumnCopied,            // columns inferred copied for having one text or no value (CSV)
   InferredKinds,           // variables whose kind was inferred, counted for a window (CSV)
+  LooksLikeUtf8,           // a sectioned file read as code page 932 that is valid UTF-8
+  QuotedText,              // a sectioned file's label or text in double quotes, which it keeps
 };
 
 /// One warning: where it applies and what it says.
@@ -128,6 +130,18 @@ RunWarning missingCopiedTextsWarning(const std::filesystem::path& file, std::int
 ///    and categorical variables;
 RunWarning missingValuesWarning(const std::filesystem::path& file, std::int64_t values,
                                 int variables);
+
+///  - the sectioned file, without a byte-order mark, is read as code page
+///    932, but it is well-formed UTF-8 with non-ASCII bytes: on line `line`,
+///    the label or field `asRead` as code page 932 reads it, `asUtf8` as UTF-8
+///    would;
+RunWarning looksLikeUtf8Warning(const std::filesystem::path& file, std::int64_t line,
+                                std::string_view asRead, std::string_view asUtf8);
+///  - the sectioned file's label (`label` true) or data field `text`, on
+///    line `line`, is wrapped in double quotes, which the file keeps as part
+///    of it;
+RunWarning quotedTextWarning(const std::filesystem::path& file, std::int64_t line, bool label,
+                             std::string_view text);
 
 /// How both front ends show a warning:
 ///   warning: FILE:LINE: TEXT
