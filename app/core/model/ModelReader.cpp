@@ -313,7 +313,11 @@ ConversionModel parseModel(std::string_view text, const fs::path& name) {
 ConversionModel readModel(const fs::path& path) {
   const Reader read(path);
   FileHandle file(openFileForReading(path));
-  if (!file.isOpen()) read.refuse("it cannot be opened: " + errorText(errno));
+  if (!file.isOpen()) {
+    // A folder is refused by the open itself, on either system.
+    if (errno == EISDIR) read.refuse("it is a folder");
+    read.refuse("it cannot be opened: " + errorText(errno));
+  }
   std::uint64_t size = 0;
   const FileKind kind = fileKind(file.get(), size);
   if (kind == FileKind::Directory) read.refuse("it is a folder");

@@ -687,6 +687,34 @@ TEST(ConversionModel, HostileModelFilesAreRefusedBeforeAnythingIsWritten) {
   }
 }
 
+// A model that is a folder, or no file at all, is refused saying which,
+// before the report is created.
+TEST(ConversionModel, AFolderOrNoFileAsTheModelIsRefusedSayingWhich) {
+  TempDir dir;
+  writeBytes(dir / "in.txt", inputWith(kFitData));
+  fs::create_directory(dir / "folder.json");
+  const struct {
+    const char* name;
+    std::string reason;
+  } cases[] = {
+      {"folder.json", "it is a folder"},
+      {"absent.json", "it cannot be opened: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeHost host(dir / "in.txt", dir / "report.txt");
+    dravik::RunOptions options;
+    options.applyModel = dir / c.name;
+    const std::string message = whatOf([&] { dravik::runConversion(host, options); });
+    EXPECT_EQ(
+        message.rfind(
+            "the model file \"" + (dir / c.name).string() + "\" cannot be used: " + c.reason, 0),
+        0u)
+        << message;
+    EXPECT_EQ(host.reportsCreated, 0);
+  }
+}
+
 // A model file of 2 GiB is refused by its size, before a byte is read.
 TEST(ConversionModel, AModelFileOfTwoGibIsRefusedByItsSize) {
   TempDir dir;
