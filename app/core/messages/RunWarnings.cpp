@@ -193,6 +193,19 @@ RunWarning missingValuesWarning(const std::filesystem::path& file, std::int64_t 
                         (variables == 1 ? " variable" : " variables"));
 }
 
+RunWarning noMissingValuesWarning(const std::filesystem::path& file,
+                                  const std::vector<std::string>& marks) {
+  const bool one = marks.size() == 1;
+  return runWarning(
+      WarningKind::MissingValues, file, 0,
+      std::string("no value was read as missing: no field of a numeric or "
+                  "categorical variable is ") +
+          (one ? "the mark " : "one of the marks ") +
+          listText(marks.size(), [&](std::size_t j) { return quotedText(marks[j]); }) +
+          " (a mark is compared with the whole field, exactly), so the "
+          "missing-value policies changed nothing");
+}
+
 void RunWarnings::add(const RunWarning& warning) {
   // One variable's warning: given once for it, and each says which.
   if (warning.kind == WarningKind::UnknownCode) {

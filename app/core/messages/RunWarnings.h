@@ -130,6 +130,10 @@ RunWarning missingCopiedTextsWarning(const std::filesystem::path& file, std::int
 ///    and categorical variables;
 RunWarning missingValuesWarning(const std::filesystem::path& file, std::int64_t values,
                                 int variables);
+///  - marks `marks` (at least one) were given, and no field was read as
+///    missing: none of the numeric and categorical variables' fields is one;
+RunWarning noMissingValuesWarning(const std::filesystem::path& file,
+                                  const std::vector<std::string>& marks);
 
 ///  - the sectioned file, without a byte-order mark, is read as code page
 ///    932, but it is well-formed UTF-8 with non-ASCII bytes: on line `line`,

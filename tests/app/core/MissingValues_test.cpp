@@ -385,6 +385,19 @@ TEST(MissingValues, ReportAndWarningSayWhatWasMissing) {
 
   // Without marks the same file stops at the first "NA".
   EXPECT_THROW(convert(text, RunOptions()), std::exception);
+
+  // Marks that match no field: said so, as the policies then change nothing.
+  const Converted none =
+      convert("t\n/ n\n2\n/ labels\nx c\n/ counts\n1 2\n/ data\n1 1\n2 2\n/ end\n",
+              withMarks({"na", "-999"}, MissingCategorical::Mean));
+  ASSERT_EQ(none.outcome, RunOutcome::Completed);
+  std::vector<std::string> texts;
+  for (const auto& w : none.warnings)
+    if (w.kind == dravik::WarningKind::MissingValues) texts.push_back(w.text);
+  EXPECT_EQ(texts, std::vector<std::string>{
+                       "no value was read as missing: no field of a numeric or categorical "
+                       "variable is one of the marks \"na\" and \"-999\" (a mark is compared with "
+                       "the whole field, exactly), so the missing-value policies changed nothing"});
 }
 
 // A mark that no field can match is refused before any dialog, read or
