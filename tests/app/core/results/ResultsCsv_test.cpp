@@ -312,6 +312,40 @@ TEST(ResultsCsv, EncodingsAreNamedAsTheCommandTakesThem) {
 
 namespace {
 
+// A copied text far longer than the table's buffer goes out in pieces: its
+// quotes doubled and its characters encoded across every piece's end as in
+// one piece, in UTF-8 and in code page 932.
+TEST(ResultsCsv, ALongTextIsWrittenWholeAcrossThePiecesItGoesOutIn) {
+  std::string text, utf8Field, cp932Field;
+  for (int i = 0; i < 40000; ++i) {
+    text += "\xE3\x81\x82\"";  // U+3042 and a double quote: 4 bytes, pieces end anywhere
+    utf8Field += "\xE3\x81\x82\"\"";
+    cp932Field += "\x82\xA0\"\"";
+  }
+  text += "z";
+  utf8Field = "\"" + utf8Field + "z\"";
+  cp932Field = "\"" + cp932Field + "z\"";
+  const struct {
+    dravik::CsvEncoding encoding;
+    const std::string& field;
+  } cases[] = {
+      {dravik::CsvEncoding::Utf8, utf8Field},
+      {dravik::CsvEncoding::Cp932, cp932Field},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.encoding));
+    TempDir dir;
+    testsupport::writeBytes(dir / "in.txt",
+                            "\xEF\xBB\xBF/\n2\n/\nnote age\n/\n0 1\n/\n" + text + " 23\nb 25\n/\n");
+    dravik::RunOptions options;
+    options.save(dravik::kCsvOutput, dravik::OutputPlace::file(dir / "t.csv"));
+    options.csvEncoding = c.encoding;
+    FakeHost host(dir / "in.txt", dir / "report.txt");
+    ASSERT_EQ(dravik::runConversion(host, options), dravik::RunOutcome::Completed);
+    EXPECT_EQ(readBytes(dir / "t.csv"), "note-0,age-0\r\n" + c.field + ",-1\r\nb,1\r\n");
+  }
+}
+
 TEST(ResultsCsv, FormulaTextsAreTheTextsASpreadsheetEvaluates) {
   const struct {
     const char* text;
