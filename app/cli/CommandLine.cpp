@@ -7,6 +7,8 @@
 
 #include "app/cli/CommandOutput.h"
 #include "app/core/RunOutputs.h"
+#include "app/core/input/InputFormats.h"
+#include "app/core/platform/PlatformFile.h"
 #include "app/core/text/OptionNames.h"
 
 namespace dravik {
@@ -86,11 +88,23 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     return refused(std::string(kApply) + " converts with the kinds saved in the model; " + kKinds +
                        " cannot be given with it",
                    /*showUsage=*/false, /*suggestHelp=*/false);
-  // A model converts with the missing-value settings it was fitted with.
-  if (options.run.applyModel && options.run.missing.asked)
+  // A model converts with the missing-value settings it was fitted with: a
+  // policy given beside it would be taken and ignored.
+  if (options.run.applyModel && (options.run.missing.asked || options.missingPolicyGiven))
     return refused(std::string(kApply) +
                        " converts with the missing-value settings saved in the model; " +
-                       kNaValues + " cannot be given with it",
+                       (options.run.missing.asked ? kNaValues : options.missingPolicyGiven) +
+                       " cannot be given with it",
+                   /*showUsage=*/false, /*suggestHelp=*/false);
+  // A sectioned file has missing values only where marks name them (a CSV
+  // file's empty fields are missing without them): a policy without marks
+  // would change nothing.
+  if (options.missingPolicyGiven && !options.run.missing.asked &&
+      !inputFormatFor(pathFromText(operands[0]), options.run.input).emptyFieldsAreMissing)
+    return refused(std::string(options.missingPolicyGiven) +
+                       " says what is done with missing values, which a sectioned file has "
+                       "only where " +
+                       kNaValues + " marks them; give " + kNaValues + " too",
                    /*showUsage=*/false, /*suggestHelp=*/false);
   options.input = operands[0];
   options.report = operands[1];

@@ -221,13 +221,14 @@ void Run::readDataLines() {
 }
 
 // Values that are all equal have no spread: their standardized values are
-// all not-a-number. One warning names every such numeric variable, before
-// any is converted; a variable with a field that is not a number fails later
-// and is left out.
+// all not-a-number, as are those of a variable whose every case is missing.
+// One warning names every such numeric variable, before any is converted; a
+// variable with a field that is not a number fails later and is left out.
 void Run::warnOfConstantVariables() {
   const std::int32_t cases = analysis::NCases;
   if (cases == 0) return;
   std::vector<int> constant;
+  std::vector<int> noValue;
   for (int k = 0; k < analysis::NCatVar; ++k) {
     const StoredVariable& var = store_.variable(k);
     if (var.kind != VariableKind::Numeric || var.firstBad >= 0) continue;
@@ -243,18 +244,39 @@ void Run::warnOfConstantVariables() {
         else
           equal = d[i] == d[first];
       }
-      if (equal) constant.push_back(k);
+      if (first < 0)
+        noValue.push_back(k);
+      else if (equal)
+        constant.push_back(k);
       continue;
     }
     std::int32_t i = 1;
     while (i < cases && d[i] == d[0]) ++i;
     if (i == cases) constant.push_back(k);
   }
-  if (constant.empty()) return;
+  if (constant.empty() && noValue.empty()) return;
+  const auto namesOf = [&](const std::vector<int>& list) {
+    std::vector<std::string> names;
+    for (const int k : list) names.push_back(numberAndLabel(k, input_.label(k)));
+    return names;
+  };
+  host_.warning(constantVariablesWarning(input_.path(), input_.categoryCountLineNumber(),
+                                         namesOf(constant), namesOf(noValue), cases));
+}
+
+// Converted with a model, a numeric variable is standardized with the model's
+// spread: one the fit found without spread makes every value not-a-number,
+// whatever the new values are, and the fitting run's warning is given again.
+void Run::warnOfModelConstantVariables() {
   std::vector<std::string> names;
-  for (const int k : constant) names.push_back(numberAndLabel(k, input_.label(k)));
+  for (int k = 0; k < analysis::NCatVar; ++k) {
+    const VariableFit& fit = model_->fits[static_cast<std::size_t>(k)];
+    if (fit.kind == VariableKind::Numeric && !(fit.numeric.sd > 0.0))
+      names.push_back(numberAndLabel(k, input_.label(k)));
+  }
+  if (names.empty()) return;
   host_.warning(
-      constantVariablesWarning(input_.path(), input_.categoryCountLineNumber(), names, cases));
+      modelConstantVariablesWarning(input_.path(), input_.categoryCountLineNumber(), names));
 }
 
 // The results table, row by row from the results model.
@@ -328,7 +350,10 @@ RunOutcome Run::perform() {
   readDataLines();
   warnOfMissingValues();
   // Converted with a model, equal values are standardized with its spread.
-  if (model_ == nullptr) warnOfConstantVariables();
+  if (model_ == nullptr)
+    warnOfConstantVariables();
+  else
+    warnOfModelConstantVariables();
 
   const RunOutcome outcome = convertVariables();
   if (outcome != RunOutcome::Completed) return end(outcome);

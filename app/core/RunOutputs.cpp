@@ -31,8 +31,12 @@ void saveCsvTable(const OutputSaving& saving) {
                     saving.options.csvEncoding, saving.poll);
   // A table meant for spreadsheets (with a byte-order mark, or in code page
   // 932) keeps its texts as they are; the first that a spreadsheet would
-  // evaluate as a formula is named, so that the user can choose the workbook.
+  // evaluate as a formula is named, so that the user can choose the workbook;
+  // so is the first such column name, made from a label.
   if (saving.options.csvEncoding == CsvEncoding::Utf8) return;
+  if (const std::optional<TextPlace> found = firstFormulaColumnName(saving.results))
+    saving.warn(formulaLabelWarning(saving.results.inputPath(), saving.results.labelLineNumber(),
+                                    saving.results.variableName(found->variable), found->text));
   if (const std::optional<TextPlace> found = firstFormulaText(saving.results))
     saving.warn(formulaTextWarning(saving.results.inputPath(),
                                    saving.results.caseLineNumber(found->caseIndex),

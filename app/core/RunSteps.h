@@ -66,6 +66,7 @@ class Run {
   void warnOfConstantVariables();
   void warnOfInfiniteValues(int k, const StoredVariable& var,
                             const analysis::StandardizeOutcome& fit);
+  void warnOfModelConstantVariables();
   void writeMissingValuesHeader();
   void warnOfMissingValues();
   void standardizePresentValues(StoredVariable& var, analysis::StandardizeOutcome& fit);

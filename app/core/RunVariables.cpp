@@ -333,7 +333,14 @@ void Run::warnOfMissingValues() {
     values += count;
     if (count > 0) ++variables;
   }
-  if (values > 0) host_.warning(missingValuesWarning(input_.path(), values, variables));
+  if (values > 0) {
+    host_.warning(missingValuesWarning(input_.path(), values, variables));
+  } else if (model_ == nullptr && !missing_.marks.empty()) {
+    // Marks given that match no field most often differ from the file's
+    // (a case, a blank): said, as the policies then did nothing. A model's
+    // own marks are no option given, and new data may well have none.
+    host_.warning(noMissingValuesWarning(input_.path(), missing_.marks));
+  }
 }
 
 // A numeric variable's values that its model's mean and spread made infinite:

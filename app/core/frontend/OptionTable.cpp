@@ -103,6 +103,7 @@ optional<string> setNaNumeric(const OptionRow& row, CommandOptions& options,
   if (!pickChoice(value, {{"missing", MissingNumeric::Missing}, {"mean", MissingNumeric::Mean}},
                   options.run.missing.numeric))
     return choiceProblem(row, "one of missing, mean", value);
+  if (options.missingPolicyGiven == nullptr) options.missingPolicyGiven = row.name;
   return std::nullopt;
 }
 
@@ -114,6 +115,7 @@ optional<string> setNaCategorical(const OptionRow& row, CommandOptions& options,
                    {"category", MissingCategorical::Category}},
                   options.run.missing.categorical))
     return choiceProblem(row, "one of missing, mean, category", value);
+  if (options.missingPolicyGiven == nullptr) options.missingPolicyGiven = row.name;
   return std::nullopt;
 }
 

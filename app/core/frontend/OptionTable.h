@@ -28,6 +28,9 @@ struct CommandOptions {
   /// checks once every option is read.
   bool csvEncodingGiven = false;
   bool unknownGiven = false;
+  /// The name of the first missing-value policy given (--na-numeric or
+  /// --na-categorical); null when none was.
+  const char* missingPolicyGiven = nullptr;
   /// --kinds FILE: the kinds file as given, read when the run starts (a
   /// list of kinds is read into run.input.kinds at once).
   std::optional<std::filesystem::path> kindsFile;

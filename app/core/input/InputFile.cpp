@@ -141,6 +141,8 @@ bool InputFile::decode() {
       decoded_ = std::move(chosenText_.decoded);
       chosenText_.decoded = DecodedText();
       chosenText_.decoded.encoding = decoded_.encoding;
+      // The encoding was chosen: code page 932 is then no guess to warn of.
+      decoded_.utf8Reading = std::string();
     } else {
       decoded_ = decodeInput(std::move(bytes_));
       chosenText_.decoded.encoding = decoded_.encoding;

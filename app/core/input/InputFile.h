@@ -81,6 +81,13 @@ class InputFile {
   /// 932 (Shift-JIS)"); after decode().
   std::string encodingText() const;
   TextEncoding encoding() const { return decoded_.encoding; }
+  /// The file was read as code page 932 by the sectioned file's rule (no
+  /// byte-order mark, no encoding asked for) but is well-formed UTF-8 with
+  /// non-ASCII bytes: what UTF-8 reads from the first non-ASCII byte to the
+  /// next separator or line end, and that byte's offset in text(); empty
+  /// otherwise (DecodedText::utf8Reading). After load().
+  std::string_view utf8Reading() const { return decoded_.utf8Reading; }
+  std::size_t utf8ReadingOffset() const { return decoded_.utf8ReadingOffset; }
 
  private:
   std::filesystem::path path_;

@@ -1,6 +1,7 @@
 #include "app/core/input/InputFormats.h"
 
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -26,6 +27,20 @@ bool isCsv(const InputFile& file) { return isCsvName(file.path()); }
 
 bool anyFile(const InputFile&) { return true; }
 
+bool anyName(const std::filesystem::path&) { return true; }
+
+// A workbook's name: .xlsx or .xls, in any case.
+bool isWorkbookName(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return extension == ".xlsx" || extension == ".xls";
+}
+
+template <StatFormat Format>
+bool isStatName(const std::filesystem::path& path) {
+  return statFormatOfName(path) == Format;
+}
+
 // A workbook by its content, whatever its name: a zip archive (an .xlsx, or
 // an .ods, or another zip, which the workbook's reader refuses with what it
 // is), or an OLE compound file (an .xls, or a workbook protected by a
@@ -38,16 +53,14 @@ bool isWorkbook(const InputFile& file) {
   const std::string_view bytes = file.bytes();
   if (bytes.rfind("PK\x03\x04", 0) == 0 || bytes.rfind("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 0) == 0)
     return true;
-  std::string extension = file.path().extension().string();
-  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return extension == ".xlsx" || extension == ".xls";
+  return isWorkbookName(file.path());
 }
 
 // A statistics file by its first bytes, whatever its name; else by its name.
 template <StatFormat Format>
 bool isStatFile(const InputFile& file) {
   const std::optional<StatFormat> shown = statFormatOfBytes(file.bytes().substr(0, 16));
-  return shown ? *shown == Format : statFormatOfName(file.path()) == Format;
+  return shown ? *shown == Format : isStatName<Format>(file.path());
 }
 
 // An encoding of --encoding that only a statistics file is read in.
@@ -146,12 +159,12 @@ std::unique_ptr<RunInput> openSectioned(InputFile& file, const InputOptions& opt
 }
 
 const InputFormatRow kFormats[] = {
-    {"xlsx", isWorkbook, openWorkbook},
-    {"sav", isStatFile<StatFormat::Sav>, openStatFile},
-    {"zsav", isStatFile<StatFormat::Zsav>, openStatFile},
-    {"dta", isStatFile<StatFormat::Dta>, openStatFile},
-    {"csv", isCsv, openCsv},
-    {"sectioned", anyFile, openSectioned},
+    {"xlsx", isWorkbookName, isWorkbook, openWorkbook, true},
+    {"sav", isStatName<StatFormat::Sav>, isStatFile<StatFormat::Sav>, openStatFile, true},
+    {"zsav", isStatName<StatFormat::Zsav>, isStatFile<StatFormat::Zsav>, openStatFile, true},
+    {"dta", isStatName<StatFormat::Dta>, isStatFile<StatFormat::Dta>, openStatFile, true},
+    {"csv", isCsvName, isCsv, openCsv, true},
+    {"sectioned", anyName, anyFile, openSectioned, false},
 };
 
 }  // namespace
@@ -162,6 +175,14 @@ const InputFormatRow* inputFormatNamed(std::string_view name) {
   for (const InputFormatRow& row : kFormats)
     if (name == row.name) return &row;
   return nullptr;
+}
+
+const InputFormatRow& inputFormatFor(const std::filesystem::path& path,
+                                     const InputOptions& options) {
+  if (const InputFormatRow* row = inputFormatNamed(options.format)) return *row;
+  for (const InputFormatRow& row : kFormats)
+    if (row.byName(path)) return row;
+  return kFormats[std::size(kFormats) - 1];  // the last takes every name
 }
 
 std::unique_ptr<RunInput> openInput(InputFile& file, const InputOptions& options,

@@ -22,6 +22,9 @@ namespace dravik {
 /// One input format.
 struct InputFormatRow {
   const char* name;  // "sectioned", "csv", "xlsx": how --input-format names it
+  /// Whether a file named `path` is in this format by its name alone: what
+  /// the command line knows before the file is read.
+  bool (*byName)(const std::filesystem::path& path);
   /// Whether `file` (read, not yet decoded) is in this format when none is
   /// asked for, by its content or its name.
   bool (*recognises)(const InputFile& file);
@@ -29,6 +32,9 @@ struct InputFormatRow {
   /// (`marks`: the missing-value marks, which no level of a variable is).
   std::unique_ptr<RunInput> (*open)(InputFile& file, const InputOptions& options,
                                     const std::vector<std::string>& marks);
+  /// Whether an empty field is a missing value (RunInput::emptyFieldsAreMissing):
+  /// where it is not, a file has missing values only where marks name them.
+  bool emptyFieldsAreMissing;
 };
 
 /// The input formats, in the order a file is tried against them: the
@@ -38,6 +44,12 @@ std::span<const InputFormatRow> inputFormats();
 
 /// The row of the format named `name`, or null.
 const InputFormatRow* inputFormatNamed(std::string_view name);
+
+/// The format a file named `path` is read in: the one `options` ask for, or
+/// the one its name tells (a workbook or statistics file under another name
+/// is known only once read, by openInput).
+const InputFormatRow& inputFormatFor(const std::filesystem::path& path,
+                                     const InputOptions& options);
 
 /// The reader of `file` in the format `options` ask for or its name tells.
 std::unique_ptr<RunInput> openInput(InputFile& file, const InputOptions& options,

@@ -138,6 +138,7 @@ void InputSections::readDeclarations() {
     return;
   }
   text_ = input_.text();
+  noteUtf8Reading();
   LineCursor cursor(text_);
 
   skipToMarker(cursor, 1);
@@ -194,6 +195,7 @@ void InputSections::readDeclarations() {
     warnings_.push_back(
         runWarning(WarningKind::LabelCount, input_.path(), labelLine_, std::move(text)));
   }
+  noteQuotedLabel();
 
   skipToMarker(cursor, 3);
   const std::string_view countsLine = contentLine(cursor, 3, "category-count line");
@@ -239,7 +241,9 @@ void InputSections::countDataLines() {
   firstDataLine_ = cursor.lineNumber() + 1;
   std::int64_t cases = 0;
   std::string_view line;
+  std::size_t dataEnd = dataOffset_;  // where the closing line starts
   for (;;) {
+    dataEnd = cursor.offset();
     if (!cursor.next(line))
       throw InputError(
           input_.path(), cursor.lineNumber(),
@@ -254,6 +258,7 @@ void InputSections::countDataLines() {
                      "the data section has " + intText(cases) + " lines, more than " +
                          intText(std::numeric_limits<std::int32_t>::max()) + " cases");
   caseCount_ = static_cast<std::int32_t>(cases);
+  noteQuotedText(dataEnd);
 
   // What follows the closing line is not read. Lines there with something
   // besides separators, other than marker lines, most often mean that a data
@@ -294,6 +299,85 @@ void InputSections::countDataLines() {
                           : "the " + intText(notRead) + " non-empty lines after it were") +
             " not read: any line beginning with \"/\" closes the data section, so a text at the "
             "start of a data line must not begin with \"/\""));
+}
+
+namespace {
+
+bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// Whether a field of `text` ends before byte i: a separator or a line end
+// does, or i is the text's end.
+bool fieldEndsAt(std::string_view text, std::size_t i) {
+  return i == text.size() || isLineEnd(text[i]) || separatorLength(text, i) != 0;
+}
+
+// Whether a field of `text` begins at byte i: it is the first byte, or a
+// separator or a line end comes right before it.
+bool fieldBeginsAt(std::string_view text, std::size_t i) {
+  if (i == 0 || isLineEnd(text[i - 1])) return true;
+  const char c = text[i - 1];
+  if (c == ' ' || c == '\t' || c == ',' || c == '/') return true;
+  return i >= 3 && text.substr(i - 3, 3) == "\xE3\x80\x80";  // an ideographic space
+}
+
+// A text wrapped in double quotes, as a CSV file writes one.
+bool inQuotes(std::string_view field) {
+  return field.size() >= 2 && field.front() == '"' && field.back() == '"';
+}
+
+}  // namespace
+
+// A file without a byte-order mark is code page 932, but one that is valid
+// UTF-8 as well most likely is UTF-8: its first field with a non-ASCII byte
+// is named as it is read and as UTF-8 reads it. Only ASCII comes before that
+// byte, so both readings begin alike.
+void InputSections::noteUtf8Reading() {
+  const std::string_view utf8 = input_.utf8Reading();
+  if (utf8.empty()) return;
+  const std::size_t at = input_.utf8ReadingOffset();
+  std::size_t begin = at;
+  while (!fieldBeginsAt(text_, begin)) --begin;
+  std::size_t end = at;
+  while (!fieldEndsAt(text_, end)) ++end;
+  std::string asUtf8(text_.substr(begin, at - begin));
+  asUtf8 += utf8.substr(0, utf8.find("\xE3\x80\x80"));  // up to an ideographic space
+  warnings_.push_back(looksLikeUtf8Warning(input_.path(), lineAfter(text_.substr(0, begin)),
+                                           text_.substr(begin, end - begin), asUtf8));
+}
+
+// The first label in double quotes, which the labels keep.
+void InputSections::noteQuotedLabel() {
+  for (const std::string_view label : labels_)
+    if (inQuotes(label)) {
+      warnings_.push_back(quotedTextWarning(input_.path(), labelLine_, /*label=*/true, label));
+      quotedLabel_ = true;
+      return;
+    }
+}
+
+// The first data field in double quotes, which a copied variable keeps (a
+// number or code in quotes fails on its own); not looked for when a label
+// was named, which says it for the file. One search for the quote over the
+// data lines, done only where a copied variable may hold such a text.
+void InputSections::noteQuotedText(std::size_t dataEnd) {
+  if (quotedLabel_) return;
+  bool anyCopied = false;
+  for (const std::int32_t p : categoryCounts_) anyCopied |= p <= 0;
+  if (!anyCopied) return;
+  const std::string_view data = text_.substr(0, dataEnd);
+  for (std::size_t at = data.find('"', dataOffset_); at != std::string_view::npos;
+       at = data.find('"', at + 1)) {
+    if (!fieldBeginsAt(data, at)) continue;
+    std::size_t end = at + 1;
+    while (!fieldEndsAt(data, end)) ++end;
+    const std::string_view field = data.substr(at, end - at);
+    if (inQuotes(field)) {
+      warnings_.push_back(quotedTextWarning(input_.path(), lineAfter(data.substr(0, at)),
+                                            /*label=*/false, field));
+      return;
+    }
+    at = end - 1;
+  }
 }
 
 // Data line i, found again for a message.

@@ -109,6 +109,12 @@ class InputSections final : public RunInput {
   // `more` lines like it after it.
   void noteExtraFields(std::int32_t i, std::int64_t more);
   void noteMissingCopiedTexts(std::int32_t i, std::int64_t more);
+  // The warnings of text the file most likely does not mean as it is read:
+  // UTF-8 read as code page 932, labels and data texts in double quotes (the
+  // data lines from dataOffset_ to `dataEnd`).
+  void noteUtf8Reading();
+  void noteQuotedLabel();
+  void noteQuotedText(std::size_t dataEnd);
   void skipToMarker(LineCursor& cursor, int ordinal) const;
   std::string_view contentLine(LineCursor& cursor, int ordinal, const char* what) const;
   std::string_view dataLine(std::int32_t i) const;
@@ -125,6 +131,7 @@ class InputSections final : public RunInput {
   std::int64_t firstDataLine_ = 0;        // its 1-based line number
   std::int32_t caseCount_ = 0;
   std::vector<RunWarning> warnings_;
+  bool quotedLabel_ = false;  // a label in double quotes was warned of
   // What readAhead() read: the warnings of the data lines' count (those of
   // the declarations wait in warnings_), and the fault met with the phase it
   // came in (1: the declarations, 2: the count).

@@ -27,6 +27,7 @@ std::string moreText(WarningKind kind, std::int64_t more) {
     case WarningKind::UnknownCode:
     case WarningKind::InfiniteValue:
     case WarningKind::FormulaText:
+    case WarningKind::FormulaLabel:
     case WarningKind::MissingValues:
     case WarningKind::NoLocks:
     case WarningKind::WholeNumberCategories:
@@ -35,6 +36,8 @@ std::string moreText(WarningKind kind, std::int64_t more) {
     case WarningKind::ErrorCells:
     case WarningKind::UncachedFormulas:
     case WarningKind::LabelsWithoutCases:
+    case WarningKind::LooksLikeUtf8:
+    case WarningKind::QuotedText:
       break;
     case WarningKind::MissingCopiedTexts:
       return more == 1 ? "1 more data line has texts left empty"
@@ -69,19 +72,45 @@ RunWarning extraFieldsWarning(const std::filesystem::path& file, std::int64_t li
 }
 
 RunWarning constantVariablesWarning(const std::filesystem::path& file, std::int64_t line,
-                                    const std::vector<std::string>& names, std::int32_t cases) {
-  const bool one = names.size() == 1;
-  std::string text = (one ? "variable " : "variables ") +
-                     listText(names.size(), [&](std::size_t j) { return names[j]; }) +
-                     (one ? " has" : " have");
-  if (cases == 1)
-    text += std::string(" a single value") + (one ? "" : " each") +
-            " (the data section has one line), so " + (one ? "its" : "their") +
+                                    const std::vector<std::string>& names,
+                                    const std::vector<std::string>& noValue, std::int32_t cases) {
+  const auto listed = [](const std::vector<std::string>& list) {
+    return (list.size() == 1 ? "variable " : "variables ") +
+           listText(list.size(), [&](std::size_t j) { return list[j]; });
+  };
+  std::string text;
+  if (!names.empty()) {
+    const bool one = names.size() == 1;
+    text = listed(names) + (one ? " has" : " have");
+    if (cases == 1)
+      text += std::string(" a single value") + (one ? "" : " each") +
+              " (the data section has one line), so " + (one ? "its" : "their") +
+              " standardized values are not-a-number";
+    else
+      text += " the same value in all " + std::to_string(cases) + " cases, so " +
+              (one ? "its" : "their") + " standardized values are not-a-number";
+  }
+  if (!noValue.empty()) {
+    const bool one = noValue.size() == 1;
+    if (!text.empty()) text += "; ";
+    text += listed(noValue) +
+            (one ? " has no value (every case is missing), so its"
+                 : " have no value (every case is missing), so their") +
             " standardized values are not-a-number";
-  else
-    text += " the same value in all " + std::to_string(cases) + " cases, so " +
-            (one ? "its" : "their") + " standardized values are not-a-number";
+  }
   return runWarning(WarningKind::ConstantVariable, file, line, std::move(text));
+}
+
+RunWarning modelConstantVariablesWarning(const std::filesystem::path& file, std::int64_t line,
+                                         const std::vector<std::string>& names) {
+  const bool one = names.size() == 1;
+  return runWarning(WarningKind::ConstantVariable, file, line,
+                    (one ? "variable " : "variables ") +
+                        listText(names.size(), [&](std::size_t j) { return names[j]; }) +
+                        (one ? " has" : " have") +
+                        " no spread in the model (the values it was fitted on were all equal, or "
+                        "there were none), so " +
+                        (one ? "its" : "their") + " standardized values are not-a-number");
 }
 
 RunWarning spreadAtRoundingLevelWarning(const std::filesystem::path& file, std::int64_t line,
@@ -100,6 +129,36 @@ RunWarning formulaTextWarning(const std::filesystem::path& file, std::int64_t li
                         " is in the CSV table as it is, and a spreadsheet that opens the table "
                         "takes it for a formula; " +
                         advice(Advice::KeepTextsAsText));
+}
+
+RunWarning formulaLabelWarning(const std::filesystem::path& file, std::int64_t line,
+                               const std::string& variable, std::string_view name) {
+  return runWarning(WarningKind::FormulaLabel, file, line,
+                    variable + ": the column name " + quotedText(name) +
+                        " is in the CSV table's header as it is, and a spreadsheet that opens the "
+                        "table takes it for a formula; " +
+                        advice(Advice::KeepTextsAsText));
+}
+
+RunWarning looksLikeUtf8Warning(const std::filesystem::path& file, std::int64_t line,
+                                std::string_view asRead, std::string_view asUtf8) {
+  return runWarning(WarningKind::LooksLikeUtf8, file, line,
+                    "the file has no byte-order mark and is read as code page 932 (Shift-JIS), "
+                    "but it is also valid UTF-8: " +
+                        quotedText(asRead) + " here is " + quotedText(asUtf8) + " in UTF-8; " +
+                        advice(Advice::ReadAsUtf8));
+}
+
+RunWarning quotedTextWarning(const std::filesystem::path& file, std::int64_t line, bool label,
+                             std::string_view text) {
+  const char* what = label ? "label" : "text";
+  return runWarning(WarningKind::QuotedText, file, line,
+                    std::string("the ") + what + " " + quotedText(text) +
+                        " is in double quotes, which a sectioned file keeps as part of the " +
+                        what +
+                        " in the report and the results; a CSV file is read without its "
+                        "quotes: " +
+                        advice(Advice::ReadAsCsv));
 }
 
 RunWarning noCodePage932FormWarning(const std::filesystem::path& file, std::int64_t line,
@@ -138,7 +197,25 @@ RunWarning missingValuesWarning(const std::filesystem::path& file, std::int64_t 
                         (variables == 1 ? " variable" : " variables"));
 }
 
+RunWarning noMissingValuesWarning(const std::filesystem::path& file,
+                                  const std::vector<std::string>& marks) {
+  const bool one = marks.size() == 1;
+  return runWarning(
+      WarningKind::MissingValues, file, 0,
+      std::string("no value was read as missing: no field of a numeric or "
+                  "categorical variable is ") +
+          (one ? "the mark " : "one of the marks ") +
+          listText(marks.size(), [&](std::size_t j) { return quotedText(marks[j]); }) +
+          " (a mark is compared with the whole field, exactly), so the "
+          "missing-value policies changed nothing");
+}
+
 void RunWarnings::add(const RunWarning& warning) {
+  // One variable's warning: given once for it, and each says which.
+  if (warning.kind == WarningKind::UnknownCode) {
+    kept_.push_back(warning);
+    return;
+  }
   const auto same = std::find_if(kept_.begin(), kept_.end(),
                                  [&](const RunWarning& w) { return w.kind == warning.kind; });
   if (same == kept_.end())

@@ -26,6 +26,7 @@ enum class WarningKind {
   UnknownCode,             // codes a model has not seen, scored as the mean
   InfiniteValue,           // values a model's mean and spread made infinite
   FormulaText,             // a copied text that a spreadsheet opening the CSV table evaluates
+  FormulaLabel,            // a column name that a spreadsheet opening the CSV table evaluates
   MissingValues,           // values read as missing (only when missing-value marks are given)
   MissingCopiedTexts,      // data lines whose missing last fields are copied texts, left empty
   NoLocks,                 // the run's files are on a file system that keeps no locks
@@ -35,6 +36,8 @@ enum class WarningKind {
   ErrorCells,              // a workbook's cells of error values (#N/A), read as missing
   UncachedFormulas,        // a workbook's formulas without a calculated value, read as missing
   LabelsWithoutCases,      // value labels of a statistics file's values that no case has
+  LooksLikeUtf8,           // a sectioned file read as code page 932 that is valid UTF-8
+  QuotedText,              // a sectioned file's label or text in double quotes, which it keeps
 };
 
 /// One warning: where it applies and what it says.
@@ -52,7 +55,9 @@ struct RunWarning {
 
 /// The warnings of one run as a host collects them (RunHost::warning): the
 /// first of each kind is kept whole, later ones of the same kind only add to
-/// its count, so what is shown stays a few lines whatever the input.
+/// its count, so what is shown stays a few lines whatever the input. A kind
+/// that comes at most once for each variable (the codes a model has not seen)
+/// is kept whole every time: each warning names its own variable.
 class RunWarnings {
  public:
   void add(const RunWarning& warning);
@@ -85,10 +90,17 @@ RunWarning runWarning(WarningKind kind, const std::filesystem::path& file, std::
 RunWarning extraFieldsWarning(const std::filesystem::path& file, std::int64_t line,
                               std::int64_t fields, int variables, const std::string& lastVariable,
                               std::int64_t moreLines);
-///  - numeric variables `names` ("3 (age)", at least one), each of whose
-///    values are all equal in the `cases` cases; `line` declares them;
+///  - numeric variables `names` ("3 (age)"), each of whose values are all
+///    equal in the `cases` cases, and `noValue`, whose every case is missing
+///    (at least one name in all); `line` declares them;
 RunWarning constantVariablesWarning(const std::filesystem::path& file, std::int64_t line,
-                                    const std::vector<std::string>& names, std::int32_t cases);
+                                    const std::vector<std::string>& names,
+                                    const std::vector<std::string>& noValue, std::int32_t cases);
+///  - numeric variables `names` (at least one) that a model converts with no
+///    spread (its fitted values were all equal, or it had none), so that every
+///    value converted with it is not-a-number; `line` declares them;
+RunWarning modelConstantVariablesWarning(const std::filesystem::path& file, std::int64_t line,
+                                         const std::vector<std::string>& names);
 ///  - numeric variable `variable`, declared on line `line`, whose standard
 ///    deviation is so small beside its mean that the rounding of the values
 ///    shows in the report's last decimal (StandardizeOutcome::spreadAtRoundingLevel);
@@ -105,6 +117,11 @@ RunWarning noCodePage932FormWarning(const std::filesystem::path& file, std::int6
 ///    `variable` on line `line`, `text`.
 RunWarning formulaTextWarning(const std::filesystem::path& file, std::int64_t line,
                               const std::string& variable, std::string_view text);
+///  - a CSV table meant for spreadsheets has a column name (made from a
+///    label) that a spreadsheet would evaluate as a formula: the first is
+///    `name`, of `variable`, whose label is on line `line`.
+RunWarning formulaLabelWarning(const std::filesystem::path& file, std::int64_t line,
+                               const std::string& variable, std::string_view name);
 ///  - data line `line` has `fields` fields, fewer than the `variables`
 ///    variables, and its missing fields are all copied variables' texts,
 ///    left empty: those of `firstMissing` to `lastVariable`; `moreLines`
@@ -117,6 +134,22 @@ RunWarning missingCopiedTextsWarning(const std::filesystem::path& file, std::int
 ///    and categorical variables;
 RunWarning missingValuesWarning(const std::filesystem::path& file, std::int64_t values,
                                 int variables);
+///  - marks `marks` (at least one) were given, and no field was read as
+///    missing: none of the numeric and categorical variables' fields is one;
+RunWarning noMissingValuesWarning(const std::filesystem::path& file,
+                                  const std::vector<std::string>& marks);
+
+///  - the sectioned file, without a byte-order mark, is read as code page
+///    932, but it is well-formed UTF-8 with non-ASCII bytes: on line `line`,
+///    the label or field `asRead` as code page 932 reads it, `asUtf8` as UTF-8
+///    would;
+RunWarning looksLikeUtf8Warning(const std::filesystem::path& file, std::int64_t line,
+                                std::string_view asRead, std::string_view asUtf8);
+///  - the sectioned file's label (`label` true) or data field `text`, on
+///    line `line`, is wrapped in double quotes, which the file keeps as part
+///    of it;
+RunWarning quotedTextWarning(const std::filesystem::path& file, std::int64_t line, bool label,
+                             std::string_view text);
 
 /// How both front ends show a warning:
 ///   warning: FILE:LINE: TEXT

@@ -7,6 +7,7 @@
 
 #include "app/core/cases/CaseStore.h"
 #include "app/core/platform/PlatformFile.h"
+#include "app/core/text/MessageText.h"
 
 namespace dravik {
 
@@ -14,9 +15,10 @@ namespace {
 
 std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-// "\"age\", numeric" or "\"sex\", categorical of 3 categories".
+// "\"age\", numeric" or "\"sex\", categorical of 3 categories"; the label
+// abridged and made visible, as it may be of any length and hold any character.
 std::string described(std::string_view label, VariableKind kind, std::int32_t categories) {
-  std::string text = inQuotes(label) + ", ";
+  std::string text = quotedText(label) + ", ";
   switch (kind) {
     case VariableKind::Copied:
       return text + "copied";

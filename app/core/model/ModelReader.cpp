@@ -19,6 +19,7 @@
 #include "app/core/model/JsonTree.h"
 #include "app/core/platform/FileOutput.h"
 #include "app/core/platform/PlatformFile.h"
+#include "app/core/text/MessageText.h"
 
 namespace dravik {
 
@@ -29,6 +30,13 @@ namespace fs = std::filesystem;
 // A number as a model file writes it; a sum beyond a double as such.
 std::string numberText(double x) {
   return std::isfinite(x) ? nlohmann::json(x).dump() : std::string("beyond a double");
+}
+
+// A value of the file as a message shows it: a text quoted, abridged and with
+// its control characters visible, anything else as JSON, abridged; a field
+// may hold a text of any length and any character.
+std::string shownValue(const JsonValue& value) {
+  return value.isText() ? quotedText(value.asText()) : abridgedText(value.dump());
 }
 
 class Reader {
@@ -128,7 +136,7 @@ class Reader {
       fit.categorical = categorical(v, where, cases, fit.missingCases, missing);
       fit.columns = fit.categorical.components;
     } else {
-      refuse(where + ": \"kind\" is " + kind.dump() +
+      refuse(where + ": \"kind\" is " + shownValue(kind) +
              ", not \"copied\", \"numeric\" or \"categorical\"");
     }
     return fit;
@@ -264,7 +272,7 @@ class Reader {
     else if (numeric.isText("mean"))
       settings.numeric = MissingNumeric::Mean;
     else
-      refuse("\"missing_values\": \"numeric\" is " + numeric.dump() +
+      refuse("\"missing_values\": \"numeric\" is " + shownValue(numeric) +
              ", not \"missing\" or \"mean\"");
     if (categorical.isText("missing"))
       settings.categorical = MissingCategorical::Missing;
@@ -273,7 +281,7 @@ class Reader {
     else if (categorical.isText("category"))
       settings.categorical = MissingCategorical::Category;
     else
-      refuse("\"missing_values\": \"categorical\" is " + categorical.dump() +
+      refuse("\"missing_values\": \"categorical\" is " + shownValue(categorical) +
              ", not \"missing\", \"mean\" or \"category\"");
     return settings;
   }
@@ -363,7 +371,8 @@ ConversionModel parseModel(std::string_view text, const fs::path& name) {
     static constexpr const char* kTableFormats[] = {"csv", "xlsx", "sav", "zsav", "dta"};
     if (std::find(std::begin(kTableFormats), std::end(kTableFormats), model.input.format) ==
         std::end(kTableFormats))
-      read.refuse("its input's format \"" + model.input.format + "\" is none this program reads");
+      read.refuse("its input's format " + quotedText(model.input.format) +
+                  " is none this program reads");
     const std::string delimiter = textOf("delimiter");
     if (delimiter.size() != 1 || delimiter == "\"" || delimiter == "\r" || delimiter == "\n")
       read.refuse("its input's delimiter is not one character");
@@ -402,7 +411,11 @@ ConversionModel parseModel(std::string_view text, const fs::path& name) {
 ConversionModel readModel(const fs::path& path) {
   const Reader read(path);
   FileHandle file(openFileForReading(path));
-  if (!file.isOpen()) read.refuse("it cannot be opened: " + errorText(errno));
+  if (!file.isOpen()) {
+    // A folder is refused by the open itself, on either system.
+    if (errno == EISDIR) read.refuse("it is a folder");
+    read.refuse("it cannot be opened: " + errorText(errno));
+  }
   std::uint64_t size = 0;
   const FileKind kind = fileKind(file.get(), size);
   if (kind == FileKind::Directory) read.refuse("it is a folder");

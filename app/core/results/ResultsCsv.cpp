@@ -47,9 +47,11 @@ class TableOut {
       p = out_.room(bytes);
     }
   }
-  /// A long text goes out in pieces of at most kPiece bytes, so that the
-  /// buffer never grows to a field's size (a copied text of 2 GB).
-  static constexpr std::size_t kPiece = std::size_t{1} << 20;
+  /// A piece at most this long is composed in one room; a longer text (one
+  /// copied text can be as long as the input) goes in pieces of it, so that
+  /// the buffer never grows to the size of a field.
+  static constexpr std::size_t kPiece = BufferedOutput::kSlack;
+
   void append(std::string_view bytes) {
     while (bytes.size() > kPiece) {
       room(kPiece);
@@ -102,45 +104,63 @@ class FieldComposer {
   /// it; the input line is found only then.
   void appendText(TableOut& out, std::string_view text, std::int32_t caseIndex, int k,
                   const char* what) {
-    std::string_view bytes = text;
-    if (encoder_ && !isAscii(text)) {
-      encoded_.clear();
-      encoder_->forgetReplaced();
-      encoder_->append(encoded_, text);
-      // A character without a code page 932 form would be written as "?".
-      if (encoder_->replaced().count > 0)
-        throw OutputError(
-            kTableFile,
-            placeText(results_.inputPath(), caseIndex < 0 ? results_.labelLineNumber()
-                                                          : results_.caseLineNumber(caseIndex)) +
-                results_.variableName(k) + ": " + what + " " + quotedText(text) +
-                " has a character without a code page 932 form; write the results "
-                "table in UTF-8 instead");
-      bytes = encoded_;
-    }
     // The quoting is decided on the UTF-8 text; in code page 932 no byte of a
     // two-byte character is a comma, a double quote, CR or LF.
-    if (!needsQuotes(text)) {
+    const bool quoted = needsQuotes(text);
+    if (quoted) {
+      out.room(1);
+      *out.p++ = '"';
+    }
+    if (encoder_ && !isAscii(text)) {
+      // Encoded a piece of whole characters at a time, so that a long text
+      // is never held twice.
+      encoder_->forgetReplaced();
+      std::string_view rest = text;
+      while (!rest.empty()) {
+        std::size_t n = std::min(rest.size(), TableOut::kPiece / 2);
+        while (n < rest.size() && (static_cast<unsigned char>(rest[n]) & 0xC0) == 0x80) --n;
+        encoded_.clear();
+        encoder_->append(encoded_, rest.substr(0, n));
+        // A character without a code page 932 form would be written as "?".
+        if (encoder_->replaced().count > 0)
+          throw OutputError(
+              kTableFile,
+              placeText(results_.inputPath(), caseIndex < 0 ? results_.labelLineNumber()
+                                                            : results_.caseLineNumber(caseIndex)) +
+                  results_.variableName(k) + ": " + what + " " + quotedText(text) +
+                  " has a character without a code page 932 form; write the results "
+                  "table in UTF-8 instead");
+        appendBytes(out, encoded_, quoted);
+        rest.remove_prefix(n);
+      }
+    } else {
+      appendBytes(out, text, quoted);
+    }
+    if (quoted) {
+      out.room(1);
+      *out.p++ = '"';
+    }
+  }
+
+ private:
+  // `bytes` as they are, or with each double quote doubled inside a quoted
+  // field, a piece at a time.
+  static void appendBytes(TableOut& out, std::string_view bytes, bool quoted) {
+    if (!quoted) {
       out.append(bytes);
       return;
     }
-    // In pieces, each with room for its quotes doubled.
-    out.room(1);
-    *out.p++ = '"';
     while (!bytes.empty()) {
-      const std::string_view piece = bytes.substr(0, TableOut::kPiece);
-      bytes.remove_prefix(piece.size());
+      const std::string_view piece = bytes.substr(0, TableOut::kPiece / 2);
       out.room(2 * piece.size());
       for (const char c : piece) {
         if (c == '"') *out.p++ = '"';
         *out.p++ = c;
       }
+      bytes.remove_prefix(piece.size());
     }
-    out.room(1);
-    *out.p++ = '"';
   }
 
- private:
   const ResultsModel& results_;
   std::unique_ptr<Cp932Encoder> encoder_;
   std::string encoded_;
@@ -228,6 +248,16 @@ std::optional<TextPlace> firstFormulaText(const ResultsModel& results) {
     });
   }
   return found;
+}
+
+std::optional<TextPlace> firstFormulaColumnName(const ResultsModel& results) {
+  const std::vector<std::string>& names = results.columnNames();
+  for (const VariableFit& fit : results.fits())
+    for (int j = 0; j < fit.columns; ++j) {
+      const std::string& name = names[static_cast<std::size_t>(fit.firstColumn + j)];
+      if (spreadsheetEvaluates(name)) return TextPlace{0, fit.variable, name};
+    }
+  return std::nullopt;
 }
 
 void writeResultsCsv(int fd, const fs::path& name, const ResultsModel& results,

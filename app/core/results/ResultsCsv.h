@@ -45,6 +45,11 @@ struct TextPlace {
 /// none. Reads the copied columns' fields of every case, nothing else.
 std::optional<TextPlace> firstFormulaText(const ResultsModel& results);
 
+/// The first column name of `results`' header, in column order, that a
+/// spreadsheet evaluates, with its variable (caseIndex unused); nullopt when
+/// there is none.
+std::optional<TextPlace> firstFormulaColumnName(const ResultsModel& results);
+
 /// Writes the table of `results` to the open file descriptor `fd` (standard
 /// output, say), from its start to its end:
 ///  - a header record of the column names, then one record per case in input

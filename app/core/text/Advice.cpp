@@ -27,6 +27,10 @@ const AdviceWords kReadAsNumbers{
     "to read them as numbers, declare them numeric in the kinds file beside the input "
     "(NAME.kinds.csv, rows variable,kind,level)"};
 
+const AdviceWords kReadAsUtf8{option::kEncoding,
+                              "if it is UTF-8, give %1 utf-8 or save it with a byte-order mark",
+                              "if it is UTF-8, save it with a byte-order mark"};
+
 // The wording in use; null for the batch command's.
 std::atomic<const AdviceWording*> inUse{nullptr};
 
@@ -46,6 +50,8 @@ const AdviceWords& adviceWords(Advice advice) {
       return kReadAsCsv;
     case Advice::ReadAsNumbers:
       return kReadAsNumbers;
+    case Advice::ReadAsUtf8:
+      return kReadAsUtf8;
   }
   return kMarkMissingValues;
 }

@@ -21,6 +21,7 @@ enum class Advice {
   ReadAsCsv,          // a file read as sectioned text that looks like a CSV file
   ReadAsNumbers,      // CSV columns inferred categorical for their whole numbers: declare them
                       // numeric (the detail: the declarations, "age=numeric,size=numeric")
+  ReadAsUtf8,         // a file read as code page 932 that looks like UTF-8 without a mark
 };
 
 /// The words of one advice: the option it names (text/OptionNames.h) and its

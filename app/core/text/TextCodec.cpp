@@ -63,6 +63,21 @@ bool decodeCp932(std::string& bytes, DecodedText& result) {
   // Asked for by a failure's message only, but the bytes are overwritten as
   // they are decoded.
   const bool wellFormedUtf8 = isValidUtf8(bytes);
+  // What UTF-8 would read at the first non-ASCII byte, kept before the bytes
+  // are overwritten; dropped below when the bytes are not valid code page 932.
+  if (wellFormedUtf8) {
+    constexpr std::size_t kMostKept = 4096;
+    std::size_t end = first;
+    while (end < n && end - first < kMostKept) {
+      const char c = bytes[end];
+      if (c == ' ' || c == '\t' || c == ',' || c == '/' || c == '\r' || c == '\n') break;
+      ++end;
+    }
+    // Whole characters: never end before a continuation byte.
+    while (end < n && end > first && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80) --end;
+    result.utf8ReadingOffset = first;
+    result.utf8Reading.assign(bytes, first, end - first);
+  }
 
   const std::size_t shift = 2 * nonAsciiCount(std::string_view(bytes).substr(first));
   if (bytes.capacity() < n + shift) {
@@ -118,6 +133,7 @@ bool decodeCp932(std::string& bytes, DecodedText& result) {
       const std::size_t at = result.errorOffset;
       result.invalidBytes.assign(src + at, at + 1 < n && isCp932LeadByte(data[at]) ? 2 : 1);
       result.wellFormedUtf8 = wellFormedUtf8;
+      result.utf8Reading.clear();
       result.text.assign(d, o);
       result.text.append(piece.get(), produced);
       return true;

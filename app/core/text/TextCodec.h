@@ -39,6 +39,14 @@ struct DecodedText {
   /// When not valid and read as code page 932: the whole file is well-formed
   /// UTF-8, so it is most likely UTF-8 saved without a byte-order mark.
   bool wellFormedUtf8 = false;
+  /// When valid, read as code page 932 and the bytes are well-formed UTF-8
+  /// holding non-ASCII bytes as well (most likely UTF-8 saved without a
+  /// byte-order mark): the offset of the first non-ASCII byte, which is the
+  /// same in the text (only ASCII comes before it), and the bytes from it to
+  /// the next blank, tab, comma, slash or line end (at most about 4 KiB, whole
+  /// characters), as UTF-8 reads them. Empty otherwise.
+  std::size_t utf8ReadingOffset = 0;
+  std::string utf8Reading;
 };
 
 /// Decodes the whole content of an input file. A byte-order mark selects UTF-8,

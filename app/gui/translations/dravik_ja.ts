@@ -127,5 +127,9 @@
         <source>name it .csv (or .tsv) and choose it again</source>
         <translation>名前を .csv (または .tsv) にして、もう一度選んでください</translation>
     </message>
+    <message>
+        <source>if it is UTF-8, save it with a byte-order mark</source>
+        <translation>UTF-8 のファイルであれば、バイト順マーク (BOM) 付きで保存してください</translation>
+    </message>
 </context>
 </TS>

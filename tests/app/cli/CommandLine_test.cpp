@@ -245,6 +245,13 @@ TEST(CommandLine, ModelOptions) {
       {{"--apply", "m", "--na-values", "NA", "in", "r"},
        "dravik-convert: --apply converts with the missing-value settings saved in the model; "
        "--na-values cannot be given with it\n"},
+      // A policy would be taken and ignored: the model's own is used.
+      {{"--apply", "m", "--na-numeric", "mean", "in.csv", "r"},
+       "dravik-convert: --apply converts with the missing-value settings saved in the model; "
+       "--na-numeric cannot be given with it\n"},
+      {{"--na-categorical", "category", "--apply", "m", "--na-numeric", "mean", "in", "r"},
+       "dravik-convert: --apply converts with the missing-value settings saved in the model; "
+       "--na-categorical cannot be given with it\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.back());
@@ -257,6 +264,39 @@ TEST(CommandLine, ModelOptions) {
 }  // namespace
 
 namespace {
+
+// A missing-value policy without marks changes nothing in a sectioned file,
+// whose missing values are only the marked ones, and is refused there; a CSV
+// file's empty fields are missing values without marks.
+TEST(CommandLine, MissingValuePoliciesWithoutMarksOnlyForCsv) {
+  const std::string sectioned =
+      " says what is done with missing values, which a sectioned file has only where "
+      "--na-values marks them; give --na-values too\n";
+  const struct {
+    Args args;
+    std::string err;  // empty: the run is asked for
+  } cases[] = {
+      {{"--na-numeric", "mean", "in.txt", "r"}, "dravik-convert: --na-numeric" + sectioned},
+      {{"--na-categorical=missing", "--na-numeric", "mean", "in", "r"},
+       "dravik-convert: --na-categorical" + sectioned},
+      {{"--input-format", "sectioned", "--na-numeric", "mean", "in.csv", "r"},
+       "dravik-convert: --na-numeric" + sectioned},
+      {{"--na-numeric", "mean", "--na-values", "NA", "in.txt", "r"}, ""},
+      {{"--na-numeric", "mean", "in.csv", "r"}, ""},
+      {{"--na-categorical", "category", "in.TSV", "r"}, ""},
+      {{"--input-format", "csv", "--na-numeric", "mean", "in.txt", "r"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const CommandLine line = dravik::parseCommandLine(c.args);
+    if (c.err.empty()) {
+      EXPECT_EQ(line.action, Action::Run);
+    } else {
+      ASSERT_EQ(line.action, Action::Refused);
+      EXPECT_EQ(dravik::usageErrorText(line.error), c.err);
+    }
+  }
+}
 
 // The missing-value options: marks as a list, each policy by name; without
 // --na-values the run looks for no marks.

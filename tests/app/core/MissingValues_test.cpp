@@ -254,9 +254,26 @@ TEST(MissingValues, EdgeCasesOfMarks) {
     const Converted run = convert(data("1 0", "NA x\nNA y\n"), withMarks({"NA"}));
     ASSERT_EQ(run.outcome, RunOutcome::Completed);
     for (const auto& row : run.rows) EXPECT_EQ(row[0].kind, CellKind::Missing);
-    bool constant = false;
-    for (const auto& w : run.warnings) constant |= w.kind == dravik::WarningKind::ConstantVariable;
-    EXPECT_TRUE(constant);
+    std::string constant;
+    for (const auto& w : run.warnings)
+      if (w.kind == dravik::WarningKind::ConstantVariable) constant = w.text;
+    // No value at all is not "the same value in all cases".
+    EXPECT_EQ(constant,
+              "variable 1 (a) has no value (every case is missing), so its standardized values "
+              "are not-a-number");
+  }
+  {
+    SCOPED_TRACE("one variable without values, one with equal values: one warning names both");
+    const Converted run = convert(
+        "t\n/ n\n2\n/ labels\na b\n/ counts\n1 1\n/ data\nNA 4\nNA 4\n/ end\n", withMarks({"NA"}));
+    ASSERT_EQ(run.outcome, RunOutcome::Completed);
+    std::vector<std::string> constant;
+    for (const auto& w : run.warnings)
+      if (w.kind == dravik::WarningKind::ConstantVariable) constant.push_back(w.text);
+    EXPECT_EQ(constant, std::vector<std::string>{
+                            "variable 2 (b) has the same value in all 2 cases, so its standardized "
+                            "values are not-a-number; variable 1 (a) has no value (every case is "
+                            "missing), so its standardized values are not-a-number"});
   }
   {
     SCOPED_TRACE("one present value: the result and warning of a constant variable");
@@ -368,6 +385,19 @@ TEST(MissingValues, ReportAndWarningSayWhatWasMissing) {
 
   // Without marks the same file stops at the first "NA".
   EXPECT_THROW(convert(text, RunOptions()), std::exception);
+
+  // Marks that match no field: said so, as the policies then change nothing.
+  const Converted none =
+      convert("t\n/ n\n2\n/ labels\nx c\n/ counts\n1 2\n/ data\n1 1\n2 2\n/ end\n",
+              withMarks({"na", "-999"}, MissingCategorical::Mean));
+  ASSERT_EQ(none.outcome, RunOutcome::Completed);
+  std::vector<std::string> texts;
+  for (const auto& w : none.warnings)
+    if (w.kind == dravik::WarningKind::MissingValues) texts.push_back(w.text);
+  EXPECT_EQ(texts, std::vector<std::string>{
+                       "no value was read as missing: no field of a numeric or categorical "
+                       "variable is one of the marks \"na\" and \"-999\" (a mark is compared with "
+                       "the whole field, exactly), so the missing-value policies changed nothing"});
 }
 
 // A mark that no field can match is refused before any dialog, read or

@@ -75,6 +75,8 @@ TEST(RunWarnings, OtherFixturesGiveOnlyTheWarningsTheyCallFor) {
     const char* input;
     WarningKind kind;
   } warned[] = {
+      // A text in double quotes, as a CSV file writes it, keeps its quotes.
+      {"csv_texts_and_categories.txt", WarningKind::QuotedText},
       {"csv_texts_and_categories.txt", WarningKind::ConstantVariable},
       {"equal_values_nan.txt", WarningKind::ConstantVariable},
       // Given for the labels and again for the data; shown as one line.
@@ -113,7 +115,7 @@ TEST(RunWarnings, OtherFixturesGiveOnlyTheWarningsTheyCallFor) {
   }
 }
 
-TEST(RunWarnings, ShownAsOneLinePerKindWithTheCountOfTheRest) {
+TEST(RunWarnings, ShownAsOneLinePerKindWithTheCountOfTheRestOrOnePerVariable) {
   const auto warning = [](WarningKind kind, std::int64_t line, const char* text,
                           std::int64_t more = 0) {
     dravik::RunWarning w;
@@ -130,12 +132,17 @@ TEST(RunWarnings, ShownAsOneLinePerKindWithTheCountOfTheRest) {
   warnings.add(warning(WarningKind::ConstantVariable, 0, "variable 3 (year) is constant"));
   warnings.add(warning(WarningKind::ExtraFields, 40, "line 40 has 7 fields", 10));
   warnings.add(warning(WarningKind::ConstantVariable, 7, "variable 4 is constant"));
+  // Each variable's codes a model has not seen are a warning of their own.
+  warnings.add(warning(WarningKind::UnknownCode, 9, "variable 5 (poll): codes not seen"));
+  warnings.add(warning(WarningKind::UnknownCode, 11, "variable 6 (wave): codes not seen"));
   EXPECT_FALSE(warnings.empty());
   EXPECT_EQ(warnings.lines(),
             (std::vector<std::string>{
                 "warning: films.txt:12: line 12 has 6 fields; 13 more data lines have more fields "
                 "than variables",
-                "warning: films.txt: variable 3 (year) is constant; 1 more like it"}));
+                "warning: films.txt: variable 3 (year) is constant; 1 more like it",
+                "warning: films.txt:9: variable 5 (poll): codes not seen",
+                "warning: films.txt:11: variable 6 (wave): codes not seen"}));
   EXPECT_EQ(dravik::warningLine(warning(WarningKind::ExtraFields, 3, "x", 1)),
             "warning: films.txt:3: x; 1 more data line has more fields than variables");
 }
@@ -282,6 +289,44 @@ TEST(RunWarnings, CharactersWithoutCodePage932FormInTheNameComeFirst) {
                 "warning: Z\xC3\xBCrich.txt: the input file's path has \"\xC3\xBC\" (U+00FC), "
                 "which code page 932 cannot hold: the report shows \"?\" for it; 4 more lines "
                 "have such characters"});
+}
+
+// UTF-8 without a byte-order mark is read as code page 932 and warned of
+// only where the encoding is the file's rule; an encoding asked for is read
+// without a word. The warning names the first field with a non-ASCII byte
+// whole, in both readings, also where it begins with ASCII.
+TEST(RunWarnings, Utf8WithoutAByteOrderMarkOnlyWhereNoEncodingIsAsked) {
+  const fs::path input = fs::path(TEST_DATA_DIR) / "warnings" / "utf8_without_byte_order_mark.txt";
+  const struct {
+    dravik::EncodingRequest encoding;
+    bool warned;
+  } cases[] = {
+      {dravik::EncodingRequest::Detect, true},
+      {dravik::EncodingRequest::Utf8, false},
+      {dravik::EncodingRequest::Cp932, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.encoding));
+    TempDir dir;
+    FakeHost host(input, dir / "report.txt");
+    dravik::RunOptions options;
+    options.input.encoding = c.encoding;
+    EXPECT_EQ(dravik::runConversion(host, options), RunOutcome::Completed);
+    int warned = 0;
+    for (const dravik::RunWarning& w : host.warnings)
+      warned += w.kind == WarningKind::LooksLikeUtf8;
+    EXPECT_EQ(warned, c.warned ? 1 : 0);
+  }
+  // The field from its ASCII start to the blank after it.
+  const std::vector<std::string> lines =
+      warningsOf("/\n2\n/\nid size\n/\n0 1\n/\nZ\xC3\xBCrich 1\nb 2\n/\n", RunOutcome::Completed);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines[0].find("in.txt:8: the file has no byte-order mark and is read as code page "
+                          "932 (Shift-JIS), but it is also valid UTF-8: \"Z\xEF\xBE\x83\xEF\xBD"
+                          "\xBCrich"),
+            std::string::npos)
+      << lines[0];
+  EXPECT_NE(lines[0].find("here is \"Z\xC3\xBCrich\" in UTF-8"), std::string::npos) << lines[0];
 }
 
 // What was found before a failure reaches the host all the same.

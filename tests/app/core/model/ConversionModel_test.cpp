@@ -482,6 +482,25 @@ TEST(ConversionModel, CodesTheModelHasNotSeen) {
   EXPECT_NE(readBytes(dir / "apply.txt").find("\r\n 0 0 0\r\n"), std::string::npos);
 }
 
+// A numeric variable fitted without spread converts every new value to
+// not-a-number: converting with the model warns of it as the fit did, though
+// the new values differ.
+TEST(ConversionModel, AVariableFittedWithoutSpreadIsWarnedOfWhenApplied) {
+  TempDir dir;
+  writeBytes(dir / "fit_in.txt", inputWith("a 40 1 1\r\nb 40 2 2\r\nc 40 3 1\r\n"));
+  fitAndSave(dir, dir / "fit_in.txt");
+  writeBytes(dir / "new.txt", inputWith("x 20 1 2\r\ny 60 3 1\r\n"));
+  FakeHost host(dir / "new.txt", dir / "apply.txt");
+  ASSERT_EQ(applyModel(dir, host), RunOutcome::Completed);
+  ASSERT_EQ(host.warnings.size(), 1u);
+  EXPECT_EQ(host.warnings[0].kind, dravik::WarningKind::ConstantVariable);
+  EXPECT_EQ(host.warnings[0].line, 7);
+  EXPECT_EQ(host.warnings[0].text,
+            "variable 2 (age) has no spread in the model (the values it was fitted on were all "
+            "equal, or there were none), so its standardized values are not-a-number");
+  EXPECT_EQ(fieldsOf(readBytes(dir / "apply.csv"), 0)[1], "");  // not-a-number
+}
+
 // Beside a category of missing values (the row after the declared ones), a
 // code the model has not seen still scores 0, the mean: code p + 1 and 0 too,
 // in the table and the report.
@@ -551,6 +570,13 @@ TEST(ConversionModel, InputThatDoesNotFitTheModelIsRefused) {
        "T\r\n/\r\n4\r\n/\r\nid age group size\r\n/\r\n0 1 4 2\r\n/\r\na 1 1 1\r\n/\r\n",
        "variable 3 is \"group\", categorical of 4 categories, in the input and \"group\", "
        "categorical of 3 categories, in the model"},
+      // A label of any length, with characters that would act on a terminal:
+      // abridged and shown visibly.
+      {"long label with an escape",
+       "T\r\n/\r\n4\r\n/\r\nid ag\x1B[31m" + std::string(100000, 'e') +
+           " group size\r\n/\r\n0 1 3 2\r\n/\r\na 1 1 1\r\n/\r\n",
+       "variable 2 is \"ag\\x1B[31m" + std::string(30, 'e') +
+           "...\", numeric, in the input and \"age\", numeric, in the model"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -618,6 +644,11 @@ TEST(ConversionModel, HostileModelFilesAreRefusedBeforeAnythingIsWritten) {
        "\"variables\" is not 5 variables"},
       {"kind", replaced("\"kind\": \"numeric\"", "\"kind\": \"ordinal\""),
        "variable 2: \"kind\" is \"ordinal\""},
+      {"a long kind with a NUL",
+       replaced("\"kind\": \"numeric\"",
+                "\"kind\": \"ord\\u0000" + std::string(100000, 'x') + "\""),
+       "variable 2: \"kind\" is \"ord\\x00" + std::string(33, 'x') +
+           "...\", not \"copied\", \"numeric\" or \"categorical\""},
       {"counts sum", replaced("\"counts\": [\n    2,", "\"counts\": [\n    3,"),
        "variable 3: the counts sum to 7, not to the 6 cases"},
       {"weights shape", replaced("\"weights\": [\n    [", "\"weights\": [\n    [\n     1.0,"),
@@ -707,6 +738,34 @@ TEST(ConversionModel, HostileModelFilesAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(host.reportsCreated, 0);
     EXPECT_FALSE(fs::exists(dir / "report.txt"));
     EXPECT_FALSE(fs::exists(dir / "t.csv"));
+  }
+}
+
+// A model that is a folder, or no file at all, is refused saying which,
+// before the report is created.
+TEST(ConversionModel, AFolderOrNoFileAsTheModelIsRefusedSayingWhich) {
+  TempDir dir;
+  writeBytes(dir / "in.txt", inputWith(kFitData));
+  fs::create_directory(dir / "folder.json");
+  const struct {
+    const char* name;
+    std::string reason;
+  } cases[] = {
+      {"folder.json", "it is a folder"},
+      {"absent.json", "it cannot be opened: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeHost host(dir / "in.txt", dir / "report.txt");
+    dravik::RunOptions options;
+    options.applyModel = dir / c.name;
+    const std::string message = whatOf([&] { dravik::runConversion(host, options); });
+    EXPECT_EQ(
+        message.rfind(
+            "the model file \"" + (dir / c.name).string() + "\" cannot be used: " + c.reason, 0),
+        0u)
+        << message;
+    EXPECT_EQ(host.reportsCreated, 0);
   }
 }
 

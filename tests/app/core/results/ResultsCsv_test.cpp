@@ -350,6 +350,40 @@ TEST(ResultsCsv, EncodingsAreNamedAsTheCommandTakesThem) {
 
 namespace {
 
+// A copied text far longer than the table's buffer goes out in pieces: its
+// quotes doubled and its characters encoded across every piece's end as in
+// one piece, in UTF-8 and in code page 932.
+TEST(ResultsCsv, ALongTextIsWrittenWholeAcrossThePiecesItGoesOutIn) {
+  std::string text, utf8Field, cp932Field;
+  for (int i = 0; i < 40000; ++i) {
+    text += "\xE3\x81\x82\"";  // U+3042 and a double quote: 4 bytes, pieces end anywhere
+    utf8Field += "\xE3\x81\x82\"\"";
+    cp932Field += "\x82\xA0\"\"";
+  }
+  text += "z";
+  utf8Field = "\"" + utf8Field + "z\"";
+  cp932Field = "\"" + cp932Field + "z\"";
+  const struct {
+    dravik::CsvEncoding encoding;
+    const std::string& field;
+  } cases[] = {
+      {dravik::CsvEncoding::Utf8, utf8Field},
+      {dravik::CsvEncoding::Cp932, cp932Field},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.encoding));
+    TempDir dir;
+    testsupport::writeBytes(dir / "in.txt",
+                            "\xEF\xBB\xBF/\n2\n/\nnote age\n/\n0 1\n/\n" + text + " 23\nb 25\n/\n");
+    dravik::RunOptions options;
+    options.save(dravik::kCsvOutput, dravik::OutputPlace::file(dir / "t.csv"));
+    options.csvEncoding = c.encoding;
+    FakeHost host(dir / "in.txt", dir / "report.txt");
+    ASSERT_EQ(dravik::runConversion(host, options), dravik::RunOutcome::Completed);
+    EXPECT_EQ(readBytes(dir / "t.csv"), "note-0,age-0\r\n" + c.field + ",-1\r\nb,1\r\n");
+  }
+}
+
 TEST(ResultsCsv, FormulaTextsAreTheTextsASpreadsheetEvaluates) {
   const struct {
     const char* text;
@@ -393,6 +427,25 @@ TEST(RunOptions, ATableForSpreadsheetsWarnsOfTheFirstFormulaText) {
     const std::string table = readBytes(dir / "t.csv");
     EXPECT_NE(table.find("\r\n=1+1,2024-01-01,"), std::string::npos);
     EXPECT_NE(table.find("\r\n\"=HYPERLINK(\"\"x\"\")\",3.10,"), std::string::npos);
+  }
+  // Labels too: the header's column names are made from them.
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.encoding));
+    TempDir dir;
+    testsupport::writeBytes(dir / "in.txt",
+                            "/\n3\n/\n=cmd() @id +5\n/\n1 0 2\n/\n1 a 1\n2 b 2\n/\n");
+    dravik::RunOptions options;
+    options.save(dravik::kCsvOutput, dravik::OutputPlace::file(dir / "t.csv"));
+    options.csvEncoding = c.encoding;
+    FakeHost host(dir / "in.txt", dir / "report.txt");
+    ASSERT_EQ(dravik::runConversion(host, options), dravik::RunOutcome::Completed);
+    const std::vector<std::string> expected{
+        "warning: in.txt:4: variable 1 (=cmd()): the column name \"=cmd()-0\" is in the CSV "
+        "table's header as it is, and a spreadsheet that opens the table takes it for a formula; "
+        "save the results with --xlsx for a workbook that keeps it as text"};
+    EXPECT_EQ(host.warningLines(), c.warned ? expected : std::vector<std::string>{});
+    // The header keeps the names as they are.
+    EXPECT_NE(readBytes(dir / "t.csv").find("=cmd()-0,@id-0,+5-0\r\n"), std::string::npos);
   }
   // With no copied text that a spreadsheet evaluates: nothing.
   TempDir dir;

@@ -36,6 +36,9 @@ TEST(Advice, BatchWordsUnlessAWindowsWordingIsInUse) {
        "to read them as numbers, give --kinds \"age=numeric,size=numeric\"",
        "to read them as numbers, declare them numeric in the kinds file beside the input "
        "(NAME.kinds.csv, rows variable,kind,level)"},
+      {dravik::Advice::ReadAsUtf8, "",
+       "if it is UTF-8, give --encoding utf-8 or save it with a byte-order mark",
+       "if it is UTF-8, save it with a byte-order mark"},
   };
   // A "translation" that marks the control's texts, to see where they go;
   // the advice's own wording passes unchanged.
