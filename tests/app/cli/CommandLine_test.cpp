@@ -285,6 +285,11 @@ TEST(CommandLine, MissingValuePoliciesWithoutMarksOnlyForCsv) {
       {{"--na-numeric", "mean", "in.csv", "r"}, ""},
       {{"--na-categorical", "category", "in.TSV", "r"}, ""},
       {{"--input-format", "csv", "--na-numeric", "mean", "in.txt", "r"}, ""},
+      // A workbook's empty cells and a statistics file's missing values are
+      // missing values, as a CSV file's empty fields are.
+      {{"--na-numeric", "mean", "survey.xlsx", "r"}, ""},
+      {{"--na-categorical", "category", "survey.SAV", "r"}, ""},
+      {{"--input-format", "dta", "--na-numeric", "mean", "survey.txt", "r"}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
