@@ -63,8 +63,8 @@ std::vector<std::string> distinctNames(const std::vector<StatLevel>& levels, boo
   for (const StatLevel& level : levels) {
     // A string code of blanks (a user-missing one kept as a level) has no
     // text to show.
-    const std::string value = level.tag != 0 ? std::string(".") + level.tag
-                              : !isString    ? shortestNumberText(level.number)
+    const std::string value = level.tag != 0       ? std::string(".") + level.tag
+                              : !isString          ? shortestNumberText(level.number)
                               : level.text.empty() ? std::string("(blank)")
                                                    : level.text;
     if (level.name.empty())
@@ -128,8 +128,7 @@ StatTable statTable(const std::filesystem::path& path, const StatTableOptions& o
   for (std::size_t j = 0; j < categorical.size(); ++j) {
     const std::size_t k = categorical[j];
     const StatLevels levels = counters[j].levels(options.userMissing);
-    const std::vector<std::string> levelNames =
-        distinctNames(levels.levels, variables[k].isString);
+    const std::vector<std::string> levelNames = distinctNames(levels.levels, variables[k].isString);
     names[k].isString = variables[k].isString;
     for (std::size_t l = 0; l < levels.levels.size(); ++l) {
       const StatLevel& level = levels.levels[l];

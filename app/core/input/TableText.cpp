@@ -12,8 +12,8 @@ TableText::TableText(std::filesystem::path path, int columns, std::uint64_t maxB
 void TableText::field(std::string_view text) {
   if (fields_++ > 0) text_ += ',';
   // A record of one empty field would be an empty line: quoted, it is a field.
-  const bool quoted = text.find_first_of(",\"\r\n") != std::string_view::npos ||
-                      (text.empty() && columns_ == 1);
+  const bool quoted =
+      text.find_first_of(",\"\r\n") != std::string_view::npos || (text.empty() && columns_ == 1);
   if (!quoted) {
     text_ += text;
     return;

@@ -69,10 +69,10 @@ MadeTable workbookTable(const std::filesystem::path& path, std::string_view shee
     text.endRecord();
   }
   if (errors > 0)
-    origin.warnings.push_back(runWarning(
-        WarningKind::ErrorCells, path, 0,
-        countText(errors, "cell holds an error value", "cells hold error values") +
-            ", read as missing; the first is " + firstError));
+    origin.warnings.push_back(
+        runWarning(WarningKind::ErrorCells, path, 0,
+                   countText(errors, "cell holds an error value", "cells hold error values") +
+                       ", read as missing; the first is " + firstError));
   if (const std::int64_t uncached = reader.uncachedFormulas(); uncached > 0)
     origin.warnings.push_back(runWarning(
         WarningKind::UncachedFormulas, path, 0,
