@@ -9,7 +9,6 @@
 #include "app/core/input/StatFileReader.h"
 #include "app/core/input/StatTable.h"
 #include "app/core/input/WorkbookTable.h"
-#include "app/core/input/XlsxReader.h"
 
 namespace dravik {
 
@@ -24,17 +23,28 @@ bool isCsv(const InputFile& file) { return isCsvName(file.path()); }
 
 bool anyFile(const InputFile&) { return true; }
 
-// A zip archive that holds a workbook's part, whatever its name; only a
-// regular file is opened again to look (a pipe has been read to its end).
-bool isWorkbook(const InputFile& file) {
-  if (file.bytes().rfind("PK\x03\x04", 0) != 0) return false;
-  std::error_code error;
-  return std::filesystem::is_regular_file(file.path(), error) && isXlsxWorkbook(file.path());
+bool isXlsxName(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  for (char& c : extension)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return extension == ".xlsx";
 }
 
+// A workbook by its content, whatever its name: a zip archive. A zip archive
+// that holds no workbook (an .ods, a damaged workbook) and a file named .xlsx
+// that is no zip archive (an .xls, a workbook locked with a password) go to
+// the workbook's reader too, whose message says what the file is; the
+// sectioned file's reader would only call its bytes no Shift-JIS text.
+bool isWorkbook(const InputFile& file) {
+  return file.bytes().rfind("PK\x03\x04", 0) == 0 || isXlsxName(file.path());
+}
+
+// A statistics file by its first bytes, or by its name (the reader then says
+// what the bytes are not).
 template <StatFormat Format>
 bool isStatFile(const InputFile& file) {
-  return statFormatOfBytes(file.bytes().substr(0, 16)) == Format;
+  const std::optional<StatFormat> byBytes = statFormatOfBytes(file.bytes().substr(0, 16));
+  return byBytes ? *byBytes == Format : statFormatOfName(file.path()) == Format;
 }
 
 // The kinds a CSV text's variables are declared (--kinds, or the kinds file
