@@ -360,8 +360,9 @@ def sheets_by_name(work, command, checks):
     write_csv(table_csv, cases)
     write_kinds(kinds, cases)
     theirs = convert(command, work, table_csv, "sheets-csv", ["--kinds", str(kinds)], checks)
-    for name in ["Data 集計", "data 集計", "DATA 集計"]:
-        ours = convert(command, work, book, "sheets-" + name.split()[0], ["--sheet", name], checks)
+    # Output names told apart by more than case: Windows' names are not.
+    for i, name in enumerate(["Data 集計", "data 集計", "DATA 集計"]):
+        ours = convert(command, work, book, f"sheets-{i}", ["--sheet", name], checks)
         compare(f"sheets.xlsx, --sheet {name}", ours, theirs, checks)
         check_warnings("sheets.xlsx", "'Data 集計'", cases, ours.stderr, checks, calculated=False)
     first = convert(command, work, book, "sheets-first", [], checks).table
