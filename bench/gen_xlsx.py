@@ -5,6 +5,9 @@
                                   an id, three numbers, a date, a text category, a
                                   Japanese text, a boolean, a text id "000123" and a
                                   number with a decimal part: 10 columns
+    gen_xlsx.py csv ROWS PATH     the same rows as the CSV file of the table's cells
+                                  (bench/input_formats.sh): numbers as openpyxl writes
+                                  them ("%.16g"), dates as ISO texts, TRUE and FALSE
     gen_xlsx.py libreoffice ROWS PATH
                                   the same rows as a CSV file converted by LibreOffice
                                   Calc (soffice --convert-to xlsx): texts as shared strings
@@ -47,6 +50,28 @@ def table(rows, path):
     for row in survey_rows(rows):
         ws.append(row)
     wb.save(path)
+
+
+def cell_text(value):
+    """A cell's value as the table text of the workbook's cell: openpyxl
+    writes a number with 16 significant digits, which reads back as another
+    double than the one it was given for many numbers."""
+    if isinstance(value, bool):
+        return "TRUE" if value else "FALSE"
+    if isinstance(value, (int, float)):
+        return "%.16g" % value
+    if isinstance(value, datetime.date):
+        return value.isoformat()
+    return value
+
+
+def table_csv(rows, path):
+    import csv
+    with open(path, "w", newline="", encoding="utf-8") as out:
+        writer = csv.writer(out, lineterminator="\r\n")
+        writer.writerow(HEADER)
+        for row in survey_rows(rows):
+            writer.writerow([cell_text(value) for value in row])
 
 
 def libreoffice(rows, path):
@@ -120,6 +145,8 @@ def bombs(folder):
 if __name__ == "__main__":
     if len(sys.argv) == 4 and sys.argv[1] == "table":
         table(int(sys.argv[2]), sys.argv[3])
+    elif len(sys.argv) == 4 and sys.argv[1] == "csv":
+        table_csv(int(sys.argv[2]), sys.argv[3])
     elif len(sys.argv) == 4 and sys.argv[1] == "libreoffice":
         libreoffice(int(sys.argv[2]), sys.argv[3])
     elif len(sys.argv) == 3 and sys.argv[1] == "bombs":

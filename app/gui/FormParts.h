@@ -61,7 +61,7 @@ inline QString controlText(dravik::Option id) {
   return translated(dravik::optionRow(id).windowControl);
 }
 
-// The open dialog's list of file types: "Data files (*.txt *.csv *.tsv)", ...
+// The open dialog's list of file types: "Data files (*.csv *.tsv *.xlsx ...)", ...
 inline QStringList inputFilters() {
   QStringList filters;
   for (const dravik::FileFilter& filter : dravik::inputFileFilters()) {

@@ -26,7 +26,7 @@ using namespace form;
 namespace {
 
 // The open dialog's list of file types in the common dialogs' form: each
-// description with its patterns, "Data files (*.txt;*.csv;*.tsv)", NUL, the
+// description with its patterns, "Data files (*.csv;*.tsv;*.xlsx;...)", NUL, the
 // patterns, NUL; a NUL more at the end.
 std::wstring inputFilter() {
   std::wstring filter;

@@ -278,23 +278,27 @@ std::vector<OptionRow> makeRows() {
       {Option::Encoding, nullptr, kEncoding, "ENC",
        "INPUT's encoding, utf-8 or cp932, when no byte-order\n"
        "mark says it (by default a CSV file that is valid UTF-8\n"
-       "is UTF-8, every other file code page 932); for an SPSS\n"
-       "or Stata file any iconv name (windows-1252), forcing the\n"
-       "one the file gives",
+       "is UTF-8, another CSV or sectioned file code page 932);\n"
+       "an SPSS or Stata file's texts are read in ENC instead of\n"
+       "the encoding the file names (any iconv name there, such\n"
+       "as windows-1252)",
        nullptr, setEncoding},
       {Option::Kinds, nullptr, kKinds, "KINDS",
-       "a CSV file's kinds of variable: name=copied|numeric|\n"
-       "categorical,... or a FILE of rows variable,kind,level\n"
-       "(one per level, in code order); the others are inferred",
+       "the kinds of INPUT's variables (a CSV file, workbook,\n"
+       "SPSS or Stata file): name=copied|numeric|categorical,...\n"
+       "or a FILE of rows variable,kind,level (one per level, in\n"
+       "code order); the others as an SPSS or Stata file\n"
+       "declares them, else inferred",
        nullptr, setKinds},
       {Option::Sheet, nullptr, kSheet, "NAME",
-       "the sheet of an Excel workbook to read (by default the\n"
-       "first)",
+       "the sheet of an Excel workbook to read, by its name (in\n"
+       "any case of its letters; by default the first sheet)",
        nullptr, setSheet},
       {Option::UserMissing, nullptr, kUserMissing, "POLICY",
-       "an SPSS or Stata file's user-missing codes of a\n"
-       "categorical variable: missing (the default), or category:\n"
-       "each code a level of its own, named by its label",
+       "an SPSS or Stata file's user-missing codes (and Stata's\n"
+       "tagged missing values) of a categorical variable: missing\n"
+       "(the default), or category, each code a level of its own\n"
+       "named by its label",
        nullptr, setUserMissing},
       {Option::WriteKinds, nullptr, kWriteKinds, "FILE",
        "after a completed run, also save the kinds and levels it\n"

@@ -8,8 +8,9 @@ namespace {
 
 // Each input form the run reads, one row each: a new form is one more row.
 const FileFilter kInputForms[] = {
+    {"CSV files", {"*.csv", "*.tsv"}},   {"Excel workbooks", {"*.xlsx"}},
+    {"SPSS files", {"*.sav", "*.zsav"}}, {"Stata files", {"*.dta"}},
     {"Text files", {"*.txt"}},
-    {"CSV files", {"*.csv", "*.tsv"}},
 };
 
 }  // namespace

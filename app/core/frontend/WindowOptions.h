@@ -40,7 +40,8 @@ struct FileFilter {
 
 /// The choices of the input file's open dialog, the first chosen at first:
 /// every input form the run reads together ("Data files"), each form alone
-/// ("Text files" for the sectioned text, "CSV files"), and "All files" ("*").
+/// ("CSV files", "Excel workbooks", "SPSS files", "Stata files", "Text files"
+/// for the sectioned text), and "All files" ("*").
 std::vector<FileFilter> inputFileFilters();
 
 /// Advice worded for a window: what to do with the window's control that sets

@@ -207,8 +207,8 @@ void InputFile::load() {
   // A zip archive (an Excel workbook, an OpenDocument file) is no text at all.
   if (zipArchive_)
     problem +=
-        "; the file is a zip archive, such as an Excel workbook (.xlsx): save its sheet as CSV "
-        "(UTF-8) and convert that";
+        "; the file is a zip archive, such as an Excel workbook (.xlsx), which is read from a "
+        "file (not a pipe or a device) when no other --input-format is given";
   else if (decoded_.encoding == TextEncoding::Cp932 && decoded_.wellFormedUtf8)
     problem +=
         "; the file looks like UTF-8 without a byte-order mark: save it as Shift-JIS, or as "

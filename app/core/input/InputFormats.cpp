@@ -36,6 +36,7 @@ bool isWorkbookName(const std::filesystem::path& path) {
   return extension == ".xlsx" || extension == ".xls";
 }
 
+// A statistics file's name: .sav, .zsav or .dta, in any case.
 template <StatFormat Format>
 bool isStatName(const std::filesystem::path& path) {
   return statFormatOfName(path) == Format;

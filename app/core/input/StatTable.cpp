@@ -175,7 +175,6 @@ StatTable statTable(const std::filesystem::path& path, const StatTableOptions& o
   text.endRecord();
   std::vector<char> isCategorical(n, 0);
   for (const std::size_t k : categorical) isCategorical[k] = 1;
-  std::string scratch;
   reader.readCases([&](std::int32_t, std::span<const StatCell> cells) {
     for (std::size_t k = 0; k < n; ++k) {
       const StatCell& cell = cells[k];
@@ -183,8 +182,7 @@ StatTable statTable(const std::filesystem::path& path, const StatTableOptions& o
         const std::string* name = names[k].of(cell);
         text.field(name != nullptr ? std::string_view(*name) : std::string_view());
       } else if (cell.kind == StatCellKind::Number) {
-        scratch = shortestNumberText(cell.number);
-        text.field(scratch);
+        text.number(cell.number);
       } else if (cell.kind == StatCellKind::Text) {
         text.field(cell.text);
       } else {

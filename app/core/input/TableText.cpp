@@ -1,5 +1,6 @@
 #include "app/core/input/TableText.h"
 
+#include <charconv>
 #include <utility>
 
 #include "app/core/input/InputError.h"
@@ -9,14 +10,25 @@ namespace dravik {
 TableText::TableText(std::filesystem::path path, int columns, std::uint64_t maxBytes)
     : path_(std::move(path)), columns_(columns), maxBytes_(maxBytes) {}
 
+namespace {
+
+// Whether a field must be quoted: it holds a comma, a quote or a line end.
+// One pass over the bytes; find_first_of would search the four for each byte.
+bool needsQuotes(std::string_view text) {
+  for (const char c : text)
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+  return false;
+}
+
+}  // namespace
+
 void TableText::field(std::string_view text) {
   // Refused before the text grows past the bound (quotes doubled at most), so
   // that it never holds more than the bound.
   if (text_.size() + 2 * text.size() + 4 > maxBytes_) refuse();
   if (fields_++ > 0) text_ += ',';
   // A record of one empty field would be an empty line: quoted, it is a field.
-  const bool quoted =
-      text.find_first_of(",\"\r\n") != std::string_view::npos || (text.empty() && columns_ == 1);
+  const bool quoted = needsQuotes(text) || (text.empty() && columns_ == 1);
   if (!quoted) {
     text_ += text;
     return;
@@ -27,6 +39,12 @@ void TableText::field(std::string_view text) {
     text_ += c;
   }
   text_ += '"';
+}
+
+void TableText::number(double value) {
+  char buffer[32];
+  const std::to_chars_result made = std::to_chars(buffer, buffer + sizeof buffer, value);
+  field(std::string_view(buffer, static_cast<std::size_t>(made.ptr - buffer)));
 }
 
 void TableText::endRecord() {

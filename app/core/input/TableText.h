@@ -22,6 +22,9 @@ class TableText {
 
   /// The next field of the record; an empty one is a missing value.
   void field(std::string_view text);
+  /// The next field: `value` as its shortest text that reads back as the
+  /// same double (shortestNumberText), made without an allocation.
+  void number(double value);
   /// Ends the record. Either raises InputError before the text would grow
   /// beyond the bound.
   void endRecord();

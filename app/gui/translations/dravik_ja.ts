@@ -88,12 +88,24 @@
         <translation>データファイル</translation>
     </message>
     <message>
-        <source>Text files</source>
-        <translation>テキストファイル</translation>
-    </message>
-    <message>
         <source>CSV files</source>
         <translation>CSV ファイル</translation>
+    </message>
+    <message>
+        <source>Excel workbooks</source>
+        <translation>Excel ブック</translation>
+    </message>
+    <message>
+        <source>SPSS files</source>
+        <translation>SPSS ファイル</translation>
+    </message>
+    <message>
+        <source>Stata files</source>
+        <translation>Stata ファイル</translation>
+    </message>
+    <message>
+        <source>Text files</source>
+        <translation>テキストファイル</translation>
     </message>
     <message>
         <source>All files</source>

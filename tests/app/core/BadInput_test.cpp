@@ -98,6 +98,46 @@ TEST(BadInput, EachFileGivesItsMessageAndLeavesTheInputAlone) {
   }
 }
 
+// A file whose name or first bytes make it a workbook or a statistics file is
+// refused by that format's reader, which says what the file is, whatever else
+// it says it is: never called text that is no Shift-JIS by the sectioned
+// file's reader.
+TEST(BadInput, AFileNamedOrMadeAsAWorkbookOrStatisticsFileIsToldWhatItIs) {
+  const fs::path data(TEST_DATA_DIR);
+  const std::string text = "id,age\nA,1\n";
+  const struct {
+    const char* fixture;  // under tests/data; null: `text`
+    const char* name;
+    std::string message;
+  } cases[] = {
+      {"xlsx/bad_compound_file.xlsx", "locked.xlsx",
+       "locked.xlsx: the file is an Excel 97-2003 workbook (.xls) or a workbook protected by a "
+       "password, which are not read: save it as an Excel workbook (.xlsx) without a password"},
+      {"xlsx/bad_compound_file.xlsx", "LOCKED.XLSX",
+       "LOCKED.XLSX: the file is an Excel 97-2003 workbook (.xls) or a workbook protected by a "
+       "password, which are not read: save it as an Excel workbook (.xlsx) without a password"},
+      {"xlsx/bad_truncated.xlsx", "cut.xlsx",
+       "cut.xlsx: the file is damaged: its zip archive's directory cannot be read"},
+      {"xlsx/bad_no_workbook_part.xlsx", "other.zip",
+       "other.zip: the file is a zip archive but no Excel workbook (.xlsx): it has no part "
+       "\"xl/workbook.xml\""},
+      {nullptr, "text.sav",
+       "text.sav: is neither an SPSS (.sav, .zsav) nor a Stata (.dta) file: it begins with the "
+       "bytes 69 64 2C 61"},
+      {nullptr, "text.DTA",
+       "text.DTA: is neither an SPSS (.sav, .zsav) nor a Stata (.dta) file: it begins with the "
+       "bytes 69 64 2C 61"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path input = dir / c.name;
+    writeBytes(input, c.fixture != nullptr ? readBytes(data / c.fixture) : text);
+    FakeHost host(input, dir / "report.txt");
+    EXPECT_EQ(messageOfRun(host), c.message);
+  }
+}
+
 // A count line and a category-count line that declare a million variables,
 // and a million empty data lines: three megabytes of input whose data echo
 // alone would take eight terabytes. The run refuses before the echo starts.

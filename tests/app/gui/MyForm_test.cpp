@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "app/core/RunOutputs.h"
+#include "app/core/frontend/WindowOptions.h"
 #include "app/core/messages/ProgressText.h"
 #include "tests/support/ConvertCommand.h"
 
@@ -455,6 +456,12 @@ TEST(MyFormLanguage, JapaneseOnAJapaneseSystemEnglishOtherwise) {
       EXPECT_EQ(QCoreApplication::translate("Dravik::MyForm", english) != english, c.translated)
           << english;
     }
+    // ... and so is each file type of the open dialog.
+    for (const dravik::FileFilter& filter : dravik::inputFileFilters())
+      EXPECT_EQ(
+          QCoreApplication::translate("Dravik::MyForm", filter.description) != filter.description,
+          c.translated)
+          << filter.description;
     dravik::RunProgress where;
     where.stage = dravik::RunStage::Variable;
     where.variable = 1;
@@ -529,8 +536,11 @@ TEST(MyFormRun, DialogsAreSetUpForTheInputFormsAndTextReports) {
   EXPECT_EQ(input.title, kInputTitle);
   EXPECT_EQ(report.title, kReportTitle);
   // The open dialog lists every input form, together first, and all files.
-  EXPECT_EQ(input.nameFilters, QStringList({"Data files (*.txt *.csv *.tsv)", "Text files (*.txt)",
-                                            "CSV files (*.csv *.tsv)", "All files (*)"}));
+  EXPECT_EQ(input.nameFilters,
+            QStringList({"Data files (*.csv *.tsv *.xlsx *.sav *.zsav *.dta *.txt)",
+                         "CSV files (*.csv *.tsv)", "Excel workbooks (*.xlsx)",
+                         "SPSS files (*.sav *.zsav)", "Stata files (*.dta)", "Text files (*.txt)",
+                         "All files (*)"}));
   EXPECT_EQ(report.nameFilters, QStringList{"Text File (*.txt)"});
   for (const SeenDialog* d : {&input, &report}) {
     EXPECT_EQ(d->initialName, "");

@@ -336,8 +336,9 @@ else
   if [ "$mode" = run ] || [ "$mode" = table ]; then
     # The open dialog lists the data files first, in the window's language.
     wait_for "入力データファイル名 ?"
-    types="Data files (*.txt;*.csv;*.tsv)"
-    [ "$mode" = table ] && types="データファイル (*.txt;*.csv;*.tsv)"
+    patterns="*.csv;*.tsv;*.xlsx;*.sav;*.zsav;*.dta;*.txt"
+    types="Data files ($patterns)"
+    [ "$mode" = table ] && types="データファイル ($patterns)"
     [ "$(field 1136 12)" = "$types" ] ||
       fail "the open dialog's file types begin with \"$(field 1136 12)\", not \"$types\""
   fi
