@@ -1,5 +1,6 @@
 #include "myLib/eigen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -112,12 +113,12 @@ int calcVecInPlace(myMat& a, myMat& x, double czero) {
     if (p > r) {
       double* upper = e[r];
       double* lower = e[p];
-      for (int j = r; j < n; ++j) dswap(upper[j], lower[j]);
+      std::swap_ranges(upper + r, upper + n, lower + r);
     }
     // The column interchange of the rows below the pivot is left to the
     // elimination, which takes each such row in turn.
     if (q > r) {
-      for (int i = 0; i <= r; ++i) dswap(e[i][r], e[i][q]);
+      for (int i = 0; i <= r; ++i) std::swap(e[i][r], e[i][q]);
       std::swap(indx[static_cast<std::size_t>(q)], indx[static_cast<std::size_t>(r)]);
     }
     // The rows below the pivot are eliminated independently of each other,
@@ -126,7 +127,7 @@ int calcVecInPlace(myMat& a, myMat& x, double czero) {
     splitRows(r + 1, n, 2.0 * (n - r), [&](int first, int stride) {
       for (int i = first; i < n; i += stride) {
         double* row = e[i];
-        if (q > r) dswap(row[r], row[q]);
+        if (q > r) std::swap(row[r], row[q]);
         const double f = row[r] / pivotRow[r];
         rowMax[static_cast<std::size_t>(i)] = K.eliminateRow(row, pivotRow, f, r, n);
       }

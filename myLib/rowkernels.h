@@ -1,9 +1,9 @@
 // The inner loops of the eigen-solver, on rows of doubles. Each is compiled
-// twice, for the baseline instruction set (SSE2 on x86-64) and for AVX2, and
-// the AVX2 form is used when the processor has it. Both forms do the same
-// IEEE operations on each element in the same order, separate multiplies and
-// adds (no fused multiply-add), so they give the same bits; the tests run
-// both.
+// for the baseline instruction set (SSE2 on x86-64) and, outside Windows, for
+// AVX2 and for AVX-512, and the widest form the processor has is used. Every
+// form does the same IEEE operations on each element in the same order,
+// separate multiplies and adds (no fused multiply-add), so they give the same
+// bits; the tests run each form the processor has.
 #ifndef MYLIB_ROWKERNELS_H
 #define MYLIB_ROWKERNELS_H
 
@@ -57,14 +57,19 @@ struct RowKernels {
                       int first, int stride, int end);
 };
 
-/// The kernels in use: the AVX2 ones when the processor has AVX2 and they
-/// are allowed, the baseline ones otherwise.
+/// The instruction sets the kernels are compiled for, narrowest first.
+enum class KernelSet { baseline, avx2, avx512 };
+
+/// The kernels in use: those of the widest set that the processor has and
+/// that is allowed (limitKernels), the baseline ones otherwise.
 const RowKernels& rowKernels();
 
-/// Allows or forbids the AVX2 kernels (allowed by default) and returns
-/// whether they are now in use, for the tests that compare both forms. Call
-/// it while no decomposition is running.
-bool allowWideKernels(bool allowed);
+/// Allows the kernel sets up to `widest` and returns the set now in use, for
+/// the tests that compare the sets. Until it is called, all sets are allowed,
+/// or those up to the one named in the environment variable DRAVIK_KERNELS
+/// (baseline, avx2 or avx512), for measurements of a program that has no
+/// option for it. Call it while no decomposition is running.
+KernelSet limitKernels(KernelSet widest);
 
 }  // namespace myLib
 

@@ -20,10 +20,37 @@ void subtractTwoScaled(double* row, const double* p1, double f1, const double* p
 // A maximum does not depend on the order of its comparisons, so the vector
 // forms take several at a time: maxpd(v, m) keeps m when v is NaN, as v > m
 // does.
+#if defined(__AVX512F__)
+// The largest of the eight lanes of m, none of them NaN.
+inline double widestMaximum(__m512d m) {
+  double lanes[8];
+  _mm512_storeu_pd(lanes, m);
+  double best = lanes[0];
+  for (int k = 1; k < 8; ++k) best = lanes[k] > best ? lanes[k] : best;
+  return best;
+}
+// maxpd(v, m) on all eight lanes; written with a full mask because GCC 12's
+// _mm512_max_pd and _mm512_abs_pd trip its own warning of an uninitialized
+// value inside its header.
+inline __m512d largerOf(__m512d v, __m512d m) { return _mm512_mask_max_pd(m, 0xff, v, m); }
+// |v| by clearing the sign bits.
+inline __m512d magnitudes(__m512d v) {
+  return _mm512_castsi512_pd(
+      _mm512_and_epi64(_mm512_castpd_si512(v), _mm512_set1_epi64(0x7fffffffffffffffLL)));
+}
+#endif
+
 double largestMagnitude(const double* row, int from, int to) {
   int j = from;
   double best = 0.0;
-#if defined(__AVX2__)
+#if defined(__AVX512F__)
+  __m512d m0 = _mm512_setzero_pd(), m1 = _mm512_setzero_pd();
+  for (; j + 15 < to; j += 16) {
+    m0 = largerOf(magnitudes(_mm512_loadu_pd(row + j)), m0);
+    m1 = largerOf(magnitudes(_mm512_loadu_pd(row + j + 8)), m1);
+  }
+  best = widestMaximum(largerOf(m1, m0));
+#elif defined(__AVX2__)
   const __m256d signMask = _mm256_set1_pd(-0.0);
   __m256d m0 = _mm256_setzero_pd(), m1 = _mm256_setzero_pd();
   for (; j + 7 < to; j += 8) {
@@ -59,7 +86,21 @@ double eliminateRow(double* row, const double* pivot, double f, int from, int to
   row[from] = row[from] - pivot[from] * f;
   int j = from + 1;
   double best = 0.0;
-#if defined(__AVX2__)
+#if defined(__AVX512F__)
+  const __m512d fv = _mm512_set1_pd(f);
+  __m512d m0 = _mm512_setzero_pd(), m1 = _mm512_setzero_pd();
+  for (; j + 15 < to; j += 16) {
+    const __m512d v0 =
+        _mm512_sub_pd(_mm512_loadu_pd(row + j), _mm512_mul_pd(_mm512_loadu_pd(pivot + j), fv));
+    const __m512d v1 = _mm512_sub_pd(_mm512_loadu_pd(row + j + 8),
+                                     _mm512_mul_pd(_mm512_loadu_pd(pivot + j + 8), fv));
+    _mm512_storeu_pd(row + j, v0);
+    _mm512_storeu_pd(row + j + 8, v1);
+    m0 = largerOf(magnitudes(v0), m0);
+    m1 = largerOf(magnitudes(v1), m1);
+  }
+  best = widestMaximum(largerOf(m1, m0));
+#elif defined(__AVX2__)
   const __m256d signMask = _mm256_set1_pd(-0.0);
   const __m256d fv = _mm256_set1_pd(f);
   __m256d m0 = _mm256_setzero_pd(), m1 = _mm256_setzero_pd();

@@ -23,7 +23,7 @@ class SolverSettings : public ::testing::Test {
   void TearDown() override {
     myLib::setWorkerThreads(0);
     myLib::setMinimumPartCost(0);
-    myLib::allowWideKernels(true);
+    myLib::limitKernels(myLib::KernelSet::avx512);
   }
 };
 
@@ -81,6 +81,70 @@ void expectSameDecomposition(const Decomposition& actual, const Decomposition& e
   EXPECT_EQ(actual.count, expected.count);
   EXPECT_TRUE(testsupport::sameMatrix(actual.values, expected.values));
   EXPECT_TRUE(testsupport::sameMatrix(actual.vectors, expected.vectors));
+}
+
+// The kernels `wide` against `base`, each on the same rows: every length up to
+// a few vectors, zeros of both signs, infinities and NaN among ordinary
+// values; and on products of several orders.
+void expectSameKernelBits(const myLib::RowKernels& wide, const myLib::RowKernels& base) {
+  testsupport::RandomDoubles rng(7);
+  const double specials[] = {0.0,
+                             -0.0,
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN(),
+                             1e-310,
+                             1e300};
+  const auto sameBits = [](double a, double b) {
+    return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
+  };
+  for (int length = 1; length <= 40; ++length)
+    for (int trial = 0; trial < 20; ++trial) {
+      SCOPED_TRACE("length " + std::to_string(length) + ", trial " + std::to_string(trial));
+      std::vector<double> row(static_cast<std::size_t>(length)), pivot(row.size());
+      for (int j = 0; j < length; ++j) {
+        row[static_cast<std::size_t>(j)] = rng.next(-2, 2);
+        pivot[static_cast<std::size_t>(j)] = rng.next(-2, 2);
+        if (trial % 2 == 1 && rng.next(0, 1) < 0.2)
+          row[static_cast<std::size_t>(j)] = specials[static_cast<int>(rng.next(0, 7))];
+        if (trial % 4 == 3 && rng.next(0, 1) < 0.1)
+          pivot[static_cast<std::size_t>(j)] = specials[static_cast<int>(rng.next(0, 7))];
+      }
+      const double f = trial == 5 ? 0.0 : rng.next(-3, 3);
+      const int from = length > 3 ? trial % 3 : 0;
+      EXPECT_TRUE(sameBits(wide.largestMagnitude(row.data(), from, length),
+                           base.largestMagnitude(row.data(), from, length)));
+      std::vector<double> a = row, b = row, c = row, d = row;
+      wide.subtractScaled(a.data(), pivot.data(), f, from, length);
+      base.subtractScaled(b.data(), pivot.data(), f, from, length);
+      const double wideMax = wide.eliminateRow(c.data(), pivot.data(), f, from, length);
+      const double baseMax = base.eliminateRow(d.data(), pivot.data(), f, from, length);
+      EXPECT_TRUE(sameBits(wideMax, baseMax));
+      EXPECT_TRUE(sameBits(baseMax, base.largestMagnitude(b.data(), from + 1, length)));
+      for (int j = 0; j < length; ++j) {
+        const std::size_t u = static_cast<std::size_t>(j);
+        EXPECT_TRUE(sameBits(a[u], b[u]) && sameBits(c[u], b[u]) && sameBits(d[u], b[u])) << j;
+      }
+    }
+
+  for (int n : {1, 2, 3, 5, 8, 13, 33}) {
+    SCOPED_TRACE("product of order " + std::to_string(n));
+    const myMat A = testsupport::randomMatrix(n, n, 100 + n),
+                B = testsupport::randomMatrix(n, n, 200 + n);
+    myMat C1(n, n), C2(n, n);
+    std::vector<const double*> a(static_cast<std::size_t>(n)), b(a.size());
+    std::vector<double*> c1(a.size()), c2(a.size());
+    for (int i = 0; i < n; ++i) {
+      a[static_cast<std::size_t>(i)] = A.mtrx[i].vctr;
+      b[static_cast<std::size_t>(i)] = B.mtrx[i].vctr;
+      c1[static_cast<std::size_t>(i)] = C1.mtrx[i].vctr;
+      c2[static_cast<std::size_t>(i)] = C2.mtrx[i].vctr;
+    }
+    wide.productRows(a.data(), b.data(), c1.data(), n, 0, 1, n);
+    base.productRows(a.data(), b.data(), c2.data(), n, 0, 1, n);
+    EXPECT_TRUE(testsupport::sameMatrix(C1, C2));
+    EXPECT_TRUE(testsupport::sameMatrix(C2, A * B));  // operator*'s sums
+  }
 }
 
 }  // namespace
@@ -142,80 +206,29 @@ TEST_F(SolverSettings, SameBitsForAnyThreadCount) {
     }
 }
 
-// The AVX2 kernels against the baseline ones, on rows of every length up to
-// a few vectors with zeros of both signs, infinities and NaN among ordinary
-// values, and on whole decompositions.
+// The AVX2 and AVX-512 kernels, each where the processor has it, against the
+// baseline ones, on rows of every length up to a few vectors with zeros of
+// both signs, infinities and NaN among ordinary values, and on whole
+// decompositions.
 TEST_F(SolverSettings, WideKernelsGiveTheBaselineBits) {
-  if (!myLib::allowWideKernels(true)) GTEST_SKIP() << "the processor has no AVX2";
-  const myLib::RowKernels wide = myLib::rowKernels();
-  myLib::allowWideKernels(false);
+  using myLib::KernelSet;
+  ASSERT_EQ(myLib::limitKernels(KernelSet::baseline), KernelSet::baseline);
   const myLib::RowKernels base = myLib::rowKernels();
-  ASSERT_NE(wide.subtractScaled, base.subtractScaled);
-
-  testsupport::RandomDoubles rng(7);
-  const double specials[] = {0.0,
-                             -0.0,
-                             std::numeric_limits<double>::infinity(),
-                             -std::numeric_limits<double>::infinity(),
-                             std::numeric_limits<double>::quiet_NaN(),
-                             1e-310,
-                             1e300};
-  const auto sameBits = [](double a, double b) {
-    return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
-  };
-  for (int length = 1; length <= 40; ++length)
-    for (int trial = 0; trial < 20; ++trial) {
-      SCOPED_TRACE("length " + std::to_string(length) + ", trial " + std::to_string(trial));
-      std::vector<double> row(static_cast<std::size_t>(length)), pivot(row.size());
-      for (int j = 0; j < length; ++j) {
-        row[static_cast<std::size_t>(j)] = rng.next(-2, 2);
-        pivot[static_cast<std::size_t>(j)] = rng.next(-2, 2);
-        if (trial % 2 == 1 && rng.next(0, 1) < 0.2)
-          row[static_cast<std::size_t>(j)] = specials[static_cast<int>(rng.next(0, 7))];
-        if (trial % 4 == 3 && rng.next(0, 1) < 0.1)
-          pivot[static_cast<std::size_t>(j)] = specials[static_cast<int>(rng.next(0, 7))];
-      }
-      const double f = trial == 5 ? 0.0 : rng.next(-3, 3);
-      const int from = length > 3 ? trial % 3 : 0;
-      EXPECT_TRUE(sameBits(wide.largestMagnitude(row.data(), from, length),
-                           base.largestMagnitude(row.data(), from, length)));
-      std::vector<double> a = row, b = row, c = row, d = row;
-      wide.subtractScaled(a.data(), pivot.data(), f, from, length);
-      base.subtractScaled(b.data(), pivot.data(), f, from, length);
-      const double wideMax = wide.eliminateRow(c.data(), pivot.data(), f, from, length);
-      const double baseMax = base.eliminateRow(d.data(), pivot.data(), f, from, length);
-      EXPECT_TRUE(sameBits(wideMax, baseMax));
-      EXPECT_TRUE(sameBits(baseMax, base.largestMagnitude(b.data(), from + 1, length)));
-      for (int j = 0; j < length; ++j) {
-        const std::size_t u = static_cast<std::size_t>(j);
-        EXPECT_TRUE(sameBits(a[u], b[u]) && sameBits(c[u], b[u]) && sameBits(d[u], b[u])) << j;
-      }
+  bool anyWide = false;
+  for (const KernelSet set : {KernelSet::avx2, KernelSet::avx512}) {
+    if (myLib::limitKernels(set) != set) continue;
+    anyWide = true;
+    SCOPED_TRACE(set == KernelSet::avx2 ? "AVX2" : "AVX-512");
+    const myLib::RowKernels wide = myLib::rowKernels();
+    ASSERT_NE(wide.subtractScaled, base.subtractScaled);
+    expectSameKernelBits(wide, base);
+    for (const NamedMatrix& m : solverCases(true)) {
+      SCOPED_TRACE(m.what);
+      myLib::limitKernels(KernelSet::baseline);
+      const Decomposition baseline = decompose(m.a);
+      myLib::limitKernels(set);
+      expectSameDecomposition(decompose(m.a), baseline);
     }
-
-  for (int n : {1, 2, 3, 5, 8, 13, 33}) {
-    SCOPED_TRACE("product of order " + std::to_string(n));
-    const myMat A = testsupport::randomMatrix(n, n, 100 + n),
-                B = testsupport::randomMatrix(n, n, 200 + n);
-    myMat C1(n, n), C2(n, n);
-    std::vector<const double*> a(static_cast<std::size_t>(n)), b(a.size());
-    std::vector<double*> c1(a.size()), c2(a.size());
-    for (int i = 0; i < n; ++i) {
-      a[static_cast<std::size_t>(i)] = A.mtrx[i].vctr;
-      b[static_cast<std::size_t>(i)] = B.mtrx[i].vctr;
-      c1[static_cast<std::size_t>(i)] = C1.mtrx[i].vctr;
-      c2[static_cast<std::size_t>(i)] = C2.mtrx[i].vctr;
-    }
-    wide.productRows(a.data(), b.data(), c1.data(), n, 0, 1, n);
-    base.productRows(a.data(), b.data(), c2.data(), n, 0, 1, n);
-    EXPECT_TRUE(testsupport::sameMatrix(C1, C2));
-    EXPECT_TRUE(testsupport::sameMatrix(C2, A * B));  // operator*'s sums
   }
-
-  for (const NamedMatrix& m : solverCases(true)) {
-    SCOPED_TRACE(m.what);
-    myLib::allowWideKernels(false);
-    const Decomposition baseline = decompose(m.a);
-    myLib::allowWideKernels(true);
-    expectSameDecomposition(decompose(m.a), baseline);
-  }
+  if (!anyWide) GTEST_SKIP() << "the processor has neither AVX2 nor AVX-512";
 }
