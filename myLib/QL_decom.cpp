@@ -391,6 +391,7 @@ void subQL(myMat& A, double tol, int l, int r, double shiftv, SweepWork& work,
       for (int j = 0; j <= m; ++j) Q[i][j] = 0.0;
       Q[i][i] = 1.0;
     }
+    const RowKernels& K = rowKernels();
     for (int c = m; c >= 1; --c) {
       double* upper = R[c - 1];
       double* lower = R[c];
@@ -402,13 +403,7 @@ void subQL(myMat& A, double tol, int l, int r, double shiftv, SweepWork& work,
         upper[j] = up * sn - lo * cs;
         lower[j] = lo * sn + up * cs;
       }
-      double* qUpper = Q[c - 1];
-      double* qLower = Q[c];
-      for (int j = c - 1; j <= m; ++j) {
-        const double up = qUpper[j], lo = qLower[j];
-        qUpper[j] = up * sn - lo * cs;
-        qLower[j] = lo * sn + up * cs;
-      }
+      K.rotateRows(Q[c - 1], Q[c], sn, cs, c - 1, m + 1);
     }
 
     // The next iterate: R times the Gauss-Jordan inverse of Q, not R * Q'; results depend

@@ -26,9 +26,9 @@ RowKernels kernels();
 
 namespace {
 
-const RowKernels kBaseline{&baseline::subtractScaled, &baseline::subtractTwoScaled,
+const RowKernels kBaseline{&baseline::subtractScaled,   &baseline::subtractTwoScaled,
                            &baseline::largestMagnitude, &baseline::eliminateRow,
-                           &baseline::productRows};
+                           &baseline::rotateRows,       &baseline::productRows};
 
 // The widest set the processor has. AVX-512 here means its foundation
 // (AVX512F), the only part the kernels use.

@@ -49,6 +49,10 @@ struct RowKernels {
   /// subtractScaled for j = from..to-1, returning the largest magnitude of
   /// the new row[j] for j = from+1..to-1 as largestMagnitude gives it.
   double (*eliminateRow)(double* row, const double* pivot, double f, int from, int to);
+  /// The plane rotation of two rows: for j = from..to-1, with u = upper[j]
+  /// and l = lower[j] as they were, upper[j] = u * sn - l * cs and
+  /// lower[j] = l * sn + u * cs; the rows do not overlap.
+  void (*rotateRows)(double* upper, double* lower, double sn, double cs, int from, int to);
   /// C[i][j] = sum over ascending k of A[i][k] * B[k][j], each from 0.0 and
   /// each term added in turn, for rows i = first, first + stride, ... below
   /// end and columns 0..n-1 of n x n matrices given by their row pointers; C

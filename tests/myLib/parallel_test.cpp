@@ -125,6 +125,23 @@ void expectSameKernelBits(const myLib::RowKernels& wide, const myLib::RowKernels
         const std::size_t u = static_cast<std::size_t>(j);
         EXPECT_TRUE(sameBits(a[u], b[u]) && sameBits(c[u], b[u]) && sameBits(d[u], b[u])) << j;
       }
+      // A rotation of the row and the pivot row, by a sine and cosine of
+      // either sign (one of them zero in one trial).
+      std::vector<double> wideUpper = row, wideLower = pivot, baseUpper = row, baseLower = pivot;
+      const double sn = trial == 6 ? 0.0 : rng.next(-1, 1), cs = rng.next(-1, 1);
+      wide.rotateRows(wideUpper.data(), wideLower.data(), sn, cs, from, length);
+      base.rotateRows(baseUpper.data(), baseLower.data(), sn, cs, from, length);
+      for (int j = 0; j < length; ++j) {
+        const std::size_t u = static_cast<std::size_t>(j);
+        EXPECT_TRUE(sameBits(wideUpper[u], baseUpper[u]) && sameBits(wideLower[u], baseLower[u]))
+            << j;
+        if (j >= from) {
+          const double up = row[u], lo = pivot[u];
+          EXPECT_TRUE(sameBits(baseUpper[u], up * sn - lo * cs) &&
+                      sameBits(baseLower[u], lo * sn + up * cs))
+              << j;
+        }
+      }
     }
 
   for (int n : {1, 2, 3, 5, 8, 13, 33}) {
