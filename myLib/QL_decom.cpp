@@ -460,6 +460,7 @@ int QL_decom::DoQL(myMat& aa, myMat& EigenVec, myMat& EigenVal, int& n_eigen) {
 
   // The eigenvectors, into a column scratch vector.
   myMat v(nsize, 1);
+  std::vector<double> vrow;
   n_eigen = 0;
 
   // One eigenvector per retained value, each from aa deflated by the
@@ -503,10 +504,15 @@ int QL_decom::DoQL(myMat& aa, myMat& EigenVec, myMat& EigenVal, int& n_eigen) {
       // remainder's retention depends on it. Each entry of D is subtracted as
       // it is formed, which is the same operation as forming D first. aa is
       // n x n here: the first assignment to mat has tested it.
+      // v's elements are copied into a plain row first, so that the loop
+      // over a row of aa runs along contiguous memory.
+      vrow.resize(static_cast<std::size_t>(nsize));
+      for (int r = 0; r < nsize; ++r) vrow[static_cast<std::size_t>(r)] = v.mtrx[r].vctr[0];
+      const double* const vr = vrow.data();
       for (int r = 0; r < nsize; ++r) {
-        const double lv = lambda * v.mtrx[r].vctr[0];
+        const double lv = lambda * vr[r];
         double* row = aa.mtrx[r].vctr;
-        for (int c = 0; c < nsize; ++c) row[c] -= lv * v.mtrx[c].vctr[0];
+        for (int c = 0; c < nsize; ++c) row[c] -= lv * vr[c];
       }
     }
   }

@@ -135,12 +135,17 @@ int calcVecInPlace(myMat& a, myMat& x, double czero) {
   }
   copyBack();
 
-  // Back substitution with every free variable set to 1.
+  // Back substitution with every free variable set to 1. The values are
+  // kept in a plain vector beside x for the sums, which read them directly.
+  std::vector<double> solved(static_cast<std::size_t>(n), 1.0);
   for (int j = rank; j < n; ++j) x[j][0] = 1.0;
   for (int i = rank - 1; i >= 0; --i) {
+    const double* row = a.mtrx[i].vctr;
     double s = 0.0;
-    for (int j = i + 1; j < n; ++j) s += a.mtrx[i].vctr[j] * x[j][0];
-    x[i][0] = -(s / a.mtrx[i].vctr[i]);
+    for (int j = i + 1; j < n; ++j) s += row[j] * solved[static_cast<std::size_t>(j)];
+    const double value = -(s / row[i]);
+    x[i][0] = value;
+    solved[static_cast<std::size_t>(i)] = value;
   }
 
   // Unit length; no sign convention beyond the free variables' +1.
