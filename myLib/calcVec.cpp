@@ -125,12 +125,7 @@ int calcVecInPlace(myMat& a, myMat& x, double czero) {
     // each by the thread that holds it (splitRows).
     const double* pivotRow = e[r];
     splitRows(r + 1, n, 2.0 * (n - r), [&](int first, int stride) {
-      for (int i = first; i < n; i += stride) {
-        double* row = e[i];
-        if (q > r) std::swap(row[r], row[q]);
-        const double f = row[r] / pivotRow[r];
-        rowMax[static_cast<std::size_t>(i)] = K.eliminateRow(row, pivotRow, f, r, n);
-      }
+      K.eliminateRows(e, pivotRow, r, q, n, first, stride, n, rowMax.data());
     });
   }
   copyBack();

@@ -49,6 +49,12 @@ struct RowKernels {
   /// subtractScaled for j = from..to-1, returning the largest magnitude of
   /// the new row[j] for j = from+1..to-1 as largestMagnitude gives it.
   double (*eliminateRow)(double* row, const double* pivot, double f, int from, int to);
+  /// One step of calcVec's elimination on the rows i = first, first +
+  /// stride, ... below end of `rows`, none of them the pivot row: in each,
+  /// entries r and q are exchanged when q > r, then f = row[r] / pivot[r],
+  /// and rowMax[i] = eliminateRow(row, pivot, f, r, n).
+  void (*eliminateRows)(double* const* rows, const double* pivot, int r, int q, int n, int first,
+                        int stride, int end, double* rowMax);
   /// The plane rotation of two rows: for j = from..to-1, with u = upper[j]
   /// and l = lower[j] as they were, upper[j] = u * sn - l * cs and
   /// lower[j] = l * sn + u * cs; the rows do not overlap.

@@ -12,7 +12,7 @@ namespace myLib::avx512 {
 #include "myLib/rowkernels_body.h"
 
 RowKernels kernels() {
-  return RowKernels{&subtractScaled, &subtractTwoScaled, &largestMagnitude,
-                    &eliminateRow,   &rotateRows,        &productRows};
+  return RowKernels{&subtractScaled, &subtractTwoScaled, &largestMagnitude, &eliminateRow,
+                    &eliminateRows,  &rotateRows,        &productRows};
 }
 }  // namespace myLib::avx512

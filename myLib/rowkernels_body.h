@@ -212,6 +212,22 @@ double eliminateRow(double* row, const double* pivot, double f, int from, int to
 // Two rows of C at a time, four values of k at a time: each row of B is then
 // loaded once for eight terms, and each element of C once for four. Every
 // element still gets its terms one at a time in ascending k.
+// The rows in one call, so that the elimination of one row follows the last
+// without a call through the kernel table.
+void eliminateRows(double* const* rows, const double* pivot, int r, int q, int n, int first,
+                   int stride, int end, double* rowMax) {
+  for (int i = first; i < end; i += stride) {
+    double* row = rows[i];
+    if (q > r) {
+      const double t = row[r];
+      row[r] = row[q];
+      row[q] = t;
+    }
+    const double f = row[r] / pivot[r];
+    rowMax[i] = eliminateRow(row, pivot, f, r, n);
+  }
+}
+
 #if defined(__AVX512F__)
 // Four rows of C (c[0..3], of A's rows a[0..3]) over the columns j..j+15,
 // the lanes of the masks m0 (j..j+7) and m1 (j+8..j+15), in registers: each

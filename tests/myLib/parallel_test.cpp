@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "myLib/eigen.h"
@@ -142,6 +143,36 @@ void expectSameKernelBits(const myLib::RowKernels& wide, const myLib::RowKernels
               << j;
         }
       }
+    }
+
+  // A step of calcVec's elimination over every second row below the pivot
+  // row, with and without a column exchange: each such row as eliminateRow
+  // and the exchange make it, the other rows untouched.
+  for (int n : {3, 9, 20, 37})
+    for (const int q : {2, n - 1, 1}) {
+      SCOPED_TRACE("elimination of order " + std::to_string(n) + ", exchange with " +
+                   std::to_string(q));
+      const int r = 1;
+      const myMat M = testsupport::randomMatrix(n, n, 300 + n);
+      myMat W = M, E = M;
+      std::vector<double*> wideRows(static_cast<std::size_t>(n)), expectRows(wideRows.size());
+      for (int i = 0; i < n; ++i) {
+        wideRows[static_cast<std::size_t>(i)] = W.mtrx[i].vctr;
+        expectRows[static_cast<std::size_t>(i)] = E.mtrx[i].vctr;
+      }
+      std::vector<double> wideMax(static_cast<std::size_t>(n), -1.0), expectMax = wideMax;
+      wide.eliminateRows(wideRows.data(), W.mtrx[r].vctr, r, q, n, r + 1, 2, n, wideMax.data());
+      for (int i = r + 1; i < n; i += 2) {
+        double* row = expectRows[static_cast<std::size_t>(i)];
+        if (q > r) std::swap(row[r], row[q]);
+        expectMax[static_cast<std::size_t>(i)] =
+            base.eliminateRow(row, E.mtrx[r].vctr, row[r] / E.mtrx[r].vctr[r], r, n);
+      }
+      EXPECT_TRUE(testsupport::sameMatrix(W, E));
+      for (int i = 0; i < n; ++i)
+        EXPECT_TRUE(
+            sameBits(wideMax[static_cast<std::size_t>(i)], expectMax[static_cast<std::size_t>(i)]))
+            << i;
     }
 
   for (int n : {1, 2, 3, 5, 8, 13, 33}) {
