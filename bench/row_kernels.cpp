@@ -71,7 +71,9 @@ int main(int argc, char** argv) {
     // The eliminations work on C as the product left it.
     const double eliminate = bestSeconds(repeats, [&] {
       for (int r = 0; r + 1 < n; r += 8)
-        for (int i = r + 1; i < n; ++i) K.eliminateRow(C[static_cast<std::size_t>(i)], C[static_cast<std::size_t>(r)], 1e-3, r, n);
+        for (int i = r + 1; i < n; ++i)
+          K.eliminateRow(C[static_cast<std::size_t>(i)], C[static_cast<std::size_t>(r)], 1e-3, r,
+                         n);
     });
     const double sweep = bestSeconds(repeats, [&] {
       for (int r = 0; r + 1 < n; r += 8)
@@ -79,9 +81,10 @@ int main(int argc, char** argv) {
           K.subtractTwoScaled(C[static_cast<std::size_t>(i)], C[static_cast<std::size_t>(r)], 1e-3,
                               C[static_cast<std::size_t>(r + 1)], 1e-3, r, n);
     });
-    std::printf("%-8s product %8.1f us (%5.2f G multiply-adds/s)  elimination %7.1f us  sweep %7.1f us\n",
-                names[static_cast<int>(set)], product * 1e6,
-                static_cast<double>(n) * n * n / product / 1e9, eliminate * 1e6, sweep * 1e6);
+    std::printf(
+        "%-8s product %8.1f us (%5.2f G multiply-adds/s)  elimination %7.1f us  sweep %7.1f us\n",
+        names[static_cast<int>(set)], product * 1e6, static_cast<double>(n) * n * n / product / 1e9,
+        eliminate * 1e6, sweep * 1e6);
   }
   return 0;
 }
