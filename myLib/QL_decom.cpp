@@ -170,14 +170,7 @@ bool pairedSteps(double** Q, double** inv, int n, int k, double thresh, double* 
   // Rows 0..k-1: step k on columns k.. of Q and 0..k+1 of inv, step k+1 on
   // columns k+1.. of Q and 0..k+2 of inv.
   splitRows(0, k, 2.0 * (n + 2), [&](int first, int stride) {
-    for (int i = first; i < k; i += stride) {
-      double* row = Q[i];
-      row[k] = row[k] - P[k] * f[i];
-      K.subtractTwoScaled(row, P, f[i], P2, g[i], k1, n);
-      double* invRow = inv[i];
-      K.subtractTwoScaled(invRow, PI, f[i], PI2, g[i], 0, k1 + 1);
-      invRow[k1 + 1] = invRow[k1 + 1] - PI2[k1 + 1] * g[i];
-    }
+    K.twoStepRows(Q, inv, P, PI, P2, PI2, f, g, k, n, first, stride, k);
   });
   // Row k, step k's pivot row, and row k+2 take step k+1 alone.
   for (int i : {k, k1 + 1}) {

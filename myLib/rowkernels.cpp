@@ -28,8 +28,8 @@ namespace {
 
 const RowKernels kBaseline{&baseline::subtractScaled,   &baseline::subtractTwoScaled,
                            &baseline::largestMagnitude, &baseline::eliminateRow,
-                           &baseline::eliminateRows,    &baseline::rotateRows,
-                           &baseline::productRows};
+                           &baseline::twoStepRows,      &baseline::eliminateRows,
+                           &baseline::rotateRows,       &baseline::productRows};
 
 // The widest set the processor has. AVX-512 here means its foundation
 // (AVX512F), the only part the kernels use.

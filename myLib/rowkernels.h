@@ -49,6 +49,15 @@ struct RowKernels {
   /// subtractScaled for j = from..to-1, returning the largest magnitude of
   /// the new row[j] for j = from+1..to-1 as largestMagnitude gives it.
   double (*eliminateRow)(double* row, const double* pivot, double f, int from, int to);
+  /// Two steps k and k+1 of a sweep's elimination on the rows i = first,
+  /// first + stride, ... below end (all below k): with f = f[i], g = g[i]
+  /// and k1 = k+1, Q[i][k] = Q[i][k] - P[k] * f, subtractTwoScaled(Q[i], P,
+  /// f, P2, g, k1, n), subtractTwoScaled(inv[i], PI, f, PI2, g, 0, k1 + 1),
+  /// and inv[i][k1+1] = inv[i][k1+1] - PI2[k1+1] * g. No row of Q or inv
+  /// updated is P, P2, PI or PI2.
+  void (*twoStepRows)(double* const* Q, double* const* inv, const double* P, const double* PI,
+                      const double* P2, const double* PI2, const double* f, const double* g, int k,
+                      int n, int first, int stride, int end);
   /// One step of calcVec's elimination on the rows i = first, first +
   /// stride, ... below end of `rows`, none of them the pivot row: in each,
   /// entries r and q are exchanged when q > r, then f = row[r] / pivot[r],

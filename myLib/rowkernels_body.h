@@ -212,6 +212,20 @@ double eliminateRow(double* row, const double* pivot, double f, int from, int to
 // Two rows of C at a time, four values of k at a time: each row of B is then
 // loaded once for eight terms, and each element of C once for four. Every
 // element still gets its terms one at a time in ascending k.
+void twoStepRows(double* const* Q, double* const* inv, const double* P, const double* PI,
+                 const double* P2, const double* PI2, const double* f, const double* g, int k,
+                 int n, int first, int stride, int end) {
+  const int k1 = k + 1;
+  for (int i = first; i < end; i += stride) {
+    double* row = Q[i];
+    row[k] = row[k] - P[k] * f[i];
+    subtractTwoScaled(row, P, f[i], P2, g[i], k1, n);
+    double* invRow = inv[i];
+    subtractTwoScaled(invRow, PI, f[i], PI2, g[i], 0, k1 + 1);
+    invRow[k1 + 1] = invRow[k1 + 1] - PI2[k1 + 1] * g[i];
+  }
+}
+
 // The rows in one call, so that the elimination of one row follows the last
 // without a call through the kernel table.
 void eliminateRows(double* const* rows, const double* pivot, int r, int q, int n, int first,

@@ -175,6 +175,39 @@ void expectSameKernelBits(const myLib::RowKernels& wide, const myLib::RowKernels
             << i;
     }
 
+  // Two steps of a sweep's elimination over every second row above step k.
+  for (int n : {4, 9, 20, 37}) {
+    SCOPED_TRACE("two steps of order " + std::to_string(n));
+    const int k = n - 3;
+    const myMat M = testsupport::randomMatrix(n, n, 400 + n),
+                N = testsupport::randomMatrix(n, n, 500 + n);
+    myMat WQ = M, WI = N, EQ = M, EI = N;
+    std::vector<double*> wq(static_cast<std::size_t>(n)), wi(wq.size());
+    std::vector<double> f(wq.size()), g(wq.size());
+    for (int i = 0; i < n; ++i) {
+      wq[static_cast<std::size_t>(i)] = WQ.mtrx[i].vctr;
+      wi[static_cast<std::size_t>(i)] = WI.mtrx[i].vctr;
+      f[static_cast<std::size_t>(i)] = rng.next(-2, 2);
+      g[static_cast<std::size_t>(i)] = rng.next(-2, 2);
+    }
+    const double* P = M.mtrx[k].vctr;
+    const double* P2 = M.mtrx[k + 1].vctr;
+    const double* PI = N.mtrx[k].vctr;
+    const double* PI2 = N.mtrx[k + 1].vctr;
+    wide.twoStepRows(wq.data(), wi.data(), P, PI, P2, PI2, f.data(), g.data(), k, n, 0, 2, k);
+    for (int i = 0; i < k; i += 2) {
+      const double fi = f[static_cast<std::size_t>(i)], gi = g[static_cast<std::size_t>(i)];
+      double* row = EQ.mtrx[i].vctr;
+      double* invRow = EI.mtrx[i].vctr;
+      row[k] = row[k] - P[k] * fi;
+      for (int j = k + 1; j < n; ++j) row[j] = (row[j] - P[j] * fi) - P2[j] * gi;
+      for (int j = 0; j <= k + 1; ++j) invRow[j] = (invRow[j] - PI[j] * fi) - PI2[j] * gi;
+      invRow[k + 2] = invRow[k + 2] - PI2[k + 2] * gi;
+    }
+    EXPECT_TRUE(testsupport::sameMatrix(WQ, EQ));
+    EXPECT_TRUE(testsupport::sameMatrix(WI, EI));
+  }
+
   for (int n : {1, 2, 3, 5, 8, 13, 33}) {
     SCOPED_TRACE("product of order " + std::to_string(n));
     const myMat A = testsupport::randomMatrix(n, n, 100 + n),
