@@ -14,10 +14,14 @@
 # average before and after; exits 1 when a thread count or the reference
 # build writes another report than ours on one thread.
 #
-#   bench/solver_peers.sh [--repeats N] [--threads N] [--reference BIN] [--only NAME,...]
+#   bench/solver_peers.sh [--repeats N] [--threads N] [--part-cost N] [--reference BIN]
+#                         [--only NAME,...]
 #
 #   --repeats N      rounds per input (5)
 #   --threads N      the "all cores" count (default: nproc)
+#   --part-cost N    the least multiply-adds of a part given to another thread in
+#                    the runs on 2 and all threads (DRAVIK_MIN_PART_COST; default
+#                    the program's own, which splits no step of up to 250 rows)
 #   --reference BIN  also time another build of dravik-convert (an earlier
 #                    commit's) on one thread, and compare its reports with ours
 #                    byte for byte
@@ -27,20 +31,23 @@
 # the inputs there. The peers are looked for beside the repository
 # (../shared/peers) or in DRAVIK_PEERS. The peer's commands run without the
 # OPENBLAS_CORETYPE and OPENBLAS_L2_SIZE variables, so that OpenBLAS picks its
-# kernels for the processor itself; nothing else here changes the environment.
+# kernels for the processor itself; nothing else here changes the environment
+# but the DRAVIK_* variables of our own runs.
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
 
 REPEATS=5
 ALL_THREADS="$(nproc)"
 REFERENCE=""
+PART_COST=""
 ONLY="polls,p100,p150,p200,p250"
 while (($#)); do
   case "$1" in
     --repeats) REPEATS="$2"; shift 2 ;;
     --threads) ALL_THREADS="$2"; shift 2 ;;
+    --part-cost) PART_COST="$2"; shift 2 ;;
     --reference) REFERENCE="$2"; shift 2 ;;
     --only) ONLY="$2"; shift 2 ;;
-    *) sed -n '2,30p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
+    *) sed -n '2,35p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
   esac
 done
 
@@ -101,8 +108,10 @@ run_program() {
   rm -f "$out".*
   case "$1" in
     ours1) timed last env DRAVIK_THREADS=1 "$BIN" --quiet "$input" "$out.ours1.txt" ;;
-    ours2) timed last env DRAVIK_THREADS=2 "$BIN" --quiet "$input" "$out.ours2.txt" ;;
-    oursN) timed last env DRAVIK_THREADS="$ALL_THREADS" "$BIN" --quiet "$input" "$out.oursN.txt" ;;
+    ours2) timed last env DRAVIK_THREADS=2 ${PART_COST:+DRAVIK_MIN_PART_COST=$PART_COST} "$BIN" \
+      --quiet "$input" "$out.ours2.txt" ;;
+    oursN) timed last env DRAVIK_THREADS="$ALL_THREADS" ${PART_COST:+DRAVIK_MIN_PART_COST=$PART_COST} \
+      "$BIN" --quiet "$input" "$out.oursN.txt" ;;
     reference) timed last env DRAVIK_THREADS=1 "$REFERENCE" --quiet "$input" "$out.ref.txt" ;;
     numpy)
       timed last env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE "$PY" "$PEERS/peer_numpy.py" \
@@ -116,7 +125,7 @@ run_program() {
   esac
 }
 
-echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg); ${ALL_THREADS} threads for all cores"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg); ${ALL_THREADS} threads for all cores${PART_COST:+; parts of at least $PART_COST multiply-adds}"
 printf '%-6s %-10s %9s %9s %10s %10s\n' input program "cpu s" "wall s" "cpu/ob" "wall/ob"
 IFS=, read -r -a NAMES <<<"$ONLY"
 for name in "${NAMES[@]}"; do

@@ -170,14 +170,7 @@ bool pairedSteps(double** Q, double** inv, int n, int k, double thresh, double* 
   // Rows 0..k-1: step k on columns k.. of Q and 0..k+1 of inv, step k+1 on
   // columns k+1.. of Q and 0..k+2 of inv.
   splitRows(0, k, 2.0 * (n + 2), [&](int first, int stride) {
-    for (int i = first; i < k; i += stride) {
-      double* row = Q[i];
-      row[k] = row[k] - P[k] * f[i];
-      K.subtractTwoScaled(row, P, f[i], P2, g[i], k1, n);
-      double* invRow = inv[i];
-      K.subtractTwoScaled(invRow, PI, f[i], PI2, g[i], 0, k1 + 1);
-      invRow[k1 + 1] = invRow[k1 + 1] - PI2[k1 + 1] * g[i];
-    }
+    K.twoStepRows(Q, inv, P, PI, P2, PI2, f, g, k, n, first, stride, k);
   });
   // Row k, step k's pivot row, and row k+2 take step k+1 alone.
   for (int i : {k, k1 + 1}) {
@@ -391,6 +384,7 @@ void subQL(myMat& A, double tol, int l, int r, double shiftv, SweepWork& work,
       for (int j = 0; j <= m; ++j) Q[i][j] = 0.0;
       Q[i][i] = 1.0;
     }
+    const RowKernels& K = rowKernels();
     for (int c = m; c >= 1; --c) {
       double* upper = R[c - 1];
       double* lower = R[c];
@@ -402,13 +396,7 @@ void subQL(myMat& A, double tol, int l, int r, double shiftv, SweepWork& work,
         upper[j] = up * sn - lo * cs;
         lower[j] = lo * sn + up * cs;
       }
-      double* qUpper = Q[c - 1];
-      double* qLower = Q[c];
-      for (int j = c - 1; j <= m; ++j) {
-        const double up = qUpper[j], lo = qLower[j];
-        qUpper[j] = up * sn - lo * cs;
-        qLower[j] = lo * sn + up * cs;
-      }
+      K.rotateRows(Q[c - 1], Q[c], sn, cs, c - 1, m + 1);
     }
 
     // The next iterate: R times the Gauss-Jordan inverse of Q, not R * Q'; results depend
@@ -465,6 +453,7 @@ int QL_decom::DoQL(myMat& aa, myMat& EigenVec, myMat& EigenVal, int& n_eigen) {
 
   // The eigenvectors, into a column scratch vector.
   myMat v(nsize, 1);
+  std::vector<double> vrow;
   n_eigen = 0;
 
   // One eigenvector per retained value, each from aa deflated by the
@@ -508,10 +497,15 @@ int QL_decom::DoQL(myMat& aa, myMat& EigenVec, myMat& EigenVal, int& n_eigen) {
       // remainder's retention depends on it. Each entry of D is subtracted as
       // it is formed, which is the same operation as forming D first. aa is
       // n x n here: the first assignment to mat has tested it.
+      // v's elements are copied into a plain row first, so that the loop
+      // over a row of aa runs along contiguous memory.
+      vrow.resize(static_cast<std::size_t>(nsize));
+      for (int r = 0; r < nsize; ++r) vrow[static_cast<std::size_t>(r)] = v.mtrx[r].vctr[0];
+      const double* const vr = vrow.data();
       for (int r = 0; r < nsize; ++r) {
-        const double lv = lambda * v.mtrx[r].vctr[0];
+        const double lv = lambda * vr[r];
         double* row = aa.mtrx[r].vctr;
-        for (int c = 0; c < nsize; ++c) row[c] -= lv * v.mtrx[c].vctr[0];
+        for (int c = 0; c < nsize; ++c) row[c] -= lv * vr[c];
       }
     }
   }

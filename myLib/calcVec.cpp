@@ -1,5 +1,6 @@
 #include "myLib/eigen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -112,34 +113,34 @@ int calcVecInPlace(myMat& a, myMat& x, double czero) {
     if (p > r) {
       double* upper = e[r];
       double* lower = e[p];
-      for (int j = r; j < n; ++j) dswap(upper[j], lower[j]);
+      std::swap_ranges(upper + r, upper + n, lower + r);
     }
     // The column interchange of the rows below the pivot is left to the
     // elimination, which takes each such row in turn.
     if (q > r) {
-      for (int i = 0; i <= r; ++i) dswap(e[i][r], e[i][q]);
+      for (int i = 0; i <= r; ++i) std::swap(e[i][r], e[i][q]);
       std::swap(indx[static_cast<std::size_t>(q)], indx[static_cast<std::size_t>(r)]);
     }
     // The rows below the pivot are eliminated independently of each other,
     // each by the thread that holds it (splitRows).
     const double* pivotRow = e[r];
     splitRows(r + 1, n, 2.0 * (n - r), [&](int first, int stride) {
-      for (int i = first; i < n; i += stride) {
-        double* row = e[i];
-        if (q > r) dswap(row[r], row[q]);
-        const double f = row[r] / pivotRow[r];
-        rowMax[static_cast<std::size_t>(i)] = K.eliminateRow(row, pivotRow, f, r, n);
-      }
+      K.eliminateRows(e, pivotRow, r, q, n, first, stride, n, rowMax.data());
     });
   }
   copyBack();
 
-  // Back substitution with every free variable set to 1.
+  // Back substitution with every free variable set to 1. The values are
+  // kept in a plain vector beside x for the sums, which read them directly.
+  std::vector<double> solved(static_cast<std::size_t>(n), 1.0);
   for (int j = rank; j < n; ++j) x[j][0] = 1.0;
   for (int i = rank - 1; i >= 0; --i) {
+    const double* row = a.mtrx[i].vctr;
     double s = 0.0;
-    for (int j = i + 1; j < n; ++j) s += a.mtrx[i].vctr[j] * x[j][0];
-    x[i][0] = -(s / a.mtrx[i].vctr[i]);
+    for (int j = i + 1; j < n; ++j) s += row[j] * solved[static_cast<std::size_t>(j)];
+    const double value = -(s / row[i]);
+    x[i][0] = value;
+    solved[static_cast<std::size_t>(i)] = value;
   }
 
   // Unit length; no sign convention beyond the free variables' +1.

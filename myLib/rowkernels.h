@@ -1,9 +1,9 @@
 // The inner loops of the eigen-solver, on rows of doubles. Each is compiled
-// twice, for the baseline instruction set (SSE2 on x86-64) and for AVX2, and
-// the AVX2 form is used when the processor has it. Both forms do the same
-// IEEE operations on each element in the same order, separate multiplies and
-// adds (no fused multiply-add), so they give the same bits; the tests run
-// both.
+// for the baseline instruction set (SSE2 on x86-64) and, outside Windows, for
+// AVX2 and for AVX-512, and the widest form the processor has is used. Every
+// form does the same IEEE operations on each element in the same order,
+// separate multiplies and adds (no fused multiply-add), so they give the same
+// bits; the tests run each form the processor has.
 #ifndef MYLIB_ROWKERNELS_H
 #define MYLIB_ROWKERNELS_H
 
@@ -49,6 +49,25 @@ struct RowKernels {
   /// subtractScaled for j = from..to-1, returning the largest magnitude of
   /// the new row[j] for j = from+1..to-1 as largestMagnitude gives it.
   double (*eliminateRow)(double* row, const double* pivot, double f, int from, int to);
+  /// Two steps k and k+1 of a sweep's elimination on the rows i = first,
+  /// first + stride, ... below end (all below k): with f = f[i], g = g[i]
+  /// and k1 = k+1, Q[i][k] = Q[i][k] - P[k] * f, subtractTwoScaled(Q[i], P,
+  /// f, P2, g, k1, n), subtractTwoScaled(inv[i], PI, f, PI2, g, 0, k1 + 1),
+  /// and inv[i][k1+1] = inv[i][k1+1] - PI2[k1+1] * g. No row of Q or inv
+  /// updated is P, P2, PI or PI2.
+  void (*twoStepRows)(double* const* Q, double* const* inv, const double* P, const double* PI,
+                      const double* P2, const double* PI2, const double* f, const double* g, int k,
+                      int n, int first, int stride, int end);
+  /// One step of calcVec's elimination on the rows i = first, first +
+  /// stride, ... below end of `rows`, none of them the pivot row: in each,
+  /// entries r and q are exchanged when q > r, then f = row[r] / pivot[r],
+  /// and rowMax[i] = eliminateRow(row, pivot, f, r, n).
+  void (*eliminateRows)(double* const* rows, const double* pivot, int r, int q, int n, int first,
+                        int stride, int end, double* rowMax);
+  /// The plane rotation of two rows: for j = from..to-1, with u = upper[j]
+  /// and l = lower[j] as they were, upper[j] = u * sn - l * cs and
+  /// lower[j] = l * sn + u * cs; the rows do not overlap.
+  void (*rotateRows)(double* upper, double* lower, double sn, double cs, int from, int to);
   /// C[i][j] = sum over ascending k of A[i][k] * B[k][j], each from 0.0 and
   /// each term added in turn, for rows i = first, first + stride, ... below
   /// end and columns 0..n-1 of n x n matrices given by their row pointers; C
@@ -57,14 +76,19 @@ struct RowKernels {
                       int first, int stride, int end);
 };
 
-/// The kernels in use: the AVX2 ones when the processor has AVX2 and they
-/// are allowed, the baseline ones otherwise.
+/// The instruction sets the kernels are compiled for, narrowest first.
+enum class KernelSet { baseline, avx2, avx512 };
+
+/// The kernels in use: those of the widest set that the processor has and
+/// that is allowed (limitKernels), the baseline ones otherwise.
 const RowKernels& rowKernels();
 
-/// Allows or forbids the AVX2 kernels (allowed by default) and returns
-/// whether they are now in use, for the tests that compare both forms. Call
-/// it while no decomposition is running.
-bool allowWideKernels(bool allowed);
+/// Allows the kernel sets up to `widest` and returns the set now in use, for
+/// the tests that compare the sets. Until it is called, all sets are allowed,
+/// or those up to the one named in the environment variable DRAVIK_KERNELS
+/// (baseline, avx2 or avx512), for measurements of a program that has no
+/// option for it. Call it while no decomposition is running.
+KernelSet limitKernels(KernelSet widest);
 
 }  // namespace myLib
 

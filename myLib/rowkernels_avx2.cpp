@@ -13,6 +13,6 @@ namespace myLib::avx2 {
 
 RowKernels kernels() {
   return RowKernels{&subtractScaled, &subtractTwoScaled, &largestMagnitude, &eliminateRow,
-                    &productRows};
+                    &twoStepRows,    &eliminateRows,     &rotateRows,       &productRows};
 }
 }  // namespace myLib::avx2
