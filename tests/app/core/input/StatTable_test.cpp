@@ -374,7 +374,7 @@ TEST(TableFileRun, FilesAreKnownByTheirContent) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    const fs::path input = dir / fs::path(reinterpret_cast<const char8_t*>(c.name));
+    const fs::path input = dir.path() / fs::path(reinterpret_cast<const char8_t*>(c.name));
     fs::copy_file(c.from, input);
     FakeHost host(input, dir / "report.txt");
     std::string found;
