@@ -13,7 +13,7 @@ ensure_packages clang libclang-rt-14-dev cmake ninja-build libgtest-dev
 seconds="${1:-180}"
 shift || true
 targets=("$@")
-if ((${#targets[@]} == 0)); then targets=(numbers codec run csv csv_input xlsx xlsx_reader model missing statfile); fi
+if ((${#targets[@]} == 0)); then targets=(numbers codec run csv csv_input xlsx xlsx_reader model missing statfile kinds); fi
 
 dir="$ROOT/build-fuzz"
 if [ ! -f "$dir/build.ninja" ]; then
