@@ -122,22 +122,32 @@ RunWarning spreadAtRoundingLevelWarning(const std::filesystem::path& file, std::
                         "near the mean from the values)");
 }
 
+namespace {
+
+// A text of the CSV table (`what` and where it stands) that a spreadsheet
+// opening the table takes for a formula.
+RunWarning formulaWarning(WarningKind kind, const std::filesystem::path& file, std::int64_t line,
+                          const std::string& variable, const char* what, std::string_view text,
+                          const char* where) {
+  return runWarning(kind, file, line,
+                    variable + ": " + what + " " + quotedText(text) + " is in " + where +
+                        " as it is, and a spreadsheet that opens the table takes it for a "
+                        "formula; " +
+                        advice(Advice::KeepTextsAsText));
+}
+
+}  // namespace
+
 RunWarning formulaTextWarning(const std::filesystem::path& file, std::int64_t line,
                               const std::string& variable, std::string_view text) {
-  return runWarning(WarningKind::FormulaText, file, line,
-                    variable + ": the text " + quotedText(text) +
-                        " is in the CSV table as it is, and a spreadsheet that opens the table "
-                        "takes it for a formula; " +
-                        advice(Advice::KeepTextsAsText));
+  return formulaWarning(WarningKind::FormulaText, file, line, variable, "the text", text,
+                        "the CSV table");
 }
 
 RunWarning formulaLabelWarning(const std::filesystem::path& file, std::int64_t line,
                                const std::string& variable, std::string_view name) {
-  return runWarning(WarningKind::FormulaLabel, file, line,
-                    variable + ": the column name " + quotedText(name) +
-                        " is in the CSV table's header as it is, and a spreadsheet that opens the "
-                        "table takes it for a formula; " +
-                        advice(Advice::KeepTextsAsText));
+  return formulaWarning(WarningKind::FormulaLabel, file, line, variable, "the column name", name,
+                        "the CSV table's header");
 }
 
 RunWarning looksLikeUtf8Warning(const std::filesystem::path& file, std::int64_t line,
