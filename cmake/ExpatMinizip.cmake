@@ -28,30 +28,45 @@ else()
   set(_dravik_em_include_paths "")
 endif()
 
-# Static libraries only (libexpat.a, not libexpat.so): the programs carry them.
-find_library(DRAVIK_EXPAT_LIBRARY NAMES libexpat.a ${_dravik_em_paths})
+# Static libraries (libexpat.a, not libexpat.so): the programs carry them.
+# The Debian package links Debian's shared ones instead and depends on their
+# packages, as Debian's policy asks of a library the system has (lintian
+# calls a static copy of expat an embedded library).
+option(DRAVIK_SHARED_EXPAT_MINIZIP
+       "Link Debian's shared expat and minizip (libexpat1, libminizip1) instead of static ones" OFF)
+if(DRAVIK_SHARED_EXPAT_MINIZIP AND NOT WIN32)
+  set(_dravik_em_kind "shared")
+  set(_dravik_expat_names expat)
+  set(_dravik_minizip_names minizip)
+else()
+  set(_dravik_em_kind "static")
+  set(_dravik_expat_names libexpat.a)
+  set(_dravik_minizip_names libminizip.a)
+endif()
+find_library(DRAVIK_EXPAT_LIBRARY NAMES ${_dravik_expat_names} ${_dravik_em_paths})
 find_path(DRAVIK_EXPAT_INCLUDE_DIR expat.h ${_dravik_em_include_paths})
-find_library(DRAVIK_MINIZIP_LIBRARY NAMES libminizip.a ${_dravik_em_paths})
+find_library(DRAVIK_MINIZIP_LIBRARY NAMES ${_dravik_minizip_names} ${_dravik_em_paths})
 find_path(DRAVIK_MINIZIP_INCLUDE_DIR minizip/unzip.h ${_dravik_em_include_paths})
 if(NOT DRAVIK_EXPAT_LIBRARY OR NOT DRAVIK_EXPAT_INCLUDE_DIR)
-  message(FATAL_ERROR "No static expat (libexpat.a, expat.h): install libexpat1-dev")
+  message(FATAL_ERROR "No ${_dravik_em_kind} expat (expat.h and its library): install libexpat1-dev")
 endif()
 if(NOT DRAVIK_MINIZIP_LIBRARY OR NOT DRAVIK_MINIZIP_INCLUDE_DIR)
-  message(FATAL_ERROR "No static minizip (libminizip.a, minizip/unzip.h): install libminizip-dev")
+  message(FATAL_ERROR
+          "No ${_dravik_em_kind} minizip (minizip/unzip.h and its library): install libminizip-dev")
 endif()
 if(WIN32)
   set(ZLIB_USE_STATIC_LIBS ON)
 endif()
 find_package(ZLIB REQUIRED)
 
-add_library(Dravik::Expat STATIC IMPORTED)
+add_library(Dravik::Expat UNKNOWN IMPORTED)
 set_target_properties(Dravik::Expat PROPERTIES
   IMPORTED_LOCATION "${DRAVIK_EXPAT_LIBRARY}"
   INTERFACE_INCLUDE_DIRECTORIES "${DRAVIK_EXPAT_INCLUDE_DIR}"
   # Linked statically: on Windows expat.h would otherwise declare its
   # functions as imported from a DLL.
   INTERFACE_COMPILE_DEFINITIONS XML_STATIC)
-add_library(Dravik::Minizip STATIC IMPORTED)
+add_library(Dravik::Minizip UNKNOWN IMPORTED)
 set_target_properties(Dravik::Minizip PROPERTIES
   IMPORTED_LOCATION "${DRAVIK_MINIZIP_LIBRARY}"
   INTERFACE_INCLUDE_DIRECTORIES "${DRAVIK_MINIZIP_INCLUDE_DIR}"
