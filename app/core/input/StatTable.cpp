@@ -1,5 +1,6 @@
 #include "app/core/input/StatTable.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -77,6 +78,10 @@ std::vector<std::string> distinctNames(const std::vector<StatLevel>& levels, boo
   return names;
 }
 
+bool isCategoricalIn(const std::vector<std::size_t>& categorical, std::size_t k) {
+  return std::find(categorical.begin(), categorical.end(), k) != categorical.end();
+}
+
 }  // namespace
 
 StatTable statTable(const std::filesystem::path& path, const StatTableOptions& options) {
@@ -123,6 +128,14 @@ StatTable statTable(const std::filesystem::path& path, const StatTableOptions& o
       for (std::size_t j = 0; j < categorical.size(); ++j) counters[j].add(cells[categorical[j]]);
     });
 
+  // A variable the user declares categorical without listing its levels
+  // takes the file's, in value order, as one the file declares does; a
+  // model's variables and listed levels keep their own (matched by name).
+  const auto takesFileLevels = [&](std::size_t k) {
+    return given[k] == nullptr ||
+           (options.model == nullptr && given[k]->kind == VariableKind::Categorical &&
+            given[k]->levels.empty());
+  };
   // Their levels and the names the table gives their values.
   std::vector<LevelNames> names(n);
   std::vector<std::string> withoutCases;
@@ -142,9 +155,7 @@ StatTable statTable(const std::filesystem::path& path, const StatTableOptions& o
     }
     for (const std::string& label : levels.labelsWithoutCases)
       withoutCases.push_back(quotedText(label) + " of " + quotedText(variables[k].name));
-    // The user's declaration and the model's keep their own levels (a
-    // model's are matched by name); the file's own are the present values.
-    if (given[k] != nullptr) continue;
+    if (!takesFileLevels(k)) continue;
     KindDeclaration declaration;
     declaration.variable = variables[k].name;
     declaration.kind = VariableKind::Categorical;
@@ -152,6 +163,7 @@ StatTable statTable(const std::filesystem::path& path, const StatTableOptions& o
     result.kinds.variables.push_back(std::move(declaration));
   }
   for (std::size_t k = 0; k < n; ++k) {
+    if (given[k] != nullptr && isCategoricalIn(categorical, k) && takesFileLevels(k)) continue;
     if (given[k] != nullptr) {
       if (options.model == nullptr) result.kinds.variables.push_back(*given[k]);
     } else if (decisions[k].source != StatKindSource::CsvRules &&

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -310,17 +311,24 @@ TEST(TableFileRun, AFieldThatIsNoNumberIsNamedByItsPlace) {
 
 // The windows read a statistics file's kinds from the kinds file beside it,
 // which goes before the file's own declarations, and count the variables
-// that neither declares.
+// that neither declares. A variable declared categorical without levels
+// takes the file's, in value order (not by their names' code points).
 TEST(StatFileRun, KindsBesideTheFileComeBeforeItsOwn) {
   TempDir dir;
   fs::copy_file(fixture("survey_utf8.sav"), dir / "survey.sav");
-  writeBytes(dir / "survey.kinds.csv", "variable,kind,level\nsex,numeric,\n");
+  writeBytes(dir / "survey.kinds.csv",
+             "variable,kind,level\nsex,numeric,\nsat,categorical,\nscore,numeric,\n");
   dravik::RunOptions options;
   options.input.kindsBesideInput = true;
+  options.save(dravik::kWorkbookOutput, dravik::OutputPlace::file(dir / "run.xlsx"));
   const RunResult run = convert(dir, dir / "survey.sav", options);
   ASSERT_EQ(run.outcome, dravik::RunOutcome::Completed) << run.report;
   EXPECT_NE(run.report.find("k = 1  sex            numeric (declared): 性別"), std::string::npos)
       << run.report;
+  const std::vector<std::string> levels = levelsOf(dir / "run.xlsx");
+  EXPECT_NE(std::find(levels.begin(), levels.end(), "sat: とても不満, 不満, 満足, とても満足"),
+            levels.end())
+      << testing::PrintToString(levels);
   bool counted = false;
   for (const std::string& warning : run.warnings)
     counted |= warning.find("2 of 8 variables had their kind inferred") != std::string::npos;
