@@ -12,6 +12,7 @@
 #include "app/core/input/StatTable.h"
 #include "app/core/input/WorkbookTable.h"
 #include "app/core/input/XlsxReader.h"
+#include "app/core/platform/PlatformFile.h"
 #include "app/core/text/MessageText.h"
 
 namespace dravik {
@@ -31,7 +32,7 @@ bool anyName(const std::filesystem::path&) { return true; }
 
 // A workbook's name: .xlsx or .xls, in any case.
 bool isWorkbookName(const std::filesystem::path& path) {
-  std::string extension = path.extension().string();
+  std::string extension = pathText(path.extension());  // UTF-8 on every system
   for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   return extension == ".xlsx" || extension == ".xls";
 }

@@ -370,6 +370,9 @@ TEST(TableFileRun, FilesAreKnownByTheirContent) {
     const char* found;  // in the report's format line, or the message
   } cases[] = {
       {workbooks + "openpyxl_cells.xlsx", "回答.dat", "Format...Excel workbook, sheet \"Survey\""},
+      // A name whose extension is no ASCII text is looked at too.
+      {workbooks + "openpyxl_cells.xlsx", "回答.データ",
+       "Format...Excel workbook, sheet \"Survey\""},
       {fixture("survey_utf8.zsav").string(), "survey.bin", "Format...SPSS .zsav, UTF-8"},
       {fixture("survey_haven.dta").string(), "survey.sav", "Format...Stata .dta, UTF-8"},
       {workbooks + "bad_compound_file.xlsx", "old.txt",
