@@ -189,4 +189,24 @@ std::size_t CsvRecordIndex::memoryBytes() const {
          every64_.capacity() * sizeof(CsvPosition);
 }
 
+void appendCsvField(std::string& out, std::string_view text, bool quoteEmpty) {
+  // One pass over the bytes: find_first_of would search the four for each.
+  bool quoted = quoteEmpty && text.empty();
+  for (const char c : text)
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') {
+      quoted = true;
+      break;
+    }
+  if (!quoted) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (const char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
 }  // namespace dravik

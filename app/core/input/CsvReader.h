@@ -280,6 +280,12 @@ bool CsvReader::next(OnField&& onField) {
   return true;
 }
 
+/// Appends `text` to `out` as one CSV field (RFC 4180): quoted, its double
+/// quotes doubled, where it holds a comma, a double quote, CR or LF, or where
+/// it is empty and `quoteEmpty` (a record of one empty field, which would
+/// otherwise be an empty line); as it is otherwise.
+void appendCsvField(std::string& out, std::string_view text, bool quoteEmpty = false);
+
 }  // namespace dravik
 
 #endif  // APP_CORE_INPUT_CSVREADER_H

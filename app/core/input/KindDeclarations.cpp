@@ -60,20 +60,6 @@ char kindsFileDelimiter(std::string_view text) {
 
 std::string variableText(std::string_view name) { return "variable " + quotedText(name); }
 
-// A field of the kinds file, quoted where RFC 4180 needs it.
-void appendField(std::string& out, std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out += text;
-    return;
-  }
-  out += '"';
-  for (const char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
-
 }  // namespace
 
 const KindDeclaration* KindDeclarations::find(std::string_view variable) const {
@@ -280,11 +266,11 @@ KindDeclarations readKindsFile(const std::filesystem::path& path) {
 std::string kindsFileText(const std::vector<KindDeclaration>& kinds) {
   std::string out = "\xEF\xBB\xBFvariable,kind,level\r\n";
   const auto row = [&](const KindDeclaration& d, std::string_view level) {
-    appendField(out, d.variable);
+    appendCsvField(out, d.variable);
     out += ',';
     out += kindName(d.kind);
     out += ',';
-    appendField(out, level);
+    appendCsvField(out, level);
     out += "\r\n";
   };
   for (const KindDeclaration& d : kinds) {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <utility>
 
+#include "app/core/input/CsvReader.h"
 #include "app/core/input/InputError.h"
 
 namespace dravik {
@@ -10,35 +11,13 @@ namespace dravik {
 TableText::TableText(std::filesystem::path path, int columns, std::uint64_t maxBytes)
     : path_(std::move(path)), columns_(columns), maxBytes_(maxBytes) {}
 
-namespace {
-
-// Whether a field must be quoted: it holds a comma, a quote or a line end.
-// One pass over the bytes; find_first_of would search the four for each byte.
-bool needsQuotes(std::string_view text) {
-  for (const char c : text)
-    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
-  return false;
-}
-
-}  // namespace
-
 void TableText::field(std::string_view text) {
   // Refused before the text grows past the bound (quotes doubled at most), so
   // that it never holds more than the bound.
   if (text_.size() + 2 * text.size() + 4 > maxBytes_) refuse();
   if (fields_++ > 0) text_ += ',';
   // A record of one empty field would be an empty line: quoted, it is a field.
-  const bool quoted = needsQuotes(text) || (text.empty() && columns_ == 1);
-  if (!quoted) {
-    text_ += text;
-    return;
-  }
-  text_ += '"';
-  for (const char c : text) {
-    if (c == '"') text_ += '"';
-    text_ += c;
-  }
-  text_ += '"';
+  appendCsvField(text_, text, /*quoteEmpty=*/columns_ == 1);
 }
 
 void TableText::number(double value) {
