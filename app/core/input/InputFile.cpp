@@ -169,12 +169,10 @@ void InputFile::dropBytes() {
 }
 
 void InputFile::takeText(std::string text) {
-  read();
   // A read that failed is refused now, before the report exists, as the
   // reader that made the text would have refused it.
-  refuseReadProblem();
+  dropBytes();
   decodeDone_ = true;
-  bytes_ = std::string();
   decoded_ = DecodedText();
   decoded_.encoding = TextEncoding::Utf8;
   decoded_.text = std::move(text);
